@@ -1,0 +1,411 @@
+#include "Document.h"
+
+#include "Failure.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <unistd.h>
+
+namespace quendral {
+
+/// Where the parser's bytes come from: a file read with our own I/O, or memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    /// Fills up to `capacity` bytes; returns the count, 0 at the end, -1 on a read error.
+    virtual int read(char *buffer, int capacity) noexcept = 0;
+    /// The system's text for the read error, empty when there was none.
+    const std::string &readError() const noexcept { return readError_; }
+
+protected:
+    std::string readError_;
+};
+
+namespace {
+
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(const std::filesystem::path &path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0)
+            readError_ = std::strerror(errno);
+    }
+    ~FileSource() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileSource(const FileSource &) = delete;
+    FileSource &operator=(const FileSource &) = delete;
+
+    int read(char *buffer, int capacity) noexcept override {
+        for (;;) {
+            const ssize_t count = ::read(fd_, buffer, static_cast<std::size_t>(capacity));
+            if (count >= 0)
+                return static_cast<int>(count);
+            if (errno != EINTR) {
+                readError_ = std::strerror(errno);
+                return -1;
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
+    int read(char *buffer, int capacity) noexcept override {
+        const std::size_t count = std::min(rest_.size(), static_cast<std::size_t>(capacity));
+        std::memcpy(buffer, rest_.data(), count);
+        rest_.remove_prefix(count);
+        return static_cast<int>(count);
+    }
+
+private:
+    std::string_view rest_;
+};
+
+/// External entities and DTDs are never fetched: the document alone is read.
+xmlParserInputPtr refuseExternalEntity(const char *, const char *, xmlParserCtxtPtr) {
+    return nullptr;
+}
+
+void initialiseLibxml() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternalEntity);
+    });
+}
+
+/// The line of source text around the parser's current position, as the parser holds it.
+std::string_view currentSourceLine(const xmlParserCtxt *parser) {
+    if (parser == nullptr || parser->input == nullptr)
+        return {};
+    const xmlParserInput *input = parser->input;
+    // Inside an entity's replacement text, report the line of the document that refers to it.
+    if (input->filename == nullptr && parser->inputNr > 1)
+        input = parser->inputTab[parser->inputNr - 2];
+    const auto *base = reinterpret_cast<const char *>(input->base);
+    const auto *current = reinterpret_cast<const char *>(input->cur);
+    const auto *end = reinterpret_cast<const char *>(input->end);
+    if (base == nullptr || current == nullptr || end == nullptr || current < base || current > end)
+        return {};
+    const std::string_view before(base, static_cast<std::size_t>(current - base));
+    std::string_view after(current, static_cast<std::size_t>(end - current));
+    if (after.empty() || after.front() == '\n' || after.front() == '\r') {
+        // At a line's end the error belongs to the line just read.
+        const auto lineStart = before.find_last_of("\r\n");
+        return before.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+    }
+    const auto lineStart = before.find_last_of("\r\n");
+    const auto startOffset = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+    const auto lineEnd = after.find_first_of("\r\n");
+    return std::string_view(base + startOffset, (current - base) - startOffset +
+                                                    std::min(lineEnd, after.size()));
+}
+
+std::string withoutTrailingLineBreaks(const char *text) {
+    std::string result = text != nullptr ? text : "";
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r'))
+        result.pop_back();
+    return result;
+}
+
+} // namespace
+
+/// Receives the parser's events and keeps what the network map reads.
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(ByteSource &source) : source_(source) {}
+
+    Document build();
+
+private:
+    static constexpr std::uint32_t noGate = std::numeric_limits<std::uint32_t>::max();
+
+    struct Attributes {
+        const xmlChar **entries; ///< five pointers each: name, prefix, URI, value, value end
+        int count;
+        Document::Text find(DocumentBuilder &builder, std::string_view name) const;
+    };
+
+    static void onStartElement(void *self, const xmlChar *localName, const xmlChar *prefix,
+                               const xmlChar *, int, const xmlChar **, int attributeCount, int,
+                               const xmlChar **attributes);
+    static void onEndElement(void *self, const xmlChar *, const xmlChar *, const xmlChar *);
+    static void onError(void *self, xmlErrorPtr error);
+    static int onRead(void *self, char *buffer, int capacity);
+
+    void startElement(std::string_view name, bool prefixed, Attributes attributes);
+    void startRootChild(std::string_view name, Attributes attributes);
+    void startPin(std::string_view name, Attributes attributes);
+    void endElement();
+    void recordError(const xmlError &error);
+    Document::Text store(std::string_view text);
+    void stopWith(std::string reason);
+
+    xmlSAXHandler handler() const;
+    [[noreturn]] void throwParseError() const;
+
+    ByteSource &source_;
+    xmlParserCtxtPtr parser_ = nullptr;
+    Document document_;
+    std::size_t depth_ = 0;
+    std::uint32_t openGate_ = noGate;
+    std::string fatalMessage_; ///< the first error that makes the document unusable
+    std::string firstError_;   ///< the first error of any weight, if no fatal one came
+    bool stopped_ = false;     ///< our own reason to stop, already in fatalMessage_
+};
+
+Document::Text DocumentBuilder::Attributes::find(DocumentBuilder &builder,
+                                                 std::string_view name) const {
+    for (int i = 0; i < count; ++i) {
+        const xmlChar **entry = entries + 5 * i;
+        const bool prefixed = entry[1] != nullptr;
+        if (!prefixed && name == reinterpret_cast<const char *>(entry[0])) {
+            const auto *value = reinterpret_cast<const char *>(entry[3]);
+            const auto *end = reinterpret_cast<const char *>(entry[4]);
+            return builder.store({value, static_cast<std::size_t>(end - value)});
+        }
+    }
+    return {};
+}
+
+xmlSAXHandler DocumentBuilder::handler() const {
+    xmlSAXHandler sax;
+    // Start from libxml2's own handler so that the internal subset (entity declarations and
+    // attribute defaults) is processed as XML requires; then keep only the element events.
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = onStartElement;
+    sax.endElementNs = onEndElement;
+    sax.serror = onError;
+    sax.startElement = nullptr;
+    sax.endElement = nullptr;
+    sax.characters = nullptr;
+    sax.ignorableWhitespace = nullptr;
+    sax.cdataBlock = nullptr;
+    sax.comment = nullptr;
+    sax.processingInstruction = nullptr;
+    sax.reference = nullptr;
+    sax.externalSubset = nullptr;
+    return sax;
+}
+
+Document DocumentBuilder::build() {
+    if (!source_.readError().empty())
+        throw EDOMParseError(parseErrorMessage(source_.readError(), 0, {}));
+    initialiseLibxml();
+    xmlSAXHandler sax = handler();
+    parser_ = xmlCreateIOParserCtxt(&sax, this, onRead, nullptr, this, XML_CHAR_ENCODING_NONE);
+    if (parser_ == nullptr)
+        throw EOleException("The XML parser (libxml2) could not be created");
+    xmlCtxtUseOptions(parser_, XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET);
+
+    // Errors the parser raises without its context (such as encoding errors) come here too.
+    const auto previousHandler = xmlStructuredError;
+    auto *const previousContext = xmlStructuredErrorContext;
+    xmlSetStructuredErrorFunc(this, onError);
+    xmlParseDocument(parser_);
+    xmlSetStructuredErrorFunc(previousContext, previousHandler);
+
+    const bool wellFormed = parser_->wellFormed != 0 && !stopped_;
+    xmlFreeDoc(parser_->myDoc);
+    parser_->myDoc = nullptr;
+    xmlFreeParserCtxt(parser_);
+    parser_ = nullptr;
+    if (!source_.readError().empty())
+        throw EDOMParseError(parseErrorMessage(source_.readError(), 0, {}));
+    if (!wellFormed || depth_ != 0 || document_.rootName_.empty())
+        throwParseError();
+    return std::move(document_);
+}
+
+void DocumentBuilder::throwParseError() const {
+    if (!fatalMessage_.empty())
+        throw EDOMParseError(fatalMessage_);
+    if (!firstError_.empty())
+        throw EDOMParseError(firstError_);
+    throw EDOMParseError(parseErrorMessage("The document has no root element", 0, {}));
+}
+
+void DocumentBuilder::onStartElement(void *self, const xmlChar *localName, const xmlChar *prefix,
+                                     const xmlChar *, int, const xmlChar **, int attributeCount,
+                                     int, const xmlChar **attributes) {
+    auto *me = static_cast<DocumentBuilder *>(self);
+    try {
+        me->startElement(reinterpret_cast<const char *>(localName), prefix != nullptr,
+                         {attributes, attributeCount});
+    } catch (const std::bad_alloc &) {
+        me->stopWith("Out of memory while reading the document");
+    }
+}
+
+void DocumentBuilder::onEndElement(void *self, const xmlChar *, const xmlChar *, const xmlChar *) {
+    static_cast<DocumentBuilder *>(self)->endElement();
+}
+
+int DocumentBuilder::onRead(void *self, char *buffer, int capacity) {
+    return static_cast<DocumentBuilder *>(self)->source_.read(buffer, capacity);
+}
+
+void DocumentBuilder::onError(void *self, xmlErrorPtr error) {
+    if (error != nullptr)
+        static_cast<DocumentBuilder *>(self)->recordError(*error);
+}
+
+void DocumentBuilder::recordError(const xmlError &error) {
+    if (error.level < XML_ERR_ERROR || !fatalMessage_.empty())
+        return;
+    const auto *parser = static_cast<const xmlParserCtxt *>(error.ctxt);
+    std::string message = parseErrorMessage(withoutTrailingLineBreaks(error.message), error.line,
+                                            currentSourceLine(parser ? parser : parser_));
+    if (error.level == XML_ERR_FATAL)
+        fatalMessage_ = std::move(message);
+    else if (firstError_.empty())
+        firstError_ = std::move(message);
+}
+
+void DocumentBuilder::stopWith(std::string reason) {
+    if (stopped_)
+        return;
+    stopped_ = true;
+    if (fatalMessage_.empty())
+        fatalMessage_ = parseErrorMessage(reason, xmlSAX2GetLineNumber(parser_),
+                                          currentSourceLine(parser_));
+    xmlStopParser(parser_);
+}
+
+void DocumentBuilder::startElement(std::string_view name, bool prefixed, Attributes attributes) {
+    const std::size_t depth = depth_++;
+    if (depth == 0)
+        document_.rootName_ = name; // the root's own name is never read; it only marks a root
+    else if (prefixed)
+        return;
+    else if (depth == 1)
+        startRootChild(name, attributes);
+    else if (depth == 2 && openGate_ != noGate)
+        startPin(name, attributes);
+}
+
+void DocumentBuilder::startRootChild(std::string_view name, Attributes attributes) {
+    using Kind = Document::Kind;
+    auto &children = document_.children_;
+    if (name == vocabulary::input || name == vocabulary::output) {
+        const Kind kind = name == vocabulary::input ? Kind::Input : Kind::Output;
+        children.push_back({kind, 0, 0, attributes.find(*this, vocabulary::id), {}});
+    } else if (name == vocabulary::gate) {
+        const auto firstPin = static_cast<std::uint32_t>(document_.pins_.size());
+        openGate_ = static_cast<std::uint32_t>(children.size());
+        children.push_back({Kind::Gate, firstPin, firstPin, attributes.find(*this, vocabulary::y),
+                            attributes.find(*this, vocabulary::type)});
+        ++document_.gateCount_;
+    }
+}
+
+void DocumentBuilder::startPin(std::string_view name, Attributes attributes) {
+    using Kind = Document::Kind;
+    if (name != vocabulary::input && name != vocabulary::output)
+        return;
+    const Kind kind = name == vocabulary::input ? Kind::InputPin : Kind::OutputPin;
+    document_.pins_.push_back({kind, attributes.find(*this, vocabulary::id)});
+    document_.children_[openGate_].endPin = static_cast<std::uint32_t>(document_.pins_.size());
+}
+
+void DocumentBuilder::endElement() {
+    if (--depth_ == 1)
+        openGate_ = noGate;
+}
+
+Document::Text DocumentBuilder::store(std::string_view text) {
+    auto &arena = document_.arena_;
+    if (arena.size() + text.size() >= Document::Text::absent) {
+        stopWith("The document holds more attribute text than can be kept (4 GiB)");
+        return {};
+    }
+    const Document::Text stored{static_cast<std::uint32_t>(arena.size()),
+                                static_cast<std::uint32_t>(text.size())};
+    arena.append(text);
+    return stored;
+}
+
+Document Document::open(const std::filesystem::path &path) {
+    FileSource source(path);
+    return DocumentBuilder(source).build();
+}
+
+Document Document::parse(std::string_view bytes) {
+    MemorySource source(bytes);
+    return DocumentBuilder(source).build();
+}
+
+std::size_t Document::childCount(Node node) const noexcept {
+    switch (node.kind) {
+    case Kind::Root:
+        return children_.size();
+    case Kind::Gate:
+        return rootChild(node).endPin - rootChild(node).firstPin;
+    default:
+        return 0;
+    }
+}
+
+Document::Node Document::child(Node node, std::size_t position) const noexcept {
+    if (node.kind == Kind::Root)
+        return {children_[position].kind, static_cast<std::uint32_t>(position)};
+    const auto pinIndex = static_cast<std::uint32_t>(rootChild(node).firstPin + position);
+    return {pins_[pinIndex].kind, pinIndex};
+}
+
+std::string_view Document::name(Node node) const noexcept {
+    switch (node.kind) {
+    case Kind::Root:
+        return rootName_;
+    case Kind::Input:
+    case Kind::InputPin:
+        return vocabulary::input;
+    case Kind::Gate:
+        return vocabulary::gate;
+    case Kind::Output:
+    case Kind::OutputPin:
+        return vocabulary::output;
+    }
+    return {};
+}
+
+std::optional<std::string_view> Document::attribute(Node node,
+                                                    std::string_view attributeName) const noexcept {
+    switch (node.kind) {
+    case Kind::Input:
+    case Kind::Output:
+        return attributeName == vocabulary::id ? text(rootChild(node).first) : std::nullopt;
+    case Kind::Gate:
+        if (attributeName == vocabulary::y)
+            return text(rootChild(node).first);
+        return attributeName == vocabulary::type ? text(rootChild(node).second) : std::nullopt;
+    case Kind::InputPin:
+    case Kind::OutputPin:
+        return attributeName == vocabulary::id ? text(pin(node).id) : std::nullopt;
+    case Kind::Root:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> Document::text(const Text &t) const noexcept {
+    if (t.size == Text::absent)
+        return std::nullopt;
+    return std::string_view(arena_).substr(t.offset, t.size);
+}
+
+} // namespace quendral

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quendral {
+
+/// The vocabulary of a network description document. Names are matched exactly as written,
+/// case-sensitive, so a prefixed name such as "n:gate" is not a gate.
+namespace vocabulary {
+inline constexpr std::string_view input = "input";
+inline constexpr std::string_view gate = "gate";
+inline constexpr std::string_view output = "output";
+inline constexpr std::string_view id = "id";
+inline constexpr std::string_view y = "y";
+inline constexpr std::string_view type = "type";
+} // namespace vocabulary
+
+/// A parsed network description document.
+///
+/// The document is read in one streaming pass into a compact model of exactly what the network
+/// map reads: the root element's `input`, `gate` and `output` children in document order, their
+/// attributes, and each gate's `input` and `output` pins. Every other node (text, comments,
+/// foreign elements, anything nested deeper) is dropped while reading, because none of them can
+/// ever show in the map. The four node operations below are answered from this model.
+class Document {
+public:
+    enum class Kind : std::uint8_t { Root, Input, Gate, Output, InputPin, OutputPin };
+
+    /// A node of the document: the root element or one of the elements the map reads.
+    struct Node {
+        Kind kind;
+        std::uint32_t index; ///< position in the list of its kind (root children or pins)
+    };
+
+    /// Reads and parses the file at `path`. Throws EDOMParseError when the file cannot be
+    /// read or is not well-formed, EOleException when no parser can be created.
+    static Document open(const std::filesystem::path &path);
+    /// Parses a document held in memory; failures as for open().
+    static Document parse(std::string_view bytes);
+
+    /// The root element.
+    Node root() const noexcept { return {Kind::Root, 0}; }
+    /// Number of children of `node` that the model keeps.
+    std::size_t childCount(Node node) const noexcept;
+    /// Child at `position`, 0 ≤ position < childCount(node), in document order.
+    Node child(Node node, std::size_t position) const noexcept;
+    /// The element's name as written ("input", "gate" or "output" for every child).
+    std::string_view name(Node node) const noexcept;
+    /// Attribute value by name as UTF-8, or nothing when the element has no such attribute.
+    std::optional<std::string_view> attribute(Node node, std::string_view attributeName) const noexcept;
+
+    /// Counts for the curious (tests, benchmarks).
+    std::size_t gateCount() const noexcept { return gateCount_; }
+
+private:
+    friend class DocumentBuilder;
+
+    /// A text in the arena; `size == absent` marks an attribute the element lacks.
+    struct Text {
+        static constexpr std::uint32_t absent = 0xFFFFFFFFu;
+        std::uint32_t offset = 0;
+        std::uint32_t size = absent;
+    };
+    /// An `input`, `gate` or `output` child of the root, or a pin of a gate.
+    struct Element {
+        Kind kind;
+        std::uint32_t firstPin = 0; ///< gates: their pins are pins_[firstPin, endPin)
+        std::uint32_t endPin = 0;
+        Text first;  ///< `id` of inputs, outputs and pins; `y` of gates
+        Text second; ///< `type` of gates
+    };
+    /// A pin keeps only what the map reads of it.
+    struct Pin {
+        Kind kind;
+        Text id;
+    };
+
+    std::optional<std::string_view> text(const Text &t) const noexcept;
+    const Element &rootChild(Node node) const noexcept { return children_[node.index]; }
+    const Pin &pin(Node node) const noexcept { return pins_[node.index]; }
+
+    std::string rootName_;
+    std::vector<Element> children_; ///< the root's children the map reads
+    std::vector<Pin> pins_;         ///< all gates' pins, gate after gate
+    std::string arena_;             ///< attribute texts, one after another
+    std::size_t gateCount_ = 0;
+};
+
+} // namespace quendral

@@ -1,0 +1,30 @@
+#include "Failure.h"
+
+namespace quendral {
+namespace {
+
+constexpr std::size_t sourceTextLimit = 40;
+
+/// The first `limit` characters of UTF-8 text, never cutting a character in two.
+std::string_view firstCharacters(std::string_view text, std::size_t limit) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (startsCharacter && characters++ == limit)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string parseErrorMessage(std::string_view reason, long line, std::string_view sourceLine) {
+    std::string message(reason);
+    message += "\r\nLine: ";
+    message += std::to_string(line);
+    message += "\r\n";
+    message += firstCharacters(sourceLine, sourceTextLimit);
+    return message;
+}
+
+} // namespace quendral

@@ -1,0 +1,177 @@
+#include "Listing.h"
+
+#include "Convert.h"
+#include "Document.h"
+#include "Failure.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <numeric>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace quendral {
+
+std::string_view LineFormatter::join(std::string_view head, std::string_view separator,
+                                     std::string_view tail) {
+    line_.assign(head);
+    line_ += separator;
+    line_ += tail;
+    return line_;
+}
+
+std::string_view LineFormatter::networkInput(std::string_view id) {
+    return join(vocabulary::input, ";  id: ", id);
+}
+
+std::string_view LineFormatter::gateHeader(std::size_t number, std::string_view type) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    line_.assign(digits, end);
+    line_ += ". ";
+    line_ += vocabulary::gate;
+    line_ += ";  typ: ";
+    line_ += type;
+    return line_;
+}
+
+std::string_view LineFormatter::inputPin(std::string_view id) {
+    return join("          I:", {}, id);
+}
+
+std::string_view LineFormatter::outputPin(std::string_view id) {
+    return join("          O:", {}, id);
+}
+
+std::string_view LineFormatter::networkOutput(std::string_view id) {
+    return join(vocabulary::output, ";  id: ", id);
+}
+
+namespace {
+
+using Node = Document::Node;
+
+/// An attribute the map prints or sorts by; its absence ends the listing.
+std::string_view required(std::optional<std::string_view> value) {
+    if (!value)
+        throw EVariantError("Invalid variant type conversion");
+    return *value;
+}
+
+/// Puts gates of one run of equal `y` values into listing order: gates with identical `y` texts
+/// together, each group where its first gate stands, document order within a group. The run
+/// arrives in document order.
+void groupIdenticalTexts(std::span<std::uint32_t> run, const std::vector<std::string_view> &ys) {
+    std::vector<std::uint32_t> byText(run.begin(), run.end());
+    std::stable_sort(byText.begin(), byText.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return ys[a] < ys[b]; });
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> leaderAndGate;
+    leaderAndGate.reserve(byText.size());
+    std::uint32_t leader = byText.front();
+    for (std::uint32_t gate : byText) {
+        if (ys[gate] != ys[leader])
+            leader = gate;
+        leaderAndGate.emplace_back(leader, gate);
+    }
+    std::sort(leaderAndGate.begin(), leaderAndGate.end());
+    std::transform(leaderAndGate.begin(), leaderAndGate.end(), run.begin(),
+                   [](const auto &entry) { return entry.second; });
+}
+
+class Listing {
+public:
+    Listing(const Document &document, LineSink &sink) : document_(document), sink_(sink) {}
+
+    void run() {
+        listInputsAndCollectGates();
+        const auto order = gateOrder();
+        for (std::size_t position = 0; position < order.size(); ++position)
+            listGate(gates_[order[position]], position + 1);
+        listOutputs();
+    }
+
+private:
+    void append(std::string_view line) { sink_.appendLine(line); }
+
+    void listInputsAndCollectGates() {
+        const Node root = document_.root();
+        const std::size_t count = document_.childCount(root);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Node child = document_.child(root, i);
+            const auto name = document_.name(child);
+            if (name == vocabulary::input) {
+                append(format_.networkInput(required(document_.attribute(child, vocabulary::id))));
+                append({});
+            } else if (name == vocabulary::gate) {
+                ys_.push_back(required(document_.attribute(child, vocabulary::y)));
+                gates_.push_back(child);
+            }
+        }
+    }
+
+    /// Gate indices in listing order: ascending `y` value, equal values in document order.
+    /// A lone gate needs no order, so its `y` is never read as a number.
+    std::vector<std::uint32_t> gateOrder() const {
+        std::vector<std::uint32_t> order(gates_.size());
+        std::iota(order.begin(), order.end(), 0u);
+        if (gates_.size() < 2)
+            return order;
+        std::vector<std::int32_t> values;
+        values.reserve(ys_.size());
+        for (std::string_view y : ys_)
+            values.push_back(StrToInt(y)); // the first text that is no number, in document order
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
+        for (auto runStart = order.begin(); runStart != order.end();) {
+            const auto runEnd = std::find_if(runStart, order.end(), [&](std::uint32_t gate) {
+                return values[gate] != values[*runStart];
+            });
+            if (runEnd - runStart > 1)
+                groupIdenticalTexts({runStart, runEnd}, ys_);
+            runStart = runEnd;
+        }
+        return order;
+    }
+
+    void listGate(Node gate, std::size_t number) {
+        append(format_.gateHeader(number, required(document_.attribute(gate, vocabulary::type))));
+        const std::size_t count = document_.childCount(gate);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Node pin = document_.child(gate, i);
+            const auto name = document_.name(pin);
+            if (name == vocabulary::input)
+                append(format_.inputPin(required(document_.attribute(pin, vocabulary::id))));
+            else if (name == vocabulary::output)
+                append(format_.outputPin(required(document_.attribute(pin, vocabulary::id))));
+        }
+        append({});
+    }
+
+    void listOutputs() {
+        const Node root = document_.root();
+        const std::size_t count = document_.childCount(root);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Node child = document_.child(root, i);
+            if (document_.name(child) == vocabulary::output) {
+                append(format_.networkOutput(required(document_.attribute(child, vocabulary::id))));
+                append({});
+            }
+        }
+    }
+
+    const Document &document_;
+    LineSink &sink_;
+    LineFormatter format_;
+    std::vector<Node> gates_;          ///< in document order
+    std::vector<std::string_view> ys_; ///< their `y` texts
+};
+
+} // namespace
+
+void listNetwork(const Document &document, LineSink &sink) {
+    Listing(document, sink).run();
+}
+
+} // namespace quendral
