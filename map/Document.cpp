@@ -115,6 +115,27 @@ std::string_view currentSourceLine(const xmlParserCtxt *parser) {
                                                     std::min(lineEnd, after.size()));
 }
 
+/// The start of a source line as valid UTF-8: bytes that are not part of a valid character
+/// (the text of a document in a broken encoding) become U+FFFD. The message shows at most 40
+/// characters of it, which never take more than 160 bytes.
+std::string sourceExcerpt(std::string_view line) {
+    line = line.substr(0, 160);
+    std::string excerpt;
+    excerpt.reserve(line.size());
+    while (!line.empty()) {
+        int length = static_cast<int>(std::min<std::size_t>(line.size(), 4));
+        if (xmlGetUTF8Char(reinterpret_cast<const xmlChar *>(line.data()), &length) < 0 ||
+            length <= 0) {
+            excerpt += "\xEF\xBF\xBD";
+            length = 1;
+        } else {
+            excerpt.append(line.substr(0, static_cast<std::size_t>(length)));
+        }
+        line.remove_prefix(static_cast<std::size_t>(length));
+    }
+    return excerpt;
+}
+
 std::string withoutTrailingLineBreaks(const char *text) {
     std::string result = text != nullptr ? text : "";
     while (!result.empty() && (result.back() == '\n' || result.back() == '\r'))
@@ -140,6 +161,9 @@ private:
         Document::Text find(DocumentBuilder &builder, std::string_view name) const;
     };
 
+    static DocumentBuilder *of(void *parser) {
+        return static_cast<DocumentBuilder *>(static_cast<xmlParserCtxtPtr>(parser)->_private);
+    }
     static void onStartElement(void *self, const xmlChar *localName, const xmlChar *prefix,
                                const xmlChar *, int, const xmlChar **, int attributeCount, int,
                                const xmlChar **attributes);
@@ -207,15 +231,18 @@ Document DocumentBuilder::build() {
         throw EDOMParseError(parseErrorMessage(source_.readError(), 0, {}));
     initialiseLibxml();
     xmlSAXHandler sax = handler();
-    parser_ = xmlCreateIOParserCtxt(&sax, this, onRead, nullptr, this, XML_CHAR_ENCODING_NONE);
+    // libxml2's own handlers expect the parser as their context, so the builder rides along
+    // in the parser's private pointer.
+    parser_ = xmlCreateIOParserCtxt(&sax, nullptr, onRead, nullptr, this, XML_CHAR_ENCODING_NONE);
     if (parser_ == nullptr)
         throw EOleException("The XML parser (libxml2) could not be created");
+    parser_->_private = this;
     xmlCtxtUseOptions(parser_, XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET);
 
     // Errors the parser raises without its context (such as encoding errors) come here too.
     const auto previousHandler = xmlStructuredError;
     auto *const previousContext = xmlStructuredErrorContext;
-    xmlSetStructuredErrorFunc(this, onError);
+    xmlSetStructuredErrorFunc(parser_, onError);
     xmlParseDocument(parser_);
     xmlSetStructuredErrorFunc(previousContext, previousHandler);
 
@@ -242,7 +269,7 @@ void DocumentBuilder::throwParseError() const {
 void DocumentBuilder::onStartElement(void *self, const xmlChar *localName, const xmlChar *prefix,
                                      const xmlChar *, int, const xmlChar **, int attributeCount,
                                      int, const xmlChar **attributes) {
-    auto *me = static_cast<DocumentBuilder *>(self);
+    auto *me = of(self);
     try {
         me->startElement(reinterpret_cast<const char *>(localName), prefix != nullptr,
                          {attributes, attributeCount});
@@ -252,7 +279,7 @@ void DocumentBuilder::onStartElement(void *self, const xmlChar *localName, const
 }
 
 void DocumentBuilder::onEndElement(void *self, const xmlChar *, const xmlChar *, const xmlChar *) {
-    static_cast<DocumentBuilder *>(self)->endElement();
+    of(self)->endElement();
 }
 
 int DocumentBuilder::onRead(void *self, char *buffer, int capacity) {
@@ -261,7 +288,7 @@ int DocumentBuilder::onRead(void *self, char *buffer, int capacity) {
 
 void DocumentBuilder::onError(void *self, xmlErrorPtr error) {
     if (error != nullptr)
-        static_cast<DocumentBuilder *>(self)->recordError(*error);
+        of(self)->recordError(*error);
 }
 
 void DocumentBuilder::recordError(const xmlError &error) {
@@ -269,7 +296,7 @@ void DocumentBuilder::recordError(const xmlError &error) {
         return;
     const auto *parser = static_cast<const xmlParserCtxt *>(error.ctxt);
     std::string message = parseErrorMessage(withoutTrailingLineBreaks(error.message), error.line,
-                                            currentSourceLine(parser ? parser : parser_));
+                                            sourceExcerpt(currentSourceLine(parser ? parser : parser_)));
     if (error.level == XML_ERR_FATAL)
         fatalMessage_ = std::move(message);
     else if (firstError_.empty())
@@ -282,7 +309,7 @@ void DocumentBuilder::stopWith(std::string reason) {
     stopped_ = true;
     if (fatalMessage_.empty())
         fatalMessage_ = parseErrorMessage(reason, xmlSAX2GetLineNumber(parser_),
-                                          currentSourceLine(parser_));
+                                          sourceExcerpt(currentSourceLine(parser_)));
     xmlStopParser(parser_);
 }
 
