@@ -1,0 +1,148 @@
+#include "Document.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quendral {
+namespace {
+
+using testing::TemporaryFolder;
+
+TEST(DocumentTest, AnswersTheFourNodeOperations) {
+    const Document document = Document::parse(
+        R"(<network> <input id="A"/> <!-- skipped --> <gate y="7" type="NOT"><input id="A"/>)"
+        R"(<output id="B"/></gate> <output id=""/> </network>)");
+    const auto root = document.root();
+    EXPECT_EQ(document.name(root), "network");
+    ASSERT_EQ(document.childCount(root), 3u);
+
+    const auto input = document.child(root, 0), gate = document.child(root, 1),
+               output = document.child(root, 2);
+    EXPECT_EQ(document.name(input), "input");
+    EXPECT_EQ(document.attribute(input, "id"), "A");
+    EXPECT_EQ(document.attribute(input, "ID"), std::nullopt);
+    EXPECT_EQ(document.name(gate), "gate");
+    EXPECT_EQ(document.attribute(gate, "y"), "7");
+    EXPECT_EQ(document.attribute(gate, "type"), "NOT");
+    EXPECT_EQ(document.name(output), "output");
+    EXPECT_EQ(document.attribute(output, "id"), "") << "an empty attribute is present";
+
+    ASSERT_EQ(document.childCount(gate), 2u);
+    EXPECT_EQ(document.name(document.child(gate, 0)), "input");
+    EXPECT_EQ(document.attribute(document.child(gate, 1), "id"), "B");
+    EXPECT_EQ(document.childCount(input), 0u);
+    EXPECT_EQ(document.gateCount(), 1u);
+}
+
+TEST(DocumentTest, AbsentAttributesReadAsAbsent) {
+    const Document document = Document::parse(R"(<n><gate><input/></gate><input/></n>)");
+    const auto gate = document.child(document.root(), 0);
+    EXPECT_EQ(document.attribute(gate, "y"), std::nullopt);
+    EXPECT_EQ(document.attribute(gate, "type"), std::nullopt);
+    EXPECT_EQ(document.attribute(document.child(gate, 0), "id"), std::nullopt);
+    EXPECT_EQ(document.attribute(document.child(document.root(), 1), "id"), std::nullopt);
+}
+
+struct EncodingCase {
+    const char *name;
+    std::string bytes;
+};
+
+class EncodingTest : public ::testing::TestWithParam<EncodingCase> {};
+
+/// "žluťoučký kůň" in each encoding must reach the caller as the same UTF-8 text.
+TEST_P(EncodingTest, AttributeTextsArriveAsUtf8) {
+    const Document document = Document::parse(GetParam().bytes);
+    const auto input = document.child(document.root(), 0);
+    EXPECT_EQ(document.attribute(input, "id"), "žluťoučký kůň");
+}
+
+std::string utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+const EncodingCase encodingCases[] = {
+    {"Utf8", R"(<r><input id="žluťoučký kůň"/></r>)"},
+    {"Utf8WithByteOrderMark", "\xEF\xBB\xBF<r><input id=\"žluťoučký kůň\"/></r>"},
+    {"Utf16LittleEndian", utf16(u"<r><input id=\"žluťoučký kůň\"/></r>", false)},
+    {"Utf16BigEndian", utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><input id=\"žluťoučký kůň\"/></r>", true)},
+    {"Windows1250", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>"
+                    "<r><input id=\"\x9Elu\x9Dou\xE8k\xFD k\xF9\xF2\"/></r>"},
+    {"Iso88592", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>"
+                 "<r><input id=\"\xBElu\xBBou\xE8k\xFD k\xF9\xF2\"/></r>"},
+    {"CharacterReferences", R"(<r><input id="&#382;lu&#357;ou&#x10D;k&#xFD; k&#367;&#328;"/></r>)"},
+    {"InternalEntities", R"(<!DOCTYPE r [<!ENTITY z "žluť"><!ENTITY k "&#x10D;k">]>)"
+                         R"(<r><input id="&z;ou&k;ý kůň"/></r>)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, EncodingTest, ::testing::ValuesIn(encodingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DocumentTest, AttributeValuesAreNormalisedAsXmlRequires) {
+    const Document document = Document::parse("<r><input id=\"a\tb\nc&#9;d\"/></r>");
+    EXPECT_EQ(document.attribute(document.child(document.root(), 0), "id"), "a b c\td");
+}
+
+TEST(DocumentTest, ElementsFromInternalEntitiesAreChildren) {
+    const Document document = Document::parse(
+        R"(<!DOCTYPE r [<!ENTITY g "<gate y='1' type='G'/>">]><r>&g;</r>)");
+    ASSERT_EQ(document.childCount(document.root()), 1u);
+    EXPECT_EQ(document.attribute(document.child(document.root(), 0), "type"), "G");
+}
+
+TEST(DocumentTest, AttributeDefaultsOfTheInternalSubsetApply) {
+    const Document document = Document::parse(
+        R"(<!DOCTYPE r [<!ATTLIST gate type CDATA "AND">]><r><gate y="1"/></r>)");
+    EXPECT_EQ(document.attribute(document.child(document.root(), 0), "type"), "AND");
+}
+
+TEST(DocumentTest, ExternalEntitiesAreNeverRead) {
+    TemporaryFolder folder;
+    const auto secret = folder.write("secret.txt", "<input id=\"SECRET\"/>");
+    const auto xml = "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + secret.string() +
+                     "\"><!ENTITY % p SYSTEM \"" + secret.string() + "\"> %p;]><r>&x;</r>";
+    try {
+        const Document document = Document::parse(xml);
+        EXPECT_EQ(document.childCount(document.root()), 0u);
+    } catch (const EDOMParseError &failure) {
+        EXPECT_EQ(std::string(failure.what()).find("SECRET"), std::string::npos);
+    }
+}
+
+TEST(DocumentTest, ParseErrorNamesReasonLineAndSourceText) {
+    EXPECT_FAILURE(Document::parse("<r>\n<gate y=\"1\" type=\"X\">\n</gat>\n</r>"), EDOMParseError,
+                   "Opening and ending tag mismatch: gate line 2 and gat\r\nLine: 3\r\n</gat>");
+    EXPECT_FAILURE(Document::parse(""), EDOMParseError, "Document is empty\r\nLine: 1\r\n");
+}
+
+TEST(DocumentTest, ParseErrorShowsAtMostFortyCharactersOfTheLine) {
+    const std::string line = "<r><input id=\"ěščřžýáíéůúěščřžýáíéůúěščřžýáíéůú\"></r>";
+    EXPECT_FAILURE(Document::parse(line), EDOMParseError,
+                   "Opening and ending tag mismatch: input line 1 and r\r\nLine: 1\r\n"
+                   "<r><input id=\"ěščřžýáíéůúěščřžýáíéůúěščř");
+}
+
+TEST(DocumentTest, UnreadableFilesGiveTheSystemsReasonAtLineZero) {
+    TemporaryFolder folder;
+    EXPECT_FAILURE(Document::open(folder.path() / "missing.xml"), EDOMParseError,
+                   "No such file or directory\r\nLine: 0\r\n");
+    EXPECT_FAILURE(Document::open(folder.path()), EDOMParseError,
+                   "Is a directory\r\nLine: 0\r\n");
+}
+
+TEST(DocumentTest, OpensFilesWhoseNamesLookLikeWindowsPaths) {
+    TemporaryFolder folder;
+    const auto file = folder.write("C:\\Olvo\\nevnorene1.xml", "<r><input id=\"A\"/></r>");
+    EXPECT_EQ(Document::open(file).childCount(Document::open(file).root()), 1u);
+}
+
+} // namespace
+} // namespace quendral
