@@ -69,7 +69,9 @@ std::optional<Call> parseCall(std::string_view text) {
     }
 }
 
-bool isDff(const Gate &gate) { return equalsIgnoringCase(gate.type, "DFF"); }
+bool isDff(const Gate &gate) {
+    return equalsIgnoringCase(gate.type, "DFF");
+}
 
 /// Checks that every signal is defined once and every used signal is defined.
 void checkSignals(const Netlist &netlist, const std::vector<std::size_t> &inputLines,
@@ -153,6 +155,29 @@ std::vector<std::int64_t> gateLevels(const Netlist &netlist) {
                                                   "' depends on itself through a loop with no DFF");
 }
 
+/// What stands for `c` inside a double-quoted attribute value; empty when `c` stands for itself.
+/// Tabs and line breaks are written as references too, so they survive attribute normalisation.
+std::string_view characterReference(char c) {
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
+    default:
+        return {};
+    }
+}
+
 void writeElement(std::ostream &out, std::string_view indent, std::string_view name,
                   std::string_view id) {
     out << indent << '<' << name << ' ' << vocabulary::id << "=\"" << escapeAttribute(id)
@@ -185,8 +210,7 @@ Netlist parseBench(std::string_view text) {
                 throw NetlistError(number, "expected 'signal = TYPE(signal, ...)'");
             netlist.gates.push_back(
                 {std::string(output), std::string(call->name),
-                 std::vector<std::string>(call->arguments.begin(), call->arguments.end()),
-                 number});
+                 std::vector<std::string>(call->arguments.begin(), call->arguments.end()), number});
             continue;
         }
         const auto call = parseCall(line);
@@ -249,18 +273,11 @@ void writeNetwork(const Netlist &netlist, std::ostream &out) {
 std::string escapeAttribute(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\t': escaped += "&#9;"; break;
-        case '\n': escaped += "&#10;"; break;
-        case '\r': escaped += "&#13;"; break;
-        default: escaped += c;
-        }
-    }
+    for (char c : text)
+        if (const auto reference = characterReference(c); !reference.empty())
+            escaped += reference;
+        else
+            escaped += c;
     return escaped;
 }
 
