@@ -294,9 +294,11 @@ void DocumentBuilder::onError(void *self, xmlErrorPtr error) {
 void DocumentBuilder::recordError(const xmlError &error) {
     if (error.level < XML_ERR_ERROR || !fatalMessage_.empty())
         return;
+    // An error raised without a parser (the encoding converter's, while the parser refills its
+    // buffer) can come while that buffer is being moved, so no source text is read for it.
     const auto *parser = static_cast<const xmlParserCtxt *>(error.ctxt);
     std::string message = parseErrorMessage(withoutTrailingLineBreaks(error.message), error.line,
-                                            sourceExcerpt(currentSourceLine(parser ? parser : parser_)));
+                                            sourceExcerpt(currentSourceLine(parser)));
     if (error.level == XML_ERR_FATAL)
         fatalMessage_ = std::move(message);
     else if (firstError_.empty())
