@@ -1,0 +1,103 @@
+#include "Application.h"
+
+#include "MessageBox.h"
+
+#include <Failure.h>
+
+#include <QFont>
+
+#include <dlfcn.h>
+
+#include <bit>
+#include <cstdint>
+
+namespace quendral {
+
+namespace {
+
+/// The design's font "MS Sans Serif", 8 points, mapped onto a close sans font of this desktop.
+QFont designFont() {
+    QFont font(QStringLiteral("Liberation Sans"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QString fileNameOf(const QString &programPath) {
+    return programPath.mid(programPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+QString applicationTitleFromPath(const QString &programPath) {
+    QString title = fileNameOf(programPath);
+    const auto stop = title.indexOf(QLatin1Char('.'));
+    if (stop >= 0)
+        title.truncate(stop);
+    if (title.size() > 1)
+        title = title.left(1) + title.mid(1).toLower();
+    return title;
+}
+
+std::string withFullStop(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
+
+QString applicationErrorText(std::string_view kind, const QString &module, const QString &address,
+                             std::string_view message) {
+    QString text = QStringLiteral("Exception %1 in module %2 at %3.\n")
+                       .arg(QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size())),
+                            module, address);
+    text += QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+    if (!message.empty() && message.back() != '.')
+        text += QLatin1Char('.');
+    return text;
+}
+
+QString codeAddress(const void *code) {
+    auto address = std::bit_cast<std::uintptr_t>(code);
+    Dl_info info{};
+    if (dladdr(code, &info) != 0 && info.dli_fbase != nullptr)
+        address -= std::bit_cast<std::uintptr_t>(info.dli_fbase);
+    return QStringLiteral("%1").arg(static_cast<qulonglong>(address & 0xFFFFFFFFu), 8, 16,
+                                    QLatin1Char('0')).toUpper();
+}
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv),
+      m_title(applicationTitleFromPath(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())),
+      m_moduleName(fileNameOf(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
+    setFont(designFont());
+}
+
+TApplication *TApplication::instance() noexcept {
+    return qobject_cast<TApplication *>(QCoreApplication::instance());
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException();
+        return false;
+    }
+}
+
+void TApplication::ShowException(const std::exception &failure) noexcept {
+    const auto *application = instance();
+    const QString title = application != nullptr ? application->Title() : QString();
+    MessageBox::showError(title, QString::fromStdString(withFullStop(failure.what())));
+}
+
+void TApplication::HandleException() noexcept {
+    try {
+        throw;
+    } catch (const std::exception &failure) {
+        ShowException(failure);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown failure"));
+    }
+}
+
+} // namespace quendral

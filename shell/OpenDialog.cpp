@@ -1,0 +1,46 @@
+#include "OpenDialog.h"
+
+#include <QFileInfo>
+
+namespace quendral {
+
+std::optional<std::optional<QString>> TOpenDialog::s_nextAnswer;
+
+TOpenDialog::TOpenDialog(QWidget *parent) : QFileDialog(parent) {
+    setObjectName(QStringLiteral("OpenDialog1"));
+    // Qt's own dialog on every desktop, so it behaves alike everywhere and tests can answer it.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setFileMode(QFileDialog::AnyFile);
+    setWindowModality(Qt::ApplicationModal);
+    setSizeGripEnabled(true);
+}
+
+bool TOpenDialog::Execute() {
+    if (s_nextAnswer) {
+        const auto answer = *std::exchange(s_nextAnswer, std::nullopt);
+        if (!answer)
+            return false;
+        m_fileName = QFileInfo(*answer).absoluteFilePath();
+        return true;
+    }
+    if (!m_fileName.isEmpty())
+        selectFile(m_fileName);
+    if (exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    m_fileName = QFileInfo(chosen.constFirst()).absoluteFilePath();
+    return true;
+}
+
+void TOpenDialog::setNextFileName(const QString &fileName) {
+    s_nextAnswer = std::optional<QString>(fileName);
+}
+
+void TOpenDialog::setNextCancel() {
+    s_nextAnswer = std::optional<QString>();
+}
+
+} // namespace quendral

@@ -1,0 +1,122 @@
+#include "Unit1.h"
+
+#include "Application.h"
+#include "MemoLines.h"
+#include "MessageBox.h"
+#include "OpenDialog.h"
+#include "Unit3.h"
+#include "ui_Unit1.h"
+
+#include <Document.h>
+#include <Failure.h>
+#include <Listing.h>
+
+#include <QIcon>
+
+#include <bit>
+#include <cstddef>
+#include <optional>
+
+namespace quendral {
+
+namespace {
+
+/// The client area below the menu bar, as the design's places are measured in it.
+constexpr QSize designClientSize(569, 583);
+
+/// The empty path field names no document; the component would open an empty one with no root
+/// element, which the listing cannot work with. Reported before the component is touched.
+constexpr const char *noDocumentMessage = "Není zadán soubor s hradlovou sítí";
+
+QIcon programIcon() {
+    return QIcon(QStringLiteral(":/quendral/quendral.xpm"));
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()) {
+    m_ui->setupUi(this);
+    setWindowIcon(programIcon());
+    resize(designClientSize.width(),
+           designClientSize.height() + m_ui->MainMenu1->sizeHint().height());
+    move(271, 144);
+
+    OpenDialog1 = new TOpenDialog(this);
+
+    TApplication::connectHandler(m_ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    TApplication::connectHandler(m_ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    TApplication::connectHandler(m_ui->Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
+    TApplication::connectHandler(m_ui->Oprogramu1, &QAction::triggered, this,
+                                 &TForm1::Oprogramu1Click);
+
+    // XMLDocument1 is active in the design: it opens its file while the window is built.
+    XMLDocument1.setActive(true);
+    // Then the creation handler; its failure is reported, and the window stays as it is.
+    TApplication::guard([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+    MemoLines lines;
+    try {
+        listNetwork(XMLDocument1.document(), lines);
+    } catch (...) {
+        // The lines listed before the failure are in the pane when the error box shows.
+        lines.flushTo(*m_ui->Memo1);
+        throw;
+    }
+    lines.flushTo(*m_ui->Memo1);
+}
+
+void TForm1::Button1Click() {
+    const QString path = m_ui->Edit1->text();
+    if (path.isEmpty())
+        throw EDOMParseError(noDocumentMessage);
+    XMLDocument1.setFileName(path.toStdString());
+    XMLDocument1.setActive(true);
+    m_ui->Memo1->clear();
+    FormCreate();
+}
+
+void TForm1::Button2Click() {
+    OpenDialog1->Execute();
+    m_ui->Edit1->setText(OpenDialog1->FileName());
+}
+
+void TForm1::Konec1Click() {
+    QCoreApplication::quit();
+}
+
+void TForm1::Oprogramu1Click() {
+    if (AboutBox != nullptr)
+        AboutBox->Show();
+}
+
+int WinMain(int argc, char *argv[]) {
+    TApplication application(argc, argv);
+
+    std::optional<TForm1> Form1;
+    try {
+        Form1.emplace();
+    } catch (const std::exception &failure) {
+        // Start-up failure: no main window; the report, then exit status 1.
+        const auto *asFailure = dynamic_cast<const Failure *>(&failure);
+        const std::string_view kind = asFailure != nullptr ? asFailure->kind() : "Exception";
+        const auto where = std::bit_cast<const void *>(&Document::open);
+        MessageBox::showError(QStringLiteral("Application Error"),
+                              applicationErrorText(kind, application.ModuleName(),
+                                                   codeAddress(where), failure.what()));
+        return 1;
+    }
+
+    TAboutBox AboutBox;
+    Form1->AboutBox = &AboutBox;
+
+    Form1->show();
+    const int status = application.exec();
+    Form1->AboutBox = nullptr;
+    return status;
+}
+
+} // namespace quendral
