@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// What the fuzz targets run on each input, shared with the regression test that replays the
+/// seed corpora and every crash ever found through the normal test suite.
+namespace quendral::fuzz {
+
+/// How a document run ended.
+enum class Outcome : std::uint8_t { Listed, NotOpened, ListingFailed };
+
+/// The result of one run: its outcome, and a description of any broken promise (a failure of a
+/// kind that cannot arise at that step, a malformed message); empty when all held.
+struct Result {
+    Outcome outcome;
+    std::string problem;
+};
+
+/// Parses `bytes` as a network description document and lists it into a sink that drops the
+/// lines. Only quendral::Failure is caught; anything else escapes.
+Result openAndList(std::string_view bytes);
+
+/// The conversion rules of `y`, written afresh from their description rather than from
+/// map/Convert.cpp, so that a slip in one shows as a disagreement with the other.
+std::optional<std::int32_t> modelStrToInt(std::string_view text);
+
+/// Checks tryStrToInt and StrToInt on `text` against modelStrToInt; returns what disagreed,
+/// empty when they agree.
+std::string checkConversion(std::string_view text);
+
+} // namespace quendral::fuzz

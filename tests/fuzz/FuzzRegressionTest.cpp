@@ -1,0 +1,87 @@
+// Replays the fuzz seed corpora and every input a fuzzer ever crashed on through the same entry
+// functions, built with the normal compiler, so the normal suite keeps the fixes.
+#include "FuzzEntries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quendral::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path fuzzDir = fs::path(QUENDRAL_SOURCE_DIR) / "tests" / "fuzz";
+
+/// Every regular file (but hidden ones such as .gitkeep) in the seed corpus and the regression folder of one target.
+std::vector<fs::path> inputsOf(std::string_view target) {
+    std::vector<fs::path> files;
+    for (const fs::path &folder : {fuzzDir / "corpus" / target, fuzzDir / "regressions" / target}) {
+        if (!fs::is_directory(folder))
+            continue;
+        for (const auto &entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
+                files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string contents(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string testName(const testing::TestParamInfo<fs::path> &info) {
+    std::string name = info.param.parent_path().filename().string() + "_" +
+                       info.param.filename().string();
+    std::replace_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+    return name + "_" + std::to_string(info.index);
+}
+
+class DocumentReplay : public testing::TestWithParam<fs::path> {};
+
+TEST_P(DocumentReplay, ListsOrFailsCleanly) {
+    const auto result = openAndList(contents(GetParam()));
+    EXPECT_EQ(result.problem, "") << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, DocumentReplay, testing::ValuesIn(inputsOf("document")), testName);
+
+class ConversionReplay : public testing::TestWithParam<fs::path> {};
+
+TEST_P(ConversionReplay, AgreesWithTheModel) {
+    EXPECT_EQ(checkConversion(contents(GetParam())), "") << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ConversionReplay, testing::ValuesIn(inputsOf("convert")), testName);
+
+TEST(FuzzCorpora, AreThere) {
+    EXPECT_GE(inputsOf("document").size(), 5u);
+    EXPECT_GE(inputsOf("convert").size(), 5u);
+}
+
+/// The model itself, on the rules' corner cases, so a wrong model cannot hide a wrong routine.
+TEST(ConversionModel, FollowsTheRules) {
+    EXPECT_EQ(modelStrToInt("  -2147483648"), -2147483647 - 1);
+    EXPECT_EQ(modelStrToInt("2147483648"), std::nullopt);
+    EXPECT_EQ(modelStrToInt("$FFFFFFFF"), -1);
+    EXPECT_EQ(modelStrToInt("0x0000000080000000"), -2147483647 - 1);
+    EXPECT_EQ(modelStrToInt("X1f"), 31);
+    EXPECT_EQ(modelStrToInt("0"), 0);
+    EXPECT_EQ(modelStrToInt("0x"), std::nullopt);
+    EXPECT_EQ(modelStrToInt("\t1"), std::nullopt);
+    EXPECT_EQ(modelStrToInt("1 "), std::nullopt);
+    EXPECT_EQ(modelStrToInt("-$1"), std::nullopt);
+    EXPECT_EQ(modelStrToInt("+"), std::nullopt);
+    EXPECT_EQ(modelStrToInt(""), std::nullopt);
+}
+
+} // namespace
+} // namespace quendral::fuzz
