@@ -95,7 +95,10 @@ void TForm1::Oprogramu1Click() {
 
 int WinMain(int argc, char *argv[]) {
     TApplication application(argc, argv);
+    return Run(application);
+}
 
+int Run(TApplication &application) {
     std::optional<TForm1> Form1;
     try {
         Form1.emplace();

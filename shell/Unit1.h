@@ -57,4 +57,8 @@ private:
 /// default document cannot be opened (after the "Application Error" box).
 int WinMain(int argc, char *argv[]);
 
+class TApplication;
+/// The entry after the application object exists: Form1, AboutBox, the event loop.
+int Run(TApplication &application);
+
 } // namespace quendral
