@@ -329,15 +329,14 @@ void DocumentBuilder::startElement(std::string_view name, bool prefixed, Attribu
 
 void DocumentBuilder::startRootChild(std::string_view name, Attributes attributes) {
     using Kind = Document::Kind;
-    auto &children = document_.children_;
+    const auto firstPin = static_cast<std::uint32_t>(document_.pins_.size());
     if (name == vocabulary::input || name == vocabulary::output) {
         const Kind kind = name == vocabulary::input ? Kind::Input : Kind::Output;
-        children.push_back({kind, 0, 0, attributes.find(*this, vocabulary::id), {}});
+        document_.children_.push_back({attributes.find(*this, vocabulary::id), {}, firstPin, kind});
     } else if (name == vocabulary::gate) {
-        const auto firstPin = static_cast<std::uint32_t>(document_.pins_.size());
-        openGate_ = static_cast<std::uint32_t>(children.size());
-        children.push_back({Kind::Gate, firstPin, firstPin, attributes.find(*this, vocabulary::y),
-                            attributes.find(*this, vocabulary::type)});
+        openGate_ = static_cast<std::uint32_t>(document_.children_.size());
+        const auto y = attributes.find(*this, vocabulary::y);
+        document_.children_.push_back({y, attributes.find(*this, vocabulary::type), firstPin, Kind::Gate});
         ++document_.gateCount_;
     }
 }
@@ -347,8 +346,7 @@ void DocumentBuilder::startPin(std::string_view name, Attributes attributes) {
     if (name != vocabulary::input && name != vocabulary::output)
         return;
     const Kind kind = name == vocabulary::input ? Kind::InputPin : Kind::OutputPin;
-    document_.pins_.push_back({kind, attributes.find(*this, vocabulary::id)});
-    document_.children_[openGate_].endPin = static_cast<std::uint32_t>(document_.pins_.size());
+    document_.pins_.push_back({attributes.find(*this, vocabulary::id), kind});
 }
 
 void DocumentBuilder::endElement() {
@@ -357,15 +355,35 @@ void DocumentBuilder::endElement() {
 }
 
 Document::Text DocumentBuilder::store(std::string_view text) {
-    auto &arena = document_.arena_;
-    if (arena.size() + text.size() >= Document::Text::absent) {
-        stopWith("The document holds more attribute text than can be kept (4 GiB)");
-        return {};
+    if (const auto kept = document_.texts_.keep(text))
+        return *kept;
+    stopWith("The document holds more attribute text than can be kept (4 GiB)");
+    return {};
+}
+
+std::optional<Document::Text> Document::TextStore::keep(std::string_view text) {
+    if (text.empty())
+        return Text{0, 0};
+    if (text.size() > blockSize - usedInLastBlock_) {
+        if (blocks_.size() == maxBlocks)
+            return std::nullopt;
+        // A text longer than a block gets a block of its own, full at once.
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(text.size(), blockSize)));
+        usedInLastBlock_ = 0;
     }
-    const Document::Text stored{static_cast<std::uint32_t>(arena.size()),
-                                static_cast<std::uint32_t>(text.size())};
-    arena.append(text);
-    return stored;
+    const auto block = static_cast<std::uint32_t>(blocks_.size() - 1);
+    const Text kept{block << offsetBits | static_cast<std::uint32_t>(usedInLastBlock_),
+                    static_cast<std::uint32_t>(text.size())};
+    text.copy(blocks_.back().get() + usedInLastBlock_, text.size());
+    usedInLastBlock_ = std::min(usedInLastBlock_ + text.size(), blockSize);
+    return kept;
+}
+
+std::string_view Document::TextStore::view(Text text) const noexcept {
+    if (text.size == 0)
+        return {};
+    const char *block = blocks_[text.offset >> offsetBits].get();
+    return {block + (text.offset & (blockSize - 1)), text.size};
 }
 
 Document Document::open(const std::filesystem::path &path) {
@@ -378,22 +396,42 @@ Document Document::parse(std::string_view bytes) {
     return DocumentBuilder(source).build();
 }
 
+std::uint32_t Document::endPin(std::uint32_t child) const noexcept {
+    return child + 1 < children_.size() ? children_[child + 1].firstPin
+                                        : static_cast<std::uint32_t>(pins_.size());
+}
+
 std::size_t Document::childCount(Node node) const noexcept {
     switch (node.kind) {
     case Kind::Root:
         return children_.size();
     case Kind::Gate:
-        return rootChild(node).endPin - rootChild(node).firstPin;
+        return endPin(node.index) - children_[node.index].firstPin;
     default:
         return 0;
     }
 }
 
 Document::Node Document::child(Node node, std::size_t position) const noexcept {
+    const auto index = static_cast<std::uint32_t>(position);
     if (node.kind == Kind::Root)
-        return {children_[position].kind, static_cast<std::uint32_t>(position)};
-    const auto pinIndex = static_cast<std::uint32_t>(rootChild(node).firstPin + position);
-    return {pins_[pinIndex].kind, pinIndex};
+        return {children_[index].kind, index};
+    const auto pin = children_[node.index].firstPin + index;
+    return {pins_[pin].kind, pin};
+}
+void Document::prefetchChild(std::size_t position) const noexcept {
+    if (position < children_.size())
+        __builtin_prefetch(&children_[position]);
+}
+
+void Document::prefetchContents(Node node) const noexcept {
+    if (node.kind != Kind::Gate)
+        return;
+    const Element &gate = children_[node.index];
+    if (gate.firstPin < pins_.size())
+        __builtin_prefetch(&pins_[gate.firstPin]);
+    if (gate.second.size != Text::absent && gate.second.size != 0)
+        __builtin_prefetch(texts_.view(gate.second).data());
 }
 
 std::string_view Document::name(Node node) const noexcept {
@@ -417,14 +455,14 @@ std::optional<std::string_view> Document::attribute(Node node,
     switch (node.kind) {
     case Kind::Input:
     case Kind::Output:
-        return attributeName == vocabulary::id ? text(rootChild(node).first) : std::nullopt;
+        return attributeName == vocabulary::id ? text(children_[node.index].first) : std::nullopt;
     case Kind::Gate:
         if (attributeName == vocabulary::y)
-            return text(rootChild(node).first);
-        return attributeName == vocabulary::type ? text(rootChild(node).second) : std::nullopt;
+            return text(children_[node.index].first);
+        return attributeName == vocabulary::type ? text(children_[node.index].second) : std::nullopt;
     case Kind::InputPin:
     case Kind::OutputPin:
-        return attributeName == vocabulary::id ? text(pin(node).id) : std::nullopt;
+        return attributeName == vocabulary::id ? text(pins_[node.index].id) : std::nullopt;
     case Kind::Root:
         return std::nullopt;
     }
@@ -434,7 +472,7 @@ std::optional<std::string_view> Document::attribute(Node node,
 std::optional<std::string_view> Document::text(const Text &t) const noexcept {
     if (t.size == Text::absent)
         return std::nullopt;
-    return std::string_view(arena_).substr(t.offset, t.size);
+    return texts_.view(t);
 }
 
 } // namespace quendral

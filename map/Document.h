@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -54,40 +56,65 @@ public:
     /// Attribute value by name as UTF-8, or nothing when the element has no such attribute.
     std::optional<std::string_view> attribute(Node node, std::string_view attributeName) const noexcept;
 
+    /// Hints that a child of the root will be read soon: stage 1 fetches the element at
+    /// `position`, stage 2 (once the element has arrived) its pins and texts. Listing gates in sorted order jumps all
+    /// over a large document; fetching ahead hides most of the memory latency.
+    void prefetchChild(std::size_t position) const noexcept;
+    void prefetchContents(Node node) const noexcept;
+
     /// Counts for the curious (tests, benchmarks).
     std::size_t gateCount() const noexcept { return gateCount_; }
 
 private:
     friend class DocumentBuilder;
 
-    /// A text in the arena; `size == absent` marks an attribute the element lacks.
+    /// A text in the store; `size == absent` marks an attribute the element lacks.
     struct Text {
         static constexpr std::uint32_t absent = 0xFFFFFFFFu;
         std::uint32_t offset = 0;
         std::uint32_t size = absent;
     };
-    /// An `input`, `gate` or `output` child of the root, or a pin of a gate.
-    struct Element {
-        Kind kind;
-        std::uint32_t firstPin = 0; ///< gates: their pins are pins_[firstPin, endPin)
-        std::uint32_t endPin = 0;
-        Text first;  ///< `id` of inputs, outputs and pins; `y` of gates
-        Text second; ///< `type` of gates
+
+    /// Attribute texts, kept in blocks so that growing the store never moves what it holds.
+    class TextStore {
+    public:
+        /// Keeps a copy of `text`; nothing when the store is full (4 GiB).
+        std::optional<Text> keep(std::string_view text);
+        std::string_view view(Text text) const noexcept;
+
+    private:
+        static constexpr unsigned offsetBits = 20;
+        static constexpr std::size_t blockSize = std::size_t{1} << offsetBits;
+        static constexpr std::size_t maxBlocks = std::size_t{1} << (32 - offsetBits);
+        char *startBlock(std::size_t size);
+
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        std::size_t usedInLastBlock_ = blockSize;
     };
-    /// A pin keeps only what the map reads of it.
+
+    /// An `input`, `gate` or `output` child of the root.
+    struct Element {
+        Text first;  ///< `id` of inputs and outputs; `y` of gates
+        Text second; ///< `type` of gates
+        std::uint32_t firstPin = 0; ///< pins up to the next element's firstPin are this gate's
+        Kind kind = Kind::Input;
+    };
+    /// A pin of a gate.
     struct Pin {
-        Kind kind;
         Text id;
+        Kind kind = Kind::InputPin;
     };
 
     std::optional<std::string_view> text(const Text &t) const noexcept;
-    const Element &rootChild(Node node) const noexcept { return children_[node.index]; }
-    const Pin &pin(Node node) const noexcept { return pins_[node.index]; }
+    std::uint32_t endPin(std::uint32_t child) const noexcept;
 
+    // Deques grow without copying, which keeps the peak memory of large documents low.
+    // A gate's texts (`y`, `type`, its pins' `id`) lie side by side in the store, and its pins
+    // side by side in pins_, so listing a gate touches few places in memory.
     std::string rootName_;
-    std::vector<Element> children_; ///< the root's children the map reads
-    std::vector<Pin> pins_;         ///< all gates' pins, gate after gate
-    std::string arena_;             ///< attribute texts, one after another
+    std::deque<Element> children_; ///< the root's children the map reads
+    std::deque<Pin> pins_;         ///< all gates' pins, gate after gate
+    TextStore texts_;
     std::size_t gateCount_ = 0;
 };
 

@@ -63,15 +63,16 @@ std::string_view required(std::optional<std::string_view> value) {
 /// Puts gates of one run of equal `y` values into listing order: gates with identical `y` texts
 /// together, each group where its first gate stands, document order within a group. The run
 /// arrives in document order.
-void groupIdenticalTexts(std::span<std::uint32_t> run, const std::vector<std::string_view> &ys) {
+template <typename TextOf>
+void groupIdenticalTexts(std::span<std::uint32_t> run, TextOf ys) {
     std::vector<std::uint32_t> byText(run.begin(), run.end());
     std::stable_sort(byText.begin(), byText.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return ys[a] < ys[b]; });
+                     [&](std::uint32_t a, std::uint32_t b) { return ys(a) < ys(b); });
     std::vector<std::pair<std::uint32_t, std::uint32_t>> leaderAndGate;
     leaderAndGate.reserve(byText.size());
     std::uint32_t leader = byText.front();
     for (std::uint32_t gate : byText) {
-        if (ys[gate] != ys[leader])
+        if (ys(gate) != ys(leader))
             leader = gate;
         leaderAndGate.emplace_back(leader, gate);
     }
@@ -87,8 +88,10 @@ public:
     void run() {
         listInputsAndCollectGates();
         const auto order = gateOrder();
-        for (std::size_t position = 0; position < order.size(); ++position)
-            listGate(gates_[order[position]], position + 1);
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            fetchAhead(order, position);
+            listGate(gateNode(order[position]), position + 1);
+        }
         listOutputs();
     }
 
@@ -105,8 +108,8 @@ private:
                 append(format_.networkInput(required(document_.attribute(child, vocabulary::id))));
                 append({});
             } else if (name == vocabulary::gate) {
-                ys_.push_back(required(document_.attribute(child, vocabulary::y)));
-                gates_.push_back(child);
+                required(document_.attribute(child, vocabulary::y));
+                gates_.push_back(static_cast<std::uint32_t>(i));
             }
         }
     }
@@ -119,9 +122,9 @@ private:
         if (gates_.size() < 2)
             return order;
         std::vector<std::int32_t> values;
-        values.reserve(ys_.size());
-        for (std::string_view y : ys_)
-            values.push_back(StrToInt(y)); // the first text that is no number, in document order
+        values.reserve(gates_.size());
+        for (std::uint32_t gate = 0; gate < gates_.size(); ++gate)
+            values.push_back(StrToInt(y(gate))); // the first text that is no number, in document order
         std::stable_sort(order.begin(), order.end(),
                          [&](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
         for (auto runStart = order.begin(); runStart != order.end();) {
@@ -129,10 +132,20 @@ private:
                 return values[gate] != values[*runStart];
             });
             if (runEnd - runStart > 1)
-                groupIdenticalTexts({runStart, runEnd}, ys_);
+                groupIdenticalTexts({runStart, runEnd}, [this](std::uint32_t gate) { return y(gate); });
             runStart = runEnd;
         }
         return order;
+    }
+
+    /// Gates are listed in sorted order, which jumps around a large document: ask for the
+    /// memory of the gates a little ahead so that it has arrived by the time they are listed.
+    void fetchAhead(const std::vector<std::uint32_t> &order, std::size_t position) const {
+        constexpr std::size_t distance = 8;
+        if (position + 2 * distance < order.size())
+            document_.prefetchChild(gates_[order[position + 2 * distance]]);
+        if (position + distance < order.size())
+            document_.prefetchContents(gateNode(order[position + distance]));
     }
 
     void listGate(Node gate, std::size_t number) {
@@ -161,11 +174,15 @@ private:
         }
     }
 
+    Node gateNode(std::uint32_t gate) const { return document_.child(document_.root(), gates_[gate]); }
+    std::string_view y(std::uint32_t gate) const {
+        return *document_.attribute(gateNode(gate), vocabulary::y); // present: checked in step 1
+    }
+
     const Document &document_;
     LineSink &sink_;
     LineFormatter format_;
-    std::vector<Node> gates_;          ///< in document order
-    std::vector<std::string_view> ys_; ///< their `y` texts
+    std::vector<std::uint32_t> gates_; ///< positions of the gates among the root's children
 };
 
 } // namespace
