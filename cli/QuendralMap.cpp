@@ -15,16 +15,30 @@ constexpr std::string_view usage = "usage: quendral-map PATH\n"
                                    "Prints the network map of the network description document "
                                    "at PATH.\n";
 
+/// Writes the map to a stream in large pieces rather than line by line.
 class StreamSink final : public LineSink {
 public:
     explicit StreamSink(std::ostream &out) : out_(out) {}
+    ~StreamSink() override { flush(); }
+    StreamSink(const StreamSink &) = delete;
+    StreamSink &operator=(const StreamSink &) = delete;
+
     void appendLine(std::string_view line) override {
-        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-        out_.put('\n');
+        pending_.append(line);
+        pending_ += '\n';
+        if (pending_.size() >= chunkSize)
+            flush();
+    }
+    void flush() {
+        out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+        out_.flush();
+        pending_.clear();
     }
 
 private:
+    static constexpr std::size_t chunkSize = 1 << 16;
     std::ostream &out_;
+    std::string pending_;
 };
 
 /// Messages keep the parser's CR LF line breaks; a terminal wants plain ones.
@@ -67,10 +81,9 @@ int run(std::span<const std::string_view> arguments, std::ostream &out, std::ost
     try {
         listNetwork(*document, sink);
     } catch (const Failure &failure) {
-        out.flush();
+        sink.flush(); // the lines listed before the failure come first
         return report(err, failure, ListingFailed);
     }
-    out.flush();
     return Listed;
 }
 
