@@ -37,7 +37,7 @@ constexpr bool underAddressSanitizer = false;
 /// The sanitizers' shadow memory and quarantine come on top of what the program itself uses.
 std::size_t allowedPeakKiB(const BadInput &input) {
     const std::size_t kib = input.peakMemoryMiB * 1024;
-    return underAddressSanitizer ? 3 * kib + 128 * 1024 : kib;
+    return underAddressSanitizer ? 2 * kib + 64 * 1024 : kib;
 }
 
 struct Failed {

@@ -48,7 +48,9 @@ const std::string example = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                             "</network>\n";
 
 /// The example cut off inside its second gate.
-std::string truncated() { return example.substr(0, example.find("<output id=\"D\"/>\n  </gate>")); }
+std::string truncated() {
+    return example.substr(0, example.find("<output id=\"D\"/>\n  </gate>"));
+}
 
 /// Bytes without any structure, the same on every run.
 std::string garbage() {
@@ -79,19 +81,20 @@ const std::string secretText = "QUENDRAL-SECRET-7f3a9c";
 /// A document whose only input's id refers to an external entity naming a local file.
 fs::path externalEntityInAttribute(const fs::path &folder) {
     const fs::path secret = write(folder / "secret.txt", secretText + "\n");
-    return write(folder / "external-entity-in-attribute.xml",
-                 "<?xml version=\"1.0\"?>\n<!DOCTYPE network [\n  <!ENTITY secret SYSTEM \"file://" +
-                     secret.string() + "\">\n]>\n<network><input id=\"&secret;\"/></network>\n");
+    return write(
+        folder / "external-entity-in-attribute.xml",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE network [\n  <!ENTITY secret SYSTEM \"file://" +
+            secret.string() + "\">\n]>\n<network><input id=\"&secret;\"/></network>\n");
 }
 
 /// A document whose content is an external entity naming a local file; were the file read, its
 /// input would show in the map.
 fs::path externalEntity(const fs::path &folder) {
-    const fs::path secret =
-        write(folder / "secret.xml", "<input id=\"" + secretText + "\"/>\n");
-    return write(folder / "external-entity.xml",
-                 "<?xml version=\"1.0\"?>\n<!DOCTYPE network [\n  <!ENTITY secret SYSTEM \"file://" +
-                     secret.string() + "\">\n]>\n<network>&secret;<input id=\"A\"/></network>\n");
+    const fs::path secret = write(folder / "secret.xml", "<input id=\"" + secretText + "\"/>\n");
+    return write(
+        folder / "external-entity.xml",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE network [\n  <!ENTITY secret SYSTEM \"file://" +
+            secret.string() + "\">\n]>\n<network>&secret;<input id=\"A\"/></network>\n");
 }
 
 std::string deepNesting() {
@@ -142,6 +145,8 @@ std::vector<BadInput> makeTable() {
     const string noStartTag = "Start tag expected, '<' not found" + line1;
     const auto no = Outcome::NotOpened;
     // name, outcome, kind, message, match, listed, peak MiB, needs permissions, secret, fixture
+    // One row per bad input reads better than one field per line.
+    // clang-format off
     return {
         {"Empty", no, "EDOMParseError", "Document is empty" + line1, Match::Exact, {}, 16, false,
          {}, document("empty.xml", string())},
@@ -190,6 +195,7 @@ std::vector<BadInput> makeTable() {
          "'" + string(10000, '7') + "' is not a valid integer value", Match::Exact,
          "input;  id: A\n\n", 16, false, {}, document("long-y.xml", longY)},
     };
+    // clang-format on
 }
 
 } // namespace

@@ -20,14 +20,14 @@ enum class Match { Exact, Prefix };
 enum class Outcome { NotOpened, ListingFailed, Listed };
 
 struct BadInput {
-    std::string name;     ///< a test name: letters, digits and underscores
+    std::string name; ///< a test name: letters, digits and underscores
     Outcome outcome;
-    std::string kind;     ///< the failure class, such as "EDOMParseError"; empty when Listed
+    std::string kind; ///< the failure class, such as "EDOMParseError"; empty when Listed
     /// The failure's message (CR LF line breaks as the core makes them); when Listed, the map,
     /// each line followed by "\n".
     std::string message;
-    Match match;          ///< Prefix where the rest is the XML parser's own wording
-    std::string listed;   ///< the lines listed before a listing failure, each followed by "\n"
+    Match match;               ///< Prefix where the rest is the XML parser's own wording
+    std::string listed;        ///< the lines listed before a listing failure, each followed by "\n"
     std::size_t peakMemoryMiB; ///< the most quendral-map may use on it (maximum resident set)
     bool needsPermissions;     ///< true when only a user whom file permissions bind can see it
     std::string secret;        ///< text that must never show anywhere; empty for most rows

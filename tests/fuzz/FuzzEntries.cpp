@@ -25,7 +25,8 @@ bool isParseMessage(std::string_view message) {
         return false;
     auto rest = message.substr(line + 8);
     const auto digits = rest.find_first_not_of("0123456789");
-    return digits != 0 && digits != std::string_view::npos && rest.substr(digits).starts_with("\r\n");
+    return digits != 0 && digits != std::string_view::npos &&
+           rest.substr(digits).starts_with("\r\n");
 }
 
 std::string quoted(std::string_view text) {

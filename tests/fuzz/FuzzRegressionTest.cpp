@@ -19,15 +19,16 @@ namespace fs = std::filesystem;
 
 const fs::path fuzzDir = fs::path(QUENDRAL_SOURCE_DIR) / "tests" / "fuzz";
 
-/// Every regular file (but hidden ones such as .gitkeep) in the seed corpus and the regression folder of one target.
-std::vector<fs::path> inputsOf(std::string_view target) {
-    std::vector<fs::path> files;
+/// Every regular file, hidden ones (.gitkeep) aside, in the seed corpus and the regression folder
+/// of one target, relative to the fuzz folder.
+std::vector<std::string> inputsOf(std::string_view target) {
+    std::vector<std::string> files;
     for (const fs::path &folder : {fuzzDir / "corpus" / target, fuzzDir / "regressions" / target}) {
         if (!fs::is_directory(folder))
             continue;
         for (const auto &entry : fs::directory_iterator(folder))
             if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
-                files.push_back(entry.path());
+                files.push_back(entry.path().lexically_relative(fuzzDir).generic_string());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -38,29 +39,30 @@ std::string contents(const fs::path &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string testName(const testing::TestParamInfo<fs::path> &info) {
-    std::string name = info.param.parent_path().filename().string() + "_" +
-                       info.param.filename().string();
-    std::replace_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+std::string testName(const testing::TestParamInfo<std::string> &info) {
+    std::string name = fs::path(info.param).filename().string();
+    std::replace_if(
+        name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
     return name + "_" + std::to_string(info.index);
 }
 
-class DocumentReplay : public testing::TestWithParam<fs::path> {};
+class DocumentReplay : public testing::TestWithParam<std::string> {};
 
 TEST_P(DocumentReplay, ListsOrFailsCleanly) {
-    const auto result = openAndList(contents(GetParam()));
+    const auto result = openAndList(contents(fuzzDir / GetParam()));
     EXPECT_EQ(result.problem, "") << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DocumentReplay, testing::ValuesIn(inputsOf("document")), testName);
 
-class ConversionReplay : public testing::TestWithParam<fs::path> {};
+class ConversionReplay : public testing::TestWithParam<std::string> {};
 
 TEST_P(ConversionReplay, AgreesWithTheModel) {
-    EXPECT_EQ(checkConversion(contents(GetParam())), "") << GetParam();
+    EXPECT_EQ(checkConversion(contents(fuzzDir / GetParam())), "") << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ConversionReplay, testing::ValuesIn(inputsOf("convert")), testName);
+INSTANTIATE_TEST_SUITE_P(Inputs, ConversionReplay, testing::ValuesIn(inputsOf("convert")),
+                         testName);
 
 TEST(FuzzCorpora, AreThere) {
     EXPECT_GE(inputsOf("document").size(), 5u);
