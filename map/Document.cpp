@@ -33,10 +33,14 @@ namespace {
 
 class FileSource final : public ByteSource {
 public:
+    // A named pipe would block the open until some writer came; opened without blocking it
+    // opens at once and, with no writer, reads as empty. Reads block again as usual.
     explicit FileSource(const std::filesystem::path &path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         if (fd_ < 0)
             readError_ = std::strerror(errno);
+        else
+            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     ~FileSource() override {
         if (fd_ >= 0)
