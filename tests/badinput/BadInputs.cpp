@@ -132,6 +132,14 @@ fs::path unreadable(const fs::path &folder) {
     return path;
 }
 
+/// A named pipe that nobody writes to: opening it must not wait for a writer.
+fs::path namedPipe(const fs::path &folder) {
+    const fs::path path = folder / "pipe.xml";
+    if (mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("cannot make named pipe " + path.string());
+    return path;
+}
+
 fs::path directory(const fs::path &folder) {
     const fs::path path = folder / "a-directory.xml";
     fs::create_directory(path);
@@ -164,6 +172,8 @@ std::vector<BadInput> makeTable() {
          16, false, {}, [](const fs::path &folder) { return folder / "missing.xml"; }},
         {"Unreadable", no, "EDOMParseError", "Permission denied" + line0, Match::Exact, {}, 16,
          true, {}, unreadable},
+        {"NamedPipe", no, "EDOMParseError", "Document is empty" + line1, Match::Exact, {}, 16,
+         false, {}, namedPipe},
         {"EntityBomb", no, "EDOMParseError", "Detected an entity reference loop\r\nLine: 14\r\n",
          Match::Prefix, {}, 16, false, {}, document("entity-bomb.xml", entityBomb)},
         // An external parsed entity is skipped, never fetched: the rest of the document lists.
