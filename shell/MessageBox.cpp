@@ -34,6 +34,8 @@ QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, const QStri
     QMessageBox box(icon, title, shownText, QMessageBox::Ok);
     box.setObjectName(QLatin1String(objectName));
     box.setTextFormat(Qt::PlainText);
+    // The user can select and copy the message, e.g. to pass a parser's reason on.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.setWindowModality(Qt::ApplicationModal);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);

@@ -40,6 +40,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     resize(designClientSize.width(),
            designClientSize.height() + m_ui->MainMenu1->sizeHint().height());
     move(271, 144);
+    m_ui->Edit1->home(false); // show the path from its beginning
 
     OpenDialog1 = new TOpenDialog(this);
 
@@ -82,6 +83,7 @@ void TForm1::Button1Click() {
 void TForm1::Button2Click() {
     OpenDialog1->Execute();
     m_ui->Edit1->setText(OpenDialog1->FileName());
+    m_ui->Edit1->home(false);
 }
 
 void TForm1::Konec1Click() {

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Starts quendral where its default document is missing: the "Application Error" box names the
+# failure's kind, the module and an address, no main window shows, and the exit status is 1.
+QUENDRAL=$1 SOURCE_DIR=$2 ARTEFACTS=$3
+source "$(dirname "$0")/lib.sh"
+
+start_display
+start_quendral
+box=$(wait_window 'Application Error')
+screenshot application-error.png
+text=$(copy_box_text "$box")
+grep -Eq '^Exception EDOMParseError in module quendral at [0-9A-F]{8}\.$' <<<"$text" ||
+  fail "Application Error text: $text"
+window_shown Quendral && fail "main window shown although the default document is missing"
+dismiss_box "$box" 'Application Error'
+wait_exit
+[ "$STATUS" -eq 1 ] || fail "exit status $STATUS, expected 1"
+echo "PASS"
