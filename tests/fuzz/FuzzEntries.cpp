@@ -5,18 +5,124 @@
 #include "Failure.h"
 #include "Listing.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace quendral::fuzz {
 namespace {
 
-class NullSink final : public LineSink {
-public:
-    void appendLine(std::string_view line) override { bytes_ += line.size(); }
+using Node = Document::Node;
 
-private:
-    std::size_t bytes_ = 0; ///< touched so that every line is really made
+/// Keeps the lines, to compare the listing with the one-step-at-a-time algorithm.
+class LinesSink final : public LineSink {
+public:
+    void appendLine(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
 };
+
+/// How a listing ended: its lines, then the failure's kind and message if one stopped it.
+struct Listed {
+    std::vector<std::string> lines;
+    std::string failureKind;
+    std::string failureMessage;
+    bool operator==(const Listed &) const = default;
+};
+
+std::string_view required(std::optional<std::string_view> value) {
+    if (!value)
+        throw EVariantError("Invalid variant type conversion");
+    return *value;
+}
+
+/// The listing done the slow, literal way: collect the `y` texts with one empty entry after
+/// them, bubble-sort them by value (2L + 1 passes, converting both texts of every comparison),
+/// then for every entry list each gate whose `y` text equals it. Equal to the real listing
+/// whenever no two gates share a `y` text (and a lone gate's is not empty).
+void listLiterally(const Document &document, std::vector<std::string> &lines) {
+    const Node root = document.root();
+    const auto name = [&](Node node) { return document.name(node); };
+    std::vector<std::string_view> ys{std::string_view{}};
+    std::size_t gates = 0;
+    for (std::size_t i = 0, count = document.childCount(root); i < count; ++i) {
+        const Node child = document.child(root, i);
+        if (name(child) == "input") {
+            lines.push_back("input;  id: " +
+                            std::string(required(document.attribute(child, "id"))));
+            lines.emplace_back();
+        }
+        if (name(child) == "gate") {
+            ys[gates++] = required(document.attribute(child, "y"));
+            ys.emplace_back();
+        }
+    }
+    const std::size_t length = ys.size();
+    for (std::size_t pass = 0; pass < 2 * length + 1; ++pass)
+        for (std::size_t j = 0; j + 3 <= length; ++j) {
+            const std::int32_t first = StrToInt(ys[j]);
+            const std::int32_t second = StrToInt(ys[j + 1]);
+            if (first > second)
+                std::swap(ys[j], ys[j + 1]);
+        }
+    for (std::size_t k = 0; k < length; ++k)
+        for (std::size_t i = 0, count = document.childCount(root); i < count; ++i) {
+            const Node gate = document.child(root, i);
+            if (name(gate) != "gate" || document.attribute(gate, "y") != ys[k])
+                continue;
+            lines.push_back(std::to_string(k + 1) + ". gate;  typ: " +
+                            std::string(required(document.attribute(gate, "type"))));
+            for (std::size_t p = 0, pins = document.childCount(gate); p < pins; ++p) {
+                const Node pin = document.child(gate, p);
+                if (name(pin) == "input")
+                    lines.push_back("          I:" +
+                                    std::string(required(document.attribute(pin, "id"))));
+                else if (name(pin) == "output")
+                    lines.push_back("          O:" +
+                                    std::string(required(document.attribute(pin, "id"))));
+            }
+            lines.emplace_back();
+        }
+    for (std::size_t i = 0, count = document.childCount(root); i < count; ++i) {
+        const Node child = document.child(root, i);
+        if (name(child) == "output") {
+            lines.push_back("output;  id: " +
+                            std::string(required(document.attribute(child, "id"))));
+            lines.emplace_back();
+        }
+    }
+}
+
+/// Whether the literal listing must agree: every `y` present and distinct, a lone gate's `y`
+/// not empty, and few enough gates for its quadratic sort.
+bool literalListingApplies(const Document &document) {
+    constexpr std::size_t mostGates = 64;
+    std::vector<std::string_view> ys;
+    const Node root = document.root();
+    for (std::size_t i = 0, count = document.childCount(root); i < count; ++i) {
+        const Node child = document.child(root, i);
+        if (document.name(child) != "gate")
+            continue;
+        const auto y = document.attribute(child, "y");
+        if (!y || ys.size() == mostGates)
+            return false;
+        ys.push_back(*y);
+    }
+    if (ys.size() == 1 && ys.front().empty())
+        return false;
+    std::sort(ys.begin(), ys.end());
+    return std::adjacent_find(ys.begin(), ys.end()) == ys.end();
+}
+
+template <typename List> Listed run(List list) {
+    Listed listed;
+    try {
+        list(listed.lines);
+    } catch (const Failure &failure) {
+        listed.failureKind = failure.kind();
+        listed.failureMessage = failure.what();
+    }
+    return listed;
+}
 
 /// A parse failure's message: reason, CR LF "Line: " digits CR LF, then the source text.
 bool isParseMessage(std::string_view message) {
@@ -29,7 +135,7 @@ bool isParseMessage(std::string_view message) {
            rest.substr(digits).starts_with("\r\n");
 }
 
-std::string quoted(std::string_view text) {
+std::string escaped(std::string_view text) {
     std::string result = "'";
     for (unsigned char c : text) {
         if (c >= 0x20 && c < 0x7F && c != '\\') {
@@ -48,6 +154,33 @@ std::string show(std::optional<std::int32_t> value) {
     return value ? std::to_string(*value) : std::string("no number");
 }
 
+/// Where the listing parts from the literal one, if it applies; empty when they agree.
+std::string compareWithLiteralListing(const Document &document, std::vector<std::string> lines,
+                                      const Failure *failure) {
+    if (!literalListingApplies(document))
+        return {};
+    Listed real{std::move(lines), {}, {}};
+    if (failure != nullptr) {
+        real.failureKind = failure->kind();
+        real.failureMessage = failure->what();
+    }
+    const Listed literal =
+        run([&](std::vector<std::string> &out) { listLiterally(document, out); });
+    if (real == literal)
+        return {};
+    std::size_t same = 0;
+    while (same < real.lines.size() && same < literal.lines.size() &&
+           real.lines[same] == literal.lines[same])
+        ++same;
+    const auto lineAt = [&](const Listed &listed) {
+        return same < listed.lines.size() ? escaped(listed.lines[same]) : std::string("(end)");
+    };
+    return "the listing parts from the literal one at line " + std::to_string(same + 1) + ": " +
+           lineAt(real) + " against " + lineAt(literal) + "; failures " + real.failureKind + " " +
+           escaped(real.failureMessage) + " against " + literal.failureKind + " " +
+           escaped(literal.failureMessage);
+}
+
 } // namespace
 
 Result openAndList(std::string_view bytes) {
@@ -58,20 +191,23 @@ Result openAndList(std::string_view bytes) {
         if (failure.kind() != "EDOMParseError" && failure.kind() != "EOleException")
             return {Outcome::NotOpened, std::string(failure.kind()) + " while opening"};
         if (failure.kind() == "EDOMParseError" && !isParseMessage(failure.what()))
-            return {Outcome::NotOpened, "malformed parse message " + quoted(failure.what())};
+            return {Outcome::NotOpened, "malformed parse message " + escaped(failure.what())};
         return {Outcome::NotOpened, {}};
     }
-    NullSink sink;
+    LinesSink sink;
     try {
         listNetwork(*document, sink);
     } catch (const Failure &failure) {
+        if (auto problem = compareWithLiteralListing(*document, sink.lines, &failure);
+            !problem.empty())
+            return {Outcome::ListingFailed, std::move(problem)};
         const std::string_view message = failure.what();
         if (failure.kind() == "EVariantError") {
             if (message != "Invalid variant type conversion")
-                return {Outcome::ListingFailed, "EVariantError says " + quoted(message)};
+                return {Outcome::ListingFailed, "EVariantError says " + escaped(message)};
         } else if (failure.kind() == "EConvertError") {
             if (!message.starts_with("'") || !message.ends_with("' is not a valid integer value"))
-                return {Outcome::ListingFailed, "EConvertError says " + quoted(message)};
+                return {Outcome::ListingFailed, "EConvertError says " + escaped(message)};
             if (document->gateCount() < 2)
                 return {Outcome::ListingFailed, "EConvertError with fewer than two gates"};
         } else {
@@ -79,7 +215,7 @@ Result openAndList(std::string_view bytes) {
         }
         return {Outcome::ListingFailed, {}};
     }
-    return {Outcome::Listed, {}};
+    return {Outcome::Listed, compareWithLiteralListing(*document, sink.lines, nullptr)};
 }
 
 std::optional<std::int32_t> modelStrToInt(std::string_view text) {
@@ -145,20 +281,20 @@ std::string checkConversion(std::string_view text) {
     const auto expected = modelStrToInt(text);
     const auto got = tryStrToInt(text);
     if (got != expected)
-        return "tryStrToInt(" + quoted(text) + ") gives " + show(got) + ", the model " +
+        return "tryStrToInt(" + escaped(text) + ") gives " + show(got) + ", the model " +
                show(expected);
     try {
         const std::int32_t value = StrToInt(text);
         if (!expected || value != *expected)
-            return "StrToInt(" + quoted(text) + ") gives " + std::to_string(value) +
+            return "StrToInt(" + escaped(text) + ") gives " + std::to_string(value) +
                    ", the model " + show(expected);
     } catch (const EConvertError &failure) {
         if (expected)
-            return "StrToInt(" + quoted(text) + ") fails, the model gives " + show(expected);
+            return "StrToInt(" + escaped(text) + ") fails, the model gives " + show(expected);
         // what() is a C string: a text with a NUL byte (never in a document) shows up to it.
         const std::string message = "'" + std::string(text) + "' is not a valid integer value";
         if (failure.what() != std::string_view(message.c_str()))
-            return "StrToInt(" + quoted(text) + ") says " + quoted(failure.what());
+            return "StrToInt(" + escaped(text) + ") says " + escaped(failure.what());
     }
     return {};
 }

@@ -19,8 +19,9 @@ struct Result {
     std::string problem;
 };
 
-/// Parses `bytes` as a network description document and lists it into a sink that drops the
-/// lines. Only quendral::Failure is caught; anything else escapes.
+/// Parses `bytes` as a network description document and lists it. Where no two gates share a
+/// `y` text, the lines and the failure must equal those of the listing done the literal,
+/// quadratic way. Only quendral::Failure is caught; anything else escapes.
 Result openAndList(std::string_view bytes);
 
 /// The conversion rules of `y`, written afresh from their description rather than from
