@@ -19,7 +19,7 @@ STATUS=
 
 fail() {
   echo "FAIL: $*" >&2
-  [ -n "$QUENDRAL_PID" ] && [ -f "$WORKDIR/quendral.log" ] && sed 's/^/quendral: /' "$WORKDIR/quendral.log" >&2
+  [ -f "$WORKDIR/quendral.log" ] && sed 's/^/quendral: /' "$WORKDIR/quendral.log" >&2
   exit 1
 }
 
