@@ -2,9 +2,13 @@
 
 #include "Netlist.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,6 +24,22 @@ int fail(const std::string &where, const std::string &message) {
     return 1;
 }
 
+/// The whole file, or nothing with the system's reason in `error`.
+std::optional<std::string> readFile(const std::string &path, std::string &error) {
+    if (std::filesystem::is_directory(path)) {
+        error = std::strerror(EISDIR);
+        return std::nullopt;
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.is_open() || in.bad()) {
+        error = errno != 0 ? std::strerror(errno) : "read error";
+        return std::nullopt;
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -33,15 +53,15 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string source = argv[1];
-    std::ifstream in(source, std::ios::binary);
-    std::ostringstream text;
-    if (!(in && text << in.rdbuf()) && !in.eof())
-        return fail(source, "cannot be read");
+    std::string readError;
+    const auto text = readFile(source, readError);
+    if (!text)
+        return fail(source, "cannot be read: " + readError);
 
     quendral::netlist::Netlist netlist;
     std::ostringstream document;
     try {
-        netlist = quendral::netlist::parseBench(text.str());
+        netlist = quendral::netlist::parseBench(*text);
         quendral::netlist::writeNetwork(netlist, document);
     } catch (const quendral::netlist::NetlistError &error) {
         return fail(source, error.what());
