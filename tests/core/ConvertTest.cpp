@@ -15,6 +15,10 @@ struct ConversionCase {
     std::optional<std::int32_t> value; ///< nothing: a conversion error
 };
 
+void PrintTo(const ConversionCase &conversion, std::ostream *out) {
+    *out << ::testing::PrintToString(conversion.text);
+}
+
 class ConvertTest : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(ConvertTest, ReadsWholeNumbers) {

@@ -106,6 +106,10 @@ struct MalformedCase {
     std::string message;
 };
 
+void PrintTo(const MalformedCase &malformed, std::ostream *out) {
+    *out << ::testing::PrintToString(malformed.netlist);
+}
+
 class MalformedNetlistTest : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedNetlistTest, IsRefusedWithTheLineToBlame) {
