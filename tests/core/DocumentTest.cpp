@@ -50,6 +50,10 @@ struct EncodingCase {
     std::string bytes;
 };
 
+void PrintTo(const EncodingCase &encoding, std::ostream *out) {
+    *out << encoding.name;
+}
+
 class EncodingTest : public ::testing::TestWithParam<EncodingCase> {};
 
 /// "žluťoučký kůň" in each encoding must reach the caller as the same UTF-8 text.

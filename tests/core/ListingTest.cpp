@@ -19,8 +19,8 @@ struct ListingCase {
     std::string failureMessage = {};
 };
 
-std::ostream &operator<<(std::ostream &out, const ListingCase &listingCase) {
-    return out << listingCase.name;
+void PrintTo(const ListingCase &listingCase, std::ostream *out) {
+    *out << listingCase.name;
 }
 
 class ListingTest : public ::testing::TestWithParam<ListingCase> {};
