@@ -92,8 +92,8 @@ void listLiterally(const Document &document, std::vector<std::string> &lines) {
     }
 }
 
-/// Whether the literal listing must agree: every `y` present and distinct, a lone gate's `y`
-/// not empty, and few enough gates for its quadratic sort.
+/// Whether the literal listing must agree: a gate without `y`, or all `y` texts distinct, a lone
+/// gate's not empty, and few enough gates for the quadratic sort.
 bool literalListingApplies(const Document &document) {
     constexpr std::size_t mostGates = 64;
     std::vector<std::string_view> ys;
@@ -103,7 +103,9 @@ bool literalListingApplies(const Document &document) {
         if (document.name(child) != "gate")
             continue;
         const auto y = document.attribute(child, "y");
-        if (!y || ys.size() == mostGates)
+        if (!y)
+            return true; // both stop at this gate while collecting, whatever the other texts
+        if (ys.size() == mostGates)
             return false;
         ys.push_back(*y);
     }
