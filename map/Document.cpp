@@ -176,6 +176,7 @@ private:
     static int onRead(void *self, char *buffer, int capacity);
 
     void startElement(std::string_view name, bool prefixed, Attributes attributes);
+    void grewBy(std::size_t bytes);
     void startRootChild(std::string_view name, Attributes attributes);
     void startPin(std::string_view name, Attributes attributes);
     void endElement();
@@ -194,6 +195,8 @@ private:
     std::string fatalMessage_; ///< the first error that makes the document unusable
     std::string firstError_;   ///< the first error of any weight, if no fatal one came
     bool stopped_ = false;     ///< our own reason to stop, already in fatalMessage_
+    std::uint64_t bytesRead_ = 0; ///< of the document so far
+    std::uint64_t bytesKept_ = 0; ///< of the model so far
 };
 
 Document::Text DocumentBuilder::Attributes::find(DocumentBuilder &builder,
@@ -287,7 +290,11 @@ void DocumentBuilder::onEndElement(void *self, const xmlChar *, const xmlChar *,
 }
 
 int DocumentBuilder::onRead(void *self, char *buffer, int capacity) {
-    return static_cast<DocumentBuilder *>(self)->source_.read(buffer, capacity);
+    auto *builder = static_cast<DocumentBuilder *>(self);
+    const int count = builder->source_.read(buffer, capacity);
+    if (count > 0)
+        builder->bytesRead_ += static_cast<std::uint64_t>(count);
+    return count;
 }
 
 void DocumentBuilder::onError(void *self, xmlErrorPtr error) {
@@ -331,17 +338,30 @@ void DocumentBuilder::startElement(std::string_view name, bool prefixed, Attribu
         startPin(name, attributes);
 }
 
+/// Entities let a small document describe a huge network: an entity of a thousand gates,
+/// referred to a thousand times, is a million gates. The model of an honest document is a few
+/// times its size at most, so a model that outgrows the bytes read by far is refused. Texts
+/// count as they are stored, and the check comes with the element that holds them.
+void DocumentBuilder::grewBy(std::size_t bytes) {
+    constexpr std::uint64_t factor = 16, allowance = std::uint64_t{16} << 20;
+    bytesKept_ += bytes;
+    if (bytesKept_ > factor * bytesRead_ + allowance)
+        stopWith("Maximum entity amplification factor exceeded");
+}
+
 void DocumentBuilder::startRootChild(std::string_view name, Attributes attributes) {
     using Kind = Document::Kind;
     const auto firstPin = static_cast<std::uint32_t>(document_.pins_.size());
     if (name == vocabulary::input || name == vocabulary::output) {
         const Kind kind = name == vocabulary::input ? Kind::Input : Kind::Output;
         document_.children_.push_back({attributes.find(*this, vocabulary::id), {}, firstPin, kind});
+        grewBy(sizeof(Document::Element));
     } else if (name == vocabulary::gate) {
         openGate_ = static_cast<std::uint32_t>(document_.children_.size());
         const auto y = attributes.find(*this, vocabulary::y);
         document_.children_.push_back({y, attributes.find(*this, vocabulary::type), firstPin, Kind::Gate});
         ++document_.gateCount_;
+        grewBy(sizeof(Document::Element));
     }
 }
 
@@ -351,6 +371,7 @@ void DocumentBuilder::startPin(std::string_view name, Attributes attributes) {
         return;
     const Kind kind = name == vocabulary::input ? Kind::InputPin : Kind::OutputPin;
     document_.pins_.push_back({attributes.find(*this, vocabulary::id), kind});
+    grewBy(sizeof(Document::Pin));
 }
 
 void DocumentBuilder::endElement() {
@@ -359,6 +380,7 @@ void DocumentBuilder::endElement() {
 }
 
 Document::Text DocumentBuilder::store(std::string_view text) {
+    bytesKept_ += text.size();
     if (const auto kept = document_.texts_.keep(text))
         return *kept;
     stopWith("The document holds more attribute text than can be kept (4 GiB)");

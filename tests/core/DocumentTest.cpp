@@ -121,6 +121,33 @@ TEST(DocumentTest, ExternalEntitiesAreNeverRead) {
     }
 }
 
+/// A small document whose entities would multiply into a network far larger than itself.
+TEST(DocumentTest, EntityExpansionIsBoundedByTheDocumentsSize) {
+    const std::string text(10000, 'x');
+    const std::string gates = [] {
+        std::string many;
+        for (int i = 0; i < 300; ++i)
+            many += "<gate y='1' type='t'><input id='a'/></gate>";
+        return many;
+    }();
+    std::string inAttributes = "<!DOCTYPE r [<!ENTITY e \"" + text + "\">]><r>";
+    std::string inContent = "<!DOCTYPE r [<!ENTITY e \"" + gates + "\">]><r>";
+    for (int i = 0; i < 20000; ++i) {
+        inAttributes += "<input id=\"&e;\"/>";
+        inContent += "&e;";
+    }
+    for (const std::string &xml : {inAttributes + "</r>", inContent + "</r>"}) {
+        try {
+            Document::parse(xml);
+            ADD_FAILURE() << "expanded " << xml.substr(0, 60);
+        } catch (const EDOMParseError &failure) {
+            EXPECT_TRUE(std::string_view(failure.what())
+                            .starts_with("Maximum entity amplification factor exceeded\r\nLine: 1\r\n"))
+                << failure.what();
+        }
+    }
+}
+
 TEST(DocumentTest, ParseErrorNamesReasonLineAndSourceText) {
     EXPECT_FAILURE(Document::parse("<r>\n<gate y=\"1\" type=\"X\">\n</gat>\n</r>"), EDOMParseError,
                    "Opening and ending tag mismatch: gate line 2 and gat\r\nLine: 3\r\n</gat>");
