@@ -95,7 +95,7 @@ void TForm1::Oprogramu1Click() {
         AboutBox->Show();
 }
 
-int WinMain(int argc, char *argv[]) {
+int RunQuendral(int argc, char *argv[]) {
     TApplication application(argc, argv);
     return Run(application);
 }

@@ -55,7 +55,7 @@ private:
 /// The program's entry: the application, Form1 (which opens and lists the default document),
 /// AboutBox hidden, then the event loop. Returns 0 when the user ends the program, 1 when the
 /// default document cannot be opened (after the "Application Error" box).
-int WinMain(int argc, char *argv[]);
+int RunQuendral(int argc, char *argv[]);
 
 class TApplication;
 /// The entry after the application object exists: Form1, AboutBox, the event loop.

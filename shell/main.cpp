@@ -1,5 +1,5 @@
 #include "Unit1.h"
 
 int main(int argc, char *argv[]) {
-    return quendral::WinMain(argc, argv);
+    return quendral::RunQuendral(argc, argv);
 }
