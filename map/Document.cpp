@@ -6,6 +6,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -120,7 +121,7 @@ std::string_view currentSourceLine(const xmlParserCtxt *parser) {
 }
 
 /// The start of a source line as valid UTF-8: bytes that are not part of a valid character
-/// (the text of a document in a broken encoding) become U+FFFD. The message shows at most 40
+/// (the text of a document in a broken encoding) and NULs become U+FFFD. The message shows at most 40
 /// characters of it, which never take more than 160 bytes.
 std::string sourceExcerpt(std::string_view line) {
     line = line.substr(0, 160);
@@ -128,7 +129,8 @@ std::string sourceExcerpt(std::string_view line) {
     excerpt.reserve(line.size());
     while (!line.empty()) {
         int length = static_cast<int>(std::min<std::size_t>(line.size(), 4));
-        if (xmlGetUTF8Char(reinterpret_cast<const xmlChar *>(line.data()), &length) < 0 ||
+        // A NUL would end the message text early, so it is replaced like any broken byte.
+        if (xmlGetUTF8Char(reinterpret_cast<const xmlChar *>(line.data()), &length) <= 0 ||
             length <= 0) {
             excerpt += "\xEF\xBF\xBD";
             length = 1;
@@ -390,18 +392,21 @@ Document::Text DocumentBuilder::store(std::string_view text) {
 std::optional<Document::Text> Document::TextStore::keep(std::string_view text) {
     if (text.empty())
         return Text{0, 0};
-    if (text.size() > blockSize - usedInLastBlock_) {
+    if (text.size() > lastBlockSize_ - usedInLastBlock_) {
         if (blocks_.size() == maxBlocks)
             return std::nullopt;
-        // A text longer than a block gets a block of its own, full at once.
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(text.size(), blockSize)));
+        // Blocks grow from 4 KiB to 1 MiB, so that small documents stay small. A text longer
+        // than a block gets a block of its own, full at once.
+        const std::size_t grown = std::clamp(2 * lastBlockSize_, firstBlockSize, largestBlockSize);
+        lastBlockSize_ = std::max(text.size(), grown);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(lastBlockSize_));
         usedInLastBlock_ = 0;
     }
     const auto block = static_cast<std::uint32_t>(blocks_.size() - 1);
     const Text kept{block << offsetBits | static_cast<std::uint32_t>(usedInLastBlock_),
                     static_cast<std::uint32_t>(text.size())};
     text.copy(blocks_.back().get() + usedInLastBlock_, text.size());
-    usedInLastBlock_ = std::min(usedInLastBlock_ + text.size(), blockSize);
+    usedInLastBlock_ += text.size();
     return kept;
 }
 
@@ -409,7 +414,7 @@ std::string_view Document::TextStore::view(Text text) const noexcept {
     if (text.size == 0)
         return {};
     const char *block = blocks_[text.offset >> offsetBits].get();
-    return {block + (text.offset & (blockSize - 1)), text.size};
+    return {block + (text.offset & (largestBlockSize - 1)), text.size};
 }
 
 Document Document::open(const std::filesystem::path &path) {

@@ -84,12 +84,13 @@ private:
 
     private:
         static constexpr unsigned offsetBits = 20;
-        static constexpr std::size_t blockSize = std::size_t{1} << offsetBits;
+        static constexpr std::size_t firstBlockSize = std::size_t{4} << 10;
+        static constexpr std::size_t largestBlockSize = std::size_t{1} << offsetBits;
         static constexpr std::size_t maxBlocks = std::size_t{1} << (32 - offsetBits);
-        char *startBlock(std::size_t size);
 
         std::vector<std::unique_ptr<char[]>> blocks_;
-        std::size_t usedInLastBlock_ = blockSize;
+        std::size_t lastBlockSize_ = 0;
+        std::size_t usedInLastBlock_ = 0;
     };
 
     /// An `input`, `gate` or `output` child of the root.

@@ -76,6 +76,26 @@ std::string entityBomb() {
     return bytes;
 }
 
+/// One entity named many times: each reference stays under the parser's own limits, but the
+/// document multiplies into far more than its size, in attribute texts or in gates.
+std::string entityNamedManyTimes(const std::string &entity, const std::string &reference) {
+    std::string bytes = "<!DOCTYPE network [<!ENTITY e \"" + entity + "\">]>\n<network>";
+    for (int i = 0; i < 20000; ++i)
+        bytes += reference;
+    return bytes + "</network>\n";
+}
+
+std::string textAmplification() {
+    return entityNamedManyTimes(std::string(10000, 'x'), "<input id=\"&e;\"/>");
+}
+
+std::string gateAmplification() {
+    std::string gates;
+    for (int i = 0; i < 300; ++i)
+        gates += "<gate y='1' type='t'><input id='a'/></gate>";
+    return entityNamedManyTimes(gates, "&e;");
+}
+
 const std::string secretText = "QUENDRAL-SECRET-7f3a9c";
 
 /// A document whose only input's id refers to an external entity naming a local file.
@@ -176,6 +196,12 @@ std::vector<BadInput> makeTable() {
          false, {}, namedPipe},
         {"EntityBomb", no, "EDOMParseError", "Detected an entity reference loop\r\nLine: 14\r\n",
          Match::Prefix, {}, 16, false, {}, document("entity-bomb.xml", entityBomb)},
+        {"EntityTextAmplification", no, "EDOMParseError",
+         "Maximum entity amplification factor exceeded\r\nLine: 2\r\n", Match::Prefix, {}, 48,
+         false, {}, document("text-amplification.xml", textAmplification)},
+        {"EntityGateAmplification", no, "EDOMParseError",
+         "Maximum entity amplification factor exceeded\r\nLine: 2\r\n", Match::Prefix, {}, 48,
+         false, {}, document("gate-amplification.xml", gateAmplification)},
         // An external parsed entity is skipped, never fetched: the rest of the document lists.
         {"ExternalEntity", Outcome::Listed, {}, "input;  id: A\n\n", Match::Exact, {}, 16, false,
          secretText, externalEntity},
