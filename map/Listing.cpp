@@ -176,7 +176,7 @@ private:
 
     Node gateNode(std::uint32_t gate) const { return document_.child(document_.root(), gates_[gate]); }
     std::string_view y(std::uint32_t gate) const {
-        return *document_.attribute(gateNode(gate), vocabulary::y); // present: checked in step 1
+        return *document_.attribute(gateNode(gate), vocabulary::y); // present: checked while collecting
     }
 
     const Document &document_;
