@@ -125,23 +125,18 @@ clipboard() {
   timeout 10 xclip -o -selection clipboard 2>/dev/null || true
 }
 
-# Copies the Debug pane's whole text out through the clipboard.
-copy_pane() { # window
+# Copies the whole text of the control at a place in a window out through the clipboard.
+copy_text() { # window x y what
   clear_clipboard
-  click "$1" "${PANE[@]}"
+  click "$1" "$2" "$3"
   xdotool key --clearmodifiers ctrl+a ctrl+c
-  wait_until 10 test -n "$(clipboard)" || fail "pane text did not reach the clipboard"
+  wait_until 10 test -n "$(clipboard)" || fail "$4 text did not reach the clipboard"
   clipboard
 }
 
-# Copies a message box's text: a click into the selectable text, then select all and copy.
-copy_box_text() { # window
-  clear_clipboard
-  click "$1" "${BOX_TEXT[@]}"
-  xdotool key --clearmodifiers ctrl+a ctrl+c
-  wait_until 10 test -n "$(clipboard)" || fail "box text did not reach the clipboard"
-  clipboard
-}
+# The Debug pane's text; a message box's text (it is selectable).
+copy_pane() { copy_text "$1" "${PANE[@]}" pane; }
+copy_box_text() { copy_text "$1" "${BOX_TEXT[@]}" box; }
 
 dismiss_box() { # window
   xdotool windowfocus --sync "$1" 2>/dev/null || true
