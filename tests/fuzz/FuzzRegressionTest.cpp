@@ -1,14 +1,13 @@
 // Replays the fuzz seed corpora and every input a fuzzer ever crashed on through the same entry
 // functions, built with the normal compiler, so the normal suite keeps the fixes.
 #include "FuzzEntries.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,34 +33,29 @@ std::vector<std::string> inputsOf(std::string_view target) {
     return files;
 }
 
-std::string contents(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string testName(const testing::TestParamInfo<std::string> &info) {
+std::string testName(const ::testing::TestParamInfo<std::string> &info) {
     std::string name = fs::path(info.param).filename().string();
     std::replace_if(
         name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
     return name + "_" + std::to_string(info.index);
 }
 
-class DocumentReplay : public testing::TestWithParam<std::string> {};
+class DocumentReplay : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DocumentReplay, ListsOrFailsCleanly) {
-    const auto result = openAndList(contents(fuzzDir / GetParam()));
+    const auto result = openAndList(quendral::testing::readFile(fuzzDir / GetParam()));
     EXPECT_EQ(result.problem, "") << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, DocumentReplay, testing::ValuesIn(inputsOf("document")), testName);
+INSTANTIATE_TEST_SUITE_P(Inputs, DocumentReplay, ::testing::ValuesIn(inputsOf("document")), testName);
 
-class ConversionReplay : public testing::TestWithParam<std::string> {};
+class ConversionReplay : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConversionReplay, AgreesWithTheModel) {
-    EXPECT_EQ(checkConversion(contents(fuzzDir / GetParam())), "") << GetParam();
+    EXPECT_EQ(checkConversion(quendral::testing::readFile(fuzzDir / GetParam())), "") << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ConversionReplay, testing::ValuesIn(inputsOf("convert")),
+INSTANTIATE_TEST_SUITE_P(Inputs, ConversionReplay, ::testing::ValuesIn(inputsOf("convert")),
                          testName);
 
 TEST(FuzzCorpora, AreThere) {
