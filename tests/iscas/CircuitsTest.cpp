@@ -17,7 +17,7 @@ namespace quendral::netlist {
 namespace {
 
 std::filesystem::path circuitPath(const std::string &circuit) {
-    return std::filesystem::path(QUENDRAL_SHARED_DIR) / "circuits" / "iscas85" /
+    return std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / "iscas85" /
            (circuit + ".bench");
 }
 
