@@ -9,6 +9,7 @@
 #include <Unit1.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -55,13 +55,14 @@ void whileModal(const std::function<void(QWidget *)> &answer, const std::functio
     QVERIFY2(answered, "no modal window showed up");
 }
 
-/// What a widget shows as its text, for the controls a key could type into.
+/// The whole text of a control a key could type into, read as assistive technology reads it,
+/// so the same test holds whatever kind of text control the pane is.
 QString typedText(QWidget *widget) {
-    if (auto *edit = qobject_cast<QLineEdit *>(widget))
-        return edit->text();
-    if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
-        return memo->toPlainText();
-    return widget->property("text").toString(); // a pane of another kind names it so
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleTextInterface *text = accessible != nullptr ? accessible->textInterface() : nullptr;
+    if (text == nullptr)
+        qFatal("%s has no text to read", qPrintable(widget->objectName()));
+    return text->text(0, text->characterCount());
 }
 
 } // namespace
