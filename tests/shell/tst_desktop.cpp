@@ -123,13 +123,15 @@ void TestDesktop::init() {
 void TestDesktop::cleanup() {
     MessageBox::takeLastShown();
     for (QWidget *window : QApplication::topLevelWidgets())
-        window->close();
+        QVERIFY2(!window->isVisible(),
+                 qPrintable(window->objectName() + QStringLiteral(" left open")));
 }
 
 QString TestDesktop::write(const QString &name, const QByteArray &content) {
     const QString path = m_dir.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
@@ -156,11 +158,12 @@ void TestDesktop::enterPressesTheFocusedButton_data() {
     QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false << 1;
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
                                   << false << 1;
-    QTest::newRow("Space, as before") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << false << 1;
+    QTest::newRow("Space, as before")
+        << int(Qt::Key_Space) << Qt::KeyboardModifiers() << false << 1;
     QTest::newRow("Enter held: one press, one click")
         << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true << 0;
-    QTest::newRow("Ctrl+Enter is no press") << int(Qt::Key_Return)
-                                            << Qt::KeyboardModifiers(Qt::ControlModifier) << false << 0;
+    QTest::newRow("Ctrl+Enter is no press")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << false << 0;
 }
 
 void TestDesktop::enterPressesTheFocusedButton() {
@@ -215,10 +218,12 @@ void TestDesktop::menuBarTakesTheKeyboard_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QByteArray>("from");
-    QTest::newRow("F10 from the pane") << int(Qt::Key_F10) << Qt::KeyboardModifiers() << QByteArray("Memo1");
-    QTest::newRow("F10 from a button") << int(Qt::Key_F10) << Qt::KeyboardModifiers() << QByteArray("Button1");
-    QTest::newRow("Alt from the pane") << int(Qt::Key_Alt) << Qt::KeyboardModifiers(Qt::AltModifier)
-                                       << QByteArray("Memo1");
+    QTest::newRow("F10 from the pane")
+        << int(Qt::Key_F10) << Qt::KeyboardModifiers() << QByteArray("Memo1");
+    QTest::newRow("F10 from a button")
+        << int(Qt::Key_F10) << Qt::KeyboardModifiers() << QByteArray("Button1");
+    QTest::newRow("Alt from the pane")
+        << int(Qt::Key_Alt) << Qt::KeyboardModifiers(Qt::AltModifier) << QByteArray("Memo1");
     QTest::newRow("Alt from the path field")
         << int(Qt::Key_Alt) << Qt::KeyboardModifiers(Qt::AltModifier) << QByteArray("Edit1");
 }
@@ -262,7 +267,8 @@ void TestDesktop::altWithALetterTypesNothing_data() {
     QTest::addColumn<QString>("typed");
     const auto alt = Qt::KeyboardModifiers(Qt::AltModifier);
     for (const char *control : {"Memo1", "Edit1"}) {
-        auto row = [&](const char *name, Qt::Key key, Qt::KeyboardModifiers modifiers, const char *typed) {
+        auto row = [&](const char *name, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                       const char *typed) {
             QTest::addRow("%s: %s", control, name)
                 << QByteArray(control) << int(key) << modifiers << QString::fromUtf8(typed);
         };
@@ -328,7 +334,8 @@ void TestDesktop::typedNameAndEnterLeaveNothingThatTakesTheNextClick() {
 void TestDesktop::boxIsWideEnoughForItsTitle_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("start-up report, short text") << QStringLiteral("Application Error") << QStringLiteral("x");
+    QTest::newRow("start-up report, short text")
+        << QStringLiteral("Application Error") << QStringLiteral("x");
     QTest::newRow("long title") << QStringLiteral("A title far longer than the message below it")
                                 << QStringLiteral("No.");
     QTest::newRow("program's title") << QStringLiteral("quendral") << QStringLiteral("x");
@@ -365,12 +372,14 @@ void TestDesktop::unreadableFileIsNamedAsTyped_data() {
     QTest::addColumn<bool>("atStartUp");
     QTest::addColumn<QString>("pattern");
     QTest::newRow("load button, ordinary box")
-        << false << QStringLiteral("^Cannot open \"missing\\.xml\": No such file or directory\nLine: 0\n$");
+        << false
+        << QStringLiteral("^Cannot open \"missing\\.xml\": No such file or directory\nLine: 0\n$");
     QTest::newRow("default document, Application Error")
         << true
-        << QStringLiteral("^Exception EDOMParseError in module tst_desktop at [0-9A-F]{8}\\.\n"
-                          "Cannot open \"C:\\\\Olvo\\\\nevnorene1\\.xml\": No such file or directory\n"
-                          "Line: 0\n\\.$");
+        << QStringLiteral(
+               "^Exception EDOMParseError in module tst_desktop at [0-9A-F]{8}\\.\n"
+               "Cannot open \"C:\\\\Olvo\\\\nevnorene1\\.xml\": No such file or directory\n"
+               "Line: 0\n\\.$");
 }
 
 void TestDesktop::unreadableFileIsNamedAsTyped() {
@@ -403,7 +412,8 @@ void TestDesktop::unreadableFileIsNamedAsTyped() {
             }
         });
     QVERIFY2(QRegularExpression(pattern).match(shown).hasMatch(), qPrintable(shown));
-    QCOMPARE(title, atStartUp ? QStringLiteral("Application Error") : TApplication::instance()->Title());
+    QCOMPARE(title,
+             atStartUp ? QStringLiteral("Application Error") : TApplication::instance()->Title());
 }
 
 int main(int argc, char *argv[]) {
