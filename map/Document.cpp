@@ -37,9 +37,9 @@ public:
     // A named pipe would block the open until some writer came; opened without blocking it
     // opens at once and, with no writer, reads as empty. Reads block again as usual.
     explicit FileSource(const std::filesystem::path &path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        : path_(path.string()), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         if (fd_ < 0)
-            readError_ = std::strerror(errno);
+            readError_ = fileFailureReason("open", path_, std::strerror(errno));
         else
             ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
@@ -56,13 +56,14 @@ public:
             if (count >= 0)
                 return static_cast<int>(count);
             if (errno != EINTR) {
-                readError_ = std::strerror(errno);
+                readError_ = fileFailureReason("read", path_, std::strerror(errno));
                 return -1;
             }
         }
     }
 
 private:
+    std::string path_; ///< as the caller gave it, for the failure's reason
     int fd_;
 };
 

@@ -18,6 +18,17 @@ std::string_view firstCharacters(std::string_view text, std::size_t limit) {
 
 } // namespace
 
+std::string fileFailureReason(std::string_view action, std::string_view path,
+                              std::string_view systemReason) {
+    std::string reason = "Cannot ";
+    reason += action;
+    reason += " \"";
+    reason += path;
+    reason += "\": ";
+    reason += systemReason;
+    return reason;
+}
+
 std::string parseErrorMessage(std::string_view reason, long line, std::string_view sourceLine) {
     std::string message(reason);
     message += "\r\nLine: ";

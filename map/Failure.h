@@ -32,6 +32,11 @@ QUENDRAL_FAILURE_KIND(EOleException);
 
 #undef QUENDRAL_FAILURE_KIND
 
+/// Reason of a failure to open or read a document's file, naming the file as its path was given:
+/// `Cannot open "b.xml": No such file or directory` (`action` is "open" or "read").
+std::string fileFailureReason(std::string_view action, std::string_view path,
+                              std::string_view systemReason);
+
 /// Message of a parse failure: reason, CR LF, "Line: n", CR LF, first 40 characters of the line.
 std::string parseErrorMessage(std::string_view reason, long line, std::string_view sourceLine);
 

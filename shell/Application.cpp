@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "DesktopKeys.h"
 #include "MessageBox.h"
 
 #include <Failure.h>
@@ -69,6 +70,7 @@ TApplication::TApplication(int &argc, char **argv)
       m_title(applicationTitleFromPath(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())),
       m_moduleName(fileNameOf(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
     setFont(designFont());
+    installEventFilter(new DesktopKeys(this));
 }
 
 TApplication *TApplication::instance() noexcept {

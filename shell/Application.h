@@ -33,7 +33,8 @@ QString codeAddress(const void *code);
 /// message boxes. A failure raised by a handler or by an event's processing is caught where the
 /// event was dispatched (`notify`, and `guard` around every connected handler, so no exception
 /// ever unwinds through Qt's own frames), shown in the ordinary error box, and the program
-/// carries on.
+/// carries on. It also gives every window the keys of the desktop they were designed for
+/// (DesktopKeys).
 class TApplication final : public QApplication {
     Q_OBJECT
 public:

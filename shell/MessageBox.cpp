@@ -1,5 +1,11 @@
 #include "MessageBox.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <QStyle>
+
 namespace quendral {
 
 namespace {
@@ -15,7 +21,31 @@ QString withLineFeeds(QString text) {
     return text;
 }
 
+/// QMessageBox fixes its size to its contents each time it shows, so a minimum width set on
+/// the box itself is overridden; a spacer across its grid's columns widens the contents instead.
+void keepAtLeast(QMessageBox &box, int width) {
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (grid == nullptr) {
+        box.setMinimumWidth(width);
+        return;
+    }
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
+
+int MessageBox::widthForTitle(const QString &title, const QWidget &window) {
+    const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const QStyle *style = window.style();
+    // The icon at the title bar's left and the close button at its right are each about as wide
+    // as the bar is high; one more such width keeps the gaps around the title.
+    const int titleBar = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    const int frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+    return titleFont.horizontalAdvance(title) + 3 * titleBar + 2 * frame;
+}
 
 void MessageBox::showError(const QString &title, const QString &text) {
     show(QMessageBox::Critical, title, text);
@@ -39,6 +69,8 @@ QMessageBox::StandardButton MessageBox::show(QMessageBox::Icon icon, const QStri
     box.setWindowModality(Qt::ApplicationModal);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    // A short message would make a box too narrow for its title, which then shows cut off.
+    keepAtLeast(box, widthForTitle(title, box));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -30,6 +30,11 @@ public:
     /// How many boxes have been shown or recorded since the program started.
     static int shownCount() noexcept;
 
+    /// The width a window needs to show `title` whole in its title bar: the title in the
+    /// desktop's window-title font, with room for the title bar's icon and close button and for
+    /// the window's frame, as `window`'s style measures them. Every box is at least this wide.
+    static int widthForTitle(const QString &title, const QWidget &window);
+
     /// Object name of every box the door shows, so tests can find them.
     static inline const char *const objectName = "ErrorBox";
 

@@ -1,5 +1,7 @@
 #include "OpenDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
 
 namespace quendral {
@@ -33,6 +35,19 @@ bool TOpenDialog::Execute() {
         return false;
     m_fileName = QFileInfo(chosen.constFirst()).absoluteFilePath();
     return true;
+}
+
+void TOpenDialog::done(int result) {
+    // A name typed into the file-name box opens its completion list, a popup window of its
+    // own. Enter then closes the dialog, but the completer hides its list only once the box has
+    // lost the keyboard focus, and on X11 the focus moves back to the main window later: the
+    // list stayed open over the main window and took the next click there (the first click on
+    // the load button did nothing). Such a list never outlives its dialog.
+    for (QCompleter *completer : findChildren<QCompleter *>()) {
+        if (QAbstractItemView *list = completer->popup(); list != nullptr && list->isVisible())
+            list->hide();
+    }
+    QFileDialog::done(result);
 }
 
 void TOpenDialog::setNextFileName(const QString &fileName) {

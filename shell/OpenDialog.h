@@ -27,6 +27,9 @@ public:
     /// Test seam: the next Execute does not show the dialog but cancels.
     static void setNextCancel();
 
+    /// Closes the dialog, and with it the file-name box's completion list.
+    void done(int result) override;
+
 private:
     QString m_fileName;
     static std::optional<std::optional<QString>> s_nextAnswer;

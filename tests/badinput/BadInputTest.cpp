@@ -129,9 +129,9 @@ TEST_P(BadInputTest, EndsAsItsRowSaysWithinItsMemory) {
     } else {
         ASSERT_TRUE(failed.has_value()) << "no failure";
         EXPECT_EQ(failed->kind, input.kind);
-        EXPECT_TRUE(messageMatches(input, failed->message))
+        EXPECT_TRUE(messageMatches(input, path, failed->message))
             << "message:  " << ::testing::PrintToString(failed->message)
-            << "\nexpected: " << ::testing::PrintToString(input.message)
+            << "\nexpected: " << ::testing::PrintToString(expectedMessage(input, path))
             << (input.match == Match::Prefix ? " (prefix)" : "");
         EXPECT_EQ(failed->listed, input.listed);
     }
@@ -142,7 +142,8 @@ TEST_P(BadInputTest, EndsAsItsRowSaysWithinItsMemory) {
         EXPECT_EQ(run.out, input.message);
         EXPECT_EQ(run.err, "");
     } else {
-        const std::string expectedErr = "quendral-map: " + withPlainLineBreaks(input.message);
+        const std::string expectedErr =
+            "quendral-map: " + withPlainLineBreaks(expectedMessage(input, path));
         if (input.match == Match::Exact)
             EXPECT_EQ(run.err, expectedErr + "\n");
         else

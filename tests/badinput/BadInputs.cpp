@@ -186,12 +186,13 @@ std::vector<BadInput> makeTable() {
          false, {}, document("truncated.xml", truncated)},
         {"BinaryGarbage", no, "EDOMParseError", noStartTag, Match::Prefix, {}, 16, false, {},
          document("garbage.xml", garbage)},
-        {"Directory", no, "EDOMParseError", "Is a directory" + line0, Match::Exact, {}, 16, false,
-         {}, directory},
-        {"Missing", no, "EDOMParseError", "No such file or directory" + line0, Match::Exact, {},
-         16, false, {}, [](const fs::path &folder) { return folder / "missing.xml"; }},
-        {"Unreadable", no, "EDOMParseError", "Permission denied" + line0, Match::Exact, {}, 16,
-         true, {}, unreadable},
+        {"Directory", no, "EDOMParseError", "Cannot read \"{path}\": Is a directory" + line0,
+         Match::Exact, {}, 16, false, {}, directory},
+        {"Missing", no, "EDOMParseError",
+         "Cannot open \"{path}\": No such file or directory" + line0, Match::Exact, {}, 16, false,
+         {}, [](const fs::path &folder) { return folder / "missing.xml"; }},
+        {"Unreadable", no, "EDOMParseError", "Cannot open \"{path}\": Permission denied" + line0,
+         Match::Exact, {}, 16, true, {}, unreadable},
         {"NamedPipe", no, "EDOMParseError", "Document is empty" + line1, Match::Exact, {}, 16,
          false, {}, namedPipe},
         {"EntityBomb", no, "EDOMParseError", "Detected an entity reference loop\r\nLine: 14\r\n",
@@ -245,9 +246,17 @@ void PrintTo(const BadInput &input, std::ostream *out) {
     *out << input.name;
 }
 
-bool messageMatches(const BadInput &input, std::string_view message) {
-    return input.match == Match::Exact ? message == input.message
-                                       : message.starts_with(input.message);
+std::string expectedMessage(const BadInput &input, const fs::path &path) {
+    static constexpr std::string_view placeholder = "{path}";
+    std::string message = input.message;
+    if (const auto at = message.find(placeholder); at != std::string::npos)
+        message.replace(at, placeholder.size(), path.string());
+    return message;
+}
+
+bool messageMatches(const BadInput &input, const fs::path &path, std::string_view message) {
+    const std::string expected = expectedMessage(input, path);
+    return input.match == Match::Exact ? message == expected : message.starts_with(expected);
 }
 
 } // namespace quendral::badinput

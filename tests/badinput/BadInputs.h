@@ -23,8 +23,8 @@ struct BadInput {
     std::string name; ///< a test name: letters, digits and underscores
     Outcome outcome;
     std::string kind; ///< the failure class, such as "EDOMParseError"; empty when Listed
-    /// The failure's message (CR LF line breaks as the core makes them); when Listed, the map,
-    /// each line followed by "\n".
+    /// The failure's message (CR LF line breaks as the core makes them), where "{path}" stands
+    /// for the path the fixture returned; when Listed, the map, each line followed by "\n".
     std::string message;
     Match match;               ///< Prefix where the rest is the XML parser's own wording
     std::string listed;        ///< the lines listed before a listing failure, each followed by "\n"
@@ -41,7 +41,11 @@ const std::vector<BadInput> &badInputs();
 /// Shows a row by its name in test reports.
 void PrintTo(const BadInput &input, std::ostream *out);
 
-/// True when `message` is what `input` expects, by its Match.
-bool messageMatches(const BadInput &input, std::string_view message);
+/// The row's expected message for the fixture opened at `path` ("{path}" replaced).
+std::string expectedMessage(const BadInput &input, const std::filesystem::path &path);
+
+/// True when `message` is what `input` expects for the fixture at `path`, by its Match.
+bool messageMatches(const BadInput &input, const std::filesystem::path &path,
+                    std::string_view message);
 
 } // namespace quendral::badinput

@@ -49,9 +49,11 @@ TEST(CliTest, DocumentThatCannotBeOpenedPrintsNoMap) {
     EXPECT_EQ(run.err, "quendral-map: Opening and ending tag mismatch: gate line 2 and n\n"
                        "Line: 3\n</n>\n");
 
-    const auto missing = runCli({(folder.path() / "missing.xml").string()});
+    const auto missing = runCli({"missing.xml"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "quendral-map: No such file or directory\nLine: 0\n\n");
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              "quendral-map: Cannot open \"missing.xml\": No such file or directory\nLine: 0\n\n");
 }
 
 TEST(CliTest, HelpVersionAndUsage) {

@@ -161,12 +161,19 @@ TEST(DocumentTest, ParseErrorShowsAtMostFortyCharactersOfTheLine) {
                    "<r><input id=\"ěščřžýáíéůúěščřžýáíéůúěščř");
 }
 
-TEST(DocumentTest, UnreadableFilesGiveTheSystemsReasonAtLineZero) {
+TEST(DocumentTest, UnreadableFilesNameThemselvesAndTheSystemsReasonAtLineZero) {
     TemporaryFolder folder;
-    EXPECT_FAILURE(Document::open(folder.path() / "missing.xml"), EDOMParseError,
-                   "No such file or directory\r\nLine: 0\r\n");
+    const auto missing = folder.path() / "missing.xml";
+    EXPECT_FAILURE(Document::open(missing), EDOMParseError,
+                   "Cannot open \"" + missing.string() +
+                       "\": No such file or directory\r\nLine: 0\r\n");
+    // A folder opens but cannot be read.
     EXPECT_FAILURE(Document::open(folder.path()), EDOMParseError,
-                   "Is a directory\r\nLine: 0\r\n");
+                   "Cannot read \"" + folder.path().string() + "\": Is a directory\r\nLine: 0\r\n");
+    // The path as it was given: relative, with backslashes and non-ASCII letters, not resolved.
+    EXPECT_FAILURE(Document::open("no such folder/C:\\Olvo\\síť.xml"), EDOMParseError,
+                   "Cannot open \"no such folder/C:\\Olvo\\síť.xml\": No such file or directory"
+                   "\r\nLine: 0\r\n");
 }
 
 TEST(DocumentTest, OpensFilesWhoseNamesLookLikeWindowsPaths) {

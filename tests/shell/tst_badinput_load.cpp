@@ -39,12 +39,13 @@ QString withLineFeeds(const std::string &text) {
     return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-/// Whether the box shows the row's message: all of it with the full-stop rule, or, where the
-/// rest is the XML parser's own wording, its start.
-bool showsMessage(const BadInput &input, const QString &shown) {
+/// Whether the box shows the row's message for the fixture at `path`: all of it with the
+/// full-stop rule, or, where the rest is the XML parser's own wording, its start.
+bool showsMessage(const BadInput &input, const QString &path, const QString &shown) {
+    const std::string message = badinput::expectedMessage(input, path.toStdString());
     if (input.match == badinput::Match::Prefix)
-        return shown.startsWith(withLineFeeds(input.message));
-    return shown == withLineFeeds(withFullStop(input.message));
+        return shown.startsWith(withLineFeeds(message));
+    return shown == withLineFeeds(withFullStop(message));
 }
 
 } // namespace
@@ -102,13 +103,13 @@ void TestBadInputLoad::loadButtonSurvivesBadInput() {
     switch (input->outcome) {
     case Outcome::NotOpened:
         QVERIFY2(shown.has_value(), "no error box");
-        QVERIFY2(showsMessage(*input, shown->text), qPrintable(shown->text));
+        QVERIFY2(showsMessage(*input, path, shown->text), qPrintable(shown->text));
         QCOMPARE(pane(form), m_sampleMap);
         QVERIFY(!form.XMLDocument1.Active());
         break;
     case Outcome::ListingFailed:
         QVERIFY2(shown.has_value(), "no error box");
-        QVERIFY2(showsMessage(*input, shown->text), qPrintable(shown->text));
+        QVERIFY2(showsMessage(*input, path, shown->text), qPrintable(shown->text));
         QCOMPARE(pane(form), QString::fromStdString(input->listed));
         break;
     case Outcome::Listed:
