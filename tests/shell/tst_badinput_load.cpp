@@ -40,10 +40,14 @@ QString withLineFeeds(const std::string &text) {
 }
 
 /// Whether the box shows the row's message: all of it with the full-stop rule, or, where the
-/// rest is the XML parser's own wording, its start.
+/// row is a pattern, what the pattern allows (its end takes the full stop).
 bool showsMessage(const BadInput &input, const QString &shown) {
-    if (input.match == badinput::Match::Prefix)
-        return shown.startsWith(withLineFeeds(input.message));
+    if (input.match == badinput::Match::Pattern) {
+        const std::string text = shown.toStdString(); // a full stop may end it
+        return badinput::messageMatches(input, text, "\n") ||
+               (text.ends_with('.') &&
+                badinput::messageMatches(input, std::string_view(text).substr(0, text.size() - 1), "\n"));
+    }
     return shown == withLineFeeds(withFullStop(input.message));
 }
 
