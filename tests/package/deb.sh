@@ -32,7 +32,7 @@ root=$WORKDIR/root
 dpkg -x "$deb" "$root"
 sample='usr/share/quendral/sample/C:\Olvo\nevnorene1.xml'
 for file in usr/bin/quendral usr/bin/quendral-map usr/share/applications/quendral.desktop \
-  usr/share/man/man1/quendral-map.1 usr/share/icons/hicolor/scalable/apps/quendral.svg "$sample"; do
+  usr/share/man/man1/quendral-map.1.gz usr/share/icons/hicolor/scalable/apps/quendral.svg "$sample"; do
   [ -f "$root/$file" ] || fail "the package lacks $file"
 done
 for size in 16 24 32 48 64 128 256; do
