@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlversion.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <unistd.h>
 
 namespace quendral {
@@ -81,18 +83,59 @@ private:
     std::string_view rest_;
 };
 
+/// The structured error callback's error: `xmlError *` up to libxml2 2.11, `const xmlError *`
+/// since 2.12. Taken from the callback's own type, so that either version's handler fits.
+template <typename Callback> struct ErrorParameter;
+template <typename Error> struct ErrorParameter<void (*)(void *, Error *)> {
+    using type = Error *;
+};
+using XmlErrorPointer = ErrorParameter<xmlStructuredErrorFunc>::type;
+
+void initialiseLibxml() {
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+#if LIBXML_VERSION >= 21400
+/// External entities and DTDs are never fetched: the document alone is read.
+xmlParserErrors refuseResource(void *, const char *, const char *, xmlResourceType,
+                               xmlParserInputFlags, xmlParserInputPtr *input) {
+    *input = nullptr;
+    return XML_IO_UNKNOWN;
+}
+#endif
+
+#if LIBXML_VERSION < 21300
 /// External entities and DTDs are never fetched: the document alone is read.
 xmlParserInputPtr refuseExternalEntity(const char *, const char *, xmlParserCtxtPtr) {
     return nullptr;
 }
 
-void initialiseLibxml() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
+/// libxml2 before 2.13 has no per-parser ways to refuse external entities or to receive the
+/// errors it raises without a parser (the encoding converter's): both are process-wide
+/// settings. They are changed for one parse only and restored however the parse ends.
+class GlobalParserSettings {
+public:
+    GlobalParserSettings(void *errorContext, xmlStructuredErrorFunc errorHandler)
+        : previousErrorHandler_(xmlStructuredError),
+          previousErrorContext_(xmlStructuredErrorContext),
+          previousLoader_(xmlGetExternalEntityLoader()) {
+        xmlSetStructuredErrorFunc(errorContext, errorHandler);
         xmlSetExternalEntityLoader(refuseExternalEntity);
-    });
-}
+    }
+    ~GlobalParserSettings() {
+        xmlSetExternalEntityLoader(previousLoader_);
+        xmlSetStructuredErrorFunc(previousErrorContext_, previousErrorHandler_);
+    }
+    GlobalParserSettings(const GlobalParserSettings &) = delete;
+    GlobalParserSettings &operator=(const GlobalParserSettings &) = delete;
+
+private:
+    xmlStructuredErrorFunc previousErrorHandler_;
+    void *previousErrorContext_;
+    xmlExternalEntityLoader previousLoader_;
+};
+#endif
 
 /// The line of source text around the parser's current position, as the parser holds it.
 std::string_view currentSourceLine(const xmlParserCtxt *parser) {
@@ -175,7 +218,7 @@ private:
                                const xmlChar *, int, const xmlChar **, int attributeCount, int,
                                const xmlChar **attributes);
     static void onEndElement(void *self, const xmlChar *, const xmlChar *, const xmlChar *);
-    static void onError(void *self, xmlErrorPtr error);
+    static void onError(void *self, XmlErrorPointer error);
     static int onRead(void *self, char *buffer, int capacity);
 
     void startElement(std::string_view name, bool prefixed, Attributes attributes);
@@ -186,6 +229,7 @@ private:
     void recordError(const xmlError &error);
     Document::Text store(std::string_view text);
     void stopWith(std::string reason);
+    template <typename Action> void shielded(Action &&action, bool mayStop) noexcept;
 
     xmlSAXHandler handler() const;
     [[noreturn]] void throwParseError() const;
@@ -198,6 +242,11 @@ private:
     std::string fatalMessage_; ///< the first error that makes the document unusable
     std::string firstError_;   ///< the first error of any weight, if no fatal one came
     bool stopped_ = false;     ///< our own reason to stop, already in fatalMessage_
+    /// A failure inside one of our callbacks, which must not unwind through libxml2's frames:
+    /// recorded here without allocating, reported once the parser has returned.
+    enum class CallbackFailure : std::uint8_t { None, OutOfMemory, Other };
+    CallbackFailure callbackFailure_ = CallbackFailure::None;
+    long callbackFailureLine_ = 0;
     std::uint64_t bytesRead_ = 0; ///< of the document so far
     std::uint64_t bytesKept_ = 0; ///< of the model so far
 };
@@ -247,14 +296,23 @@ Document DocumentBuilder::build() {
     if (parser_ == nullptr)
         throw EOleException("The XML parser (libxml2) could not be created");
     parser_->_private = this;
-    xmlCtxtUseOptions(parser_, XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET);
-
-    // Errors the parser raises without its context (such as encoding errors) come here too.
-    const auto previousHandler = xmlStructuredError;
-    auto *const previousContext = xmlStructuredErrorContext;
-    xmlSetStructuredErrorFunc(parser_, onError);
-    xmlParseDocument(parser_);
-    xmlSetStructuredErrorFunc(previousContext, previousHandler);
+    int options = XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET;
+#if LIBXML_VERSION >= 21300
+    // Every error of this parse, with or without the parser at hand, comes to this parser's
+    // own handler; external entities and DTDs are refused by this parser alone.
+    options |= XML_PARSE_NO_XXE;
+    xmlCtxtSetErrorHandler(parser_, onError, parser_);
+#endif
+#if LIBXML_VERSION >= 21400
+    xmlCtxtSetResourceLoader(parser_, refuseResource, nullptr);
+#endif
+    xmlCtxtUseOptions(parser_, options);
+    {
+#if LIBXML_VERSION < 21300
+        const GlobalParserSettings settings(parser_, onError);
+#endif
+        xmlParseDocument(parser_);
+    }
 
     const bool wellFormed = parser_->wellFormed != 0 && !stopped_;
     xmlFreeDoc(parser_->myDoc);
@@ -263,6 +321,12 @@ Document DocumentBuilder::build() {
     parser_ = nullptr;
     if (!source_.readError().empty())
         throw EDOMParseError(parseErrorMessage(source_.readError(), 0, {}));
+    if (callbackFailure_ == CallbackFailure::OutOfMemory)
+        throw EDOMParseError(parseErrorMessage("Out of memory while reading the document",
+                                               callbackFailureLine_, {}));
+    if (callbackFailure_ == CallbackFailure::Other)
+        throw EDOMParseError(parseErrorMessage("The document could not be read",
+                                               callbackFailureLine_, {}));
     if (!wellFormed || depth_ != 0 || document_.rootName_.empty())
         throwParseError();
     return std::move(document_);
@@ -276,20 +340,44 @@ void DocumentBuilder::throwParseError() const {
     throw EDOMParseError(parseErrorMessage("The document has no root element", 0, {}));
 }
 
+/// Runs a callback's work so that nothing it throws leaves the callback: libxml2 is C, and an
+/// exception unwinding through its frames would skip its clean-up. A failure is only recorded
+/// (nothing may be allocated while memory may be what ran out) and, where the parser is in a
+/// state to take it, stops the parse.
+template <typename Action>
+void DocumentBuilder::shielded(Action &&action, bool mayStop) noexcept {
+    CallbackFailure failure = CallbackFailure::None;
+    try {
+        std::forward<Action>(action)();
+        return;
+    } catch (const std::bad_alloc &) {
+        failure = CallbackFailure::OutOfMemory;
+    } catch (...) {
+        failure = CallbackFailure::Other;
+    }
+    if (callbackFailure_ == CallbackFailure::None) {
+        callbackFailure_ = failure;
+        callbackFailureLine_ = xmlSAX2GetLineNumber(parser_);
+    }
+    if (mayStop)
+        xmlStopParser(parser_);
+}
+
 void DocumentBuilder::onStartElement(void *self, const xmlChar *localName, const xmlChar *prefix,
                                      const xmlChar *, int, const xmlChar **, int attributeCount,
                                      int, const xmlChar **attributes) {
     auto *me = of(self);
-    try {
-        me->startElement(reinterpret_cast<const char *>(localName), prefix != nullptr,
-                         {attributes, attributeCount});
-    } catch (const std::bad_alloc &) {
-        me->stopWith("Out of memory while reading the document");
-    }
+    me->shielded(
+        [&] {
+            me->startElement(reinterpret_cast<const char *>(localName), prefix != nullptr,
+                             {attributes, attributeCount});
+        },
+        true);
 }
 
 void DocumentBuilder::onEndElement(void *self, const xmlChar *, const xmlChar *, const xmlChar *) {
-    of(self)->endElement();
+    auto *me = of(self);
+    me->shielded([me] { me->endElement(); }, true);
 }
 
 int DocumentBuilder::onRead(void *self, char *buffer, int capacity) {
@@ -300,9 +388,13 @@ int DocumentBuilder::onRead(void *self, char *buffer, int capacity) {
     return count;
 }
 
-void DocumentBuilder::onError(void *self, xmlErrorPtr error) {
-    if (error != nullptr)
-        of(self)->recordError(*error);
+void DocumentBuilder::onError(void *self, XmlErrorPointer error) {
+    if (error == nullptr)
+        return;
+    auto *me = of(self);
+    // An error raised without the parser (the encoding converter's, while the parser refills its
+    // buffer) comes in the middle of the parser's work, where it cannot be stopped.
+    me->shielded([me, error] { me->recordError(*error); }, error->ctxt == me->parser_);
 }
 
 void DocumentBuilder::recordError(const xmlError &error) {

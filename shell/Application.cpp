@@ -6,6 +6,9 @@
 #include <Failure.h>
 
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <dlfcn.h>
 
@@ -21,6 +24,21 @@ QFont designFont() {
     QFont font(QStringLiteral("Liberation Sans"), 8);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+/// Qt's own texts (the buttons of message boxes, the file dialog, the text pane's menu) in the
+/// user's language, from the translations installed with Qt. Our own texts are Czech as they
+/// stand and are not translated.
+void installQtTranslations(QCoreApplication &application) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // "qt" gathers the catalogues of Qt's modules; the text pane's library has its own.
+    for (const auto *catalogue : {"qt", "qscintilla"}) {
+        auto *translator = new QTranslator(&application);
+        if (translator->load(QLocale(), QString::fromLatin1(catalogue), QStringLiteral("_"), folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 QString fileNameOf(const QString &programPath) {
@@ -71,6 +89,7 @@ TApplication::TApplication(int &argc, char **argv)
       m_moduleName(fileNameOf(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
     setFont(designFont());
     installEventFilter(new DesktopKeys(this));
+    installQtTranslations(*this);
 }
 
 TApplication *TApplication::instance() noexcept {

@@ -96,12 +96,6 @@ ChildRun runQuendralMap(const fs::path &document, const fs::path &folder) {
     return run;
 }
 
-std::string withPlainLineBreaks(std::string text) {
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
-        text.erase(at, 1);
-    return text;
-}
-
 int exitStatusOf(Outcome outcome) {
     switch (outcome) {
     case Outcome::NotOpened:
@@ -132,7 +126,7 @@ TEST_P(BadInputTest, EndsAsItsRowSaysWithinItsMemory) {
         EXPECT_TRUE(messageMatches(input, path, failed->message))
             << "message:  " << ::testing::PrintToString(failed->message)
             << "\nexpected: " << ::testing::PrintToString(expectedMessage(input, path))
-            << (input.match == Match::Prefix ? " (prefix)" : "");
+            << (input.match == Match::Pattern ? " (pattern)" : "");
         EXPECT_EQ(failed->listed, input.listed);
     }
 
@@ -142,12 +136,13 @@ TEST_P(BadInputTest, EndsAsItsRowSaysWithinItsMemory) {
         EXPECT_EQ(run.out, input.message);
         EXPECT_EQ(run.err, "");
     } else {
-        const std::string expectedErr =
-            "quendral-map: " + withPlainLineBreaks(expectedMessage(input, path));
-        if (input.match == Match::Exact)
-            EXPECT_EQ(run.err, expectedErr + "\n");
-        else
-            EXPECT_TRUE(run.err.starts_with(expectedErr)) << ::testing::PrintToString(run.err);
+        // "quendral-map: ", the message with plain line breaks, a line break.
+        const std::string_view start = "quendral-map: ";
+        const std::string_view err = run.err;
+        EXPECT_TRUE(err.starts_with(start) && err.ends_with('\n') &&
+                    messageMatches(input, path, err.substr(start.size(), err.size() - start.size() - 1),
+                                   "\n"))
+            << ::testing::PrintToString(run.err);
         EXPECT_EQ(run.out, input.listed);
     }
 

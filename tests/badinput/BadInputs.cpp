@@ -171,6 +171,7 @@ std::vector<BadInput> makeTable() {
     const string line0 = "\r\nLine: 0\r\n";
     const string line1 = "\r\nLine: 1\r\n";
     const string noStartTag = "Start tag expected, '<' not found" + line1;
+    const string any(anyText);
     const auto no = Outcome::NotOpened;
     // name, outcome, kind, message, match, listed, peak MiB, needs permissions, secret, fixture
     // One row per bad input reads better than one field per line.
@@ -184,7 +185,7 @@ std::vector<BadInput> makeTable() {
         {"Truncated", no, "EDOMParseError",
          "Premature end of data in tag gate line 10\r\nLine: 12\r\n    ", Match::Exact, {}, 16,
          false, {}, document("truncated.xml", truncated)},
-        {"BinaryGarbage", no, "EDOMParseError", noStartTag, Match::Prefix, {}, 16, false, {},
+        {"BinaryGarbage", no, "EDOMParseError", noStartTag + any, Match::Pattern, {}, 16, false, {},
          document("garbage.xml", garbage)},
         {"Directory", no, "EDOMParseError", "Cannot read \"{path}\": Is a directory" + line0,
          Match::Exact, {}, 16, false, {}, directory},
@@ -195,37 +196,41 @@ std::vector<BadInput> makeTable() {
          Match::Exact, {}, 16, true, {}, unreadable},
         {"NamedPipe", no, "EDOMParseError", "Document is empty" + line1, Match::Exact, {}, 16,
          false, {}, namedPipe},
-        {"EntityBomb", no, "EDOMParseError", "Detected an entity reference loop\r\nLine: 14\r\n",
-         Match::Prefix, {}, 16, false, {}, document("entity-bomb.xml", entityBomb)},
+        // libxml2 2.9 finds an entity reference loop, 2.15 the amplification it brings.
+        {"EntityBomb", no, "EDOMParseError",
+         any + "\r\nLine: 14\r\n<network><input id=\"&lol9;\"/></network>", Match::Pattern, {}, 16, false, {}, document("entity-bomb.xml", entityBomb)},
         {"EntityTextAmplification", no, "EDOMParseError",
-         "Maximum entity amplification factor exceeded\r\nLine: 2\r\n", Match::Prefix, {}, 48,
-         false, {}, document("text-amplification.xml", textAmplification)},
+         "Maximum entity amplification factor exceeded" + any + "\r\nLine: 2\r\n" + any,
+         Match::Pattern, {}, 48, false, {},
+         document("text-amplification.xml", textAmplification)},
         {"EntityGateAmplification", no, "EDOMParseError",
-         "Maximum entity amplification factor exceeded\r\nLine: 2\r\n", Match::Prefix, {}, 48,
-         false, {}, document("gate-amplification.xml", gateAmplification)},
+         "Maximum entity amplification factor exceeded" + any + "\r\nLine: 2\r\n" + any,
+         Match::Pattern, {}, 48, false, {},
+         document("gate-amplification.xml", gateAmplification)},
         // An external parsed entity is skipped, never fetched: the rest of the document lists.
         {"ExternalEntity", Outcome::Listed, {}, "input;  id: A\n\n", Match::Exact, {}, 16, false,
          secretText, externalEntity},
         {"ExternalEntityInAttribute", no, "EDOMParseError",
-         "Attribute references external entity 'secret'\r\nLine: 5\r\n", Match::Prefix, {}, 16,
+         "Attribute references external entity 'secret'\r\nLine: 5\r\n" + any, Match::Pattern, {}, 16,
          false, secretText, externalEntityInAttribute},
         {"DeepNesting", no, "EDOMParseError",
-         "Excessive depth in document: 256 use XML_PARSE_HUGE option" + line1, Match::Prefix, {},
+         "Excessive depth in document: " + any + " use XML_PARSE_HUGE option" + line1 + any,
+         Match::Pattern, {},
          16, false, {}, document("deep.xml", deepNesting)},
-        {"HugeAttribute", no, "EDOMParseError", "AttValue length too long\r\nLine: 2\r\n",
-         Match::Prefix, {}, 48, false, {}, hugeAttribute},
+        {"HugeAttribute", no, "EDOMParseError",
+         any + "\r\nLine: 2\r\n<input id=\"" + string(29, 'A'), Match::Pattern, {}, 48, false, {}, hugeAttribute},
         {"InvalidUtf8", no, "EDOMParseError",
-         "Input is not proper UTF-8, indicate encoding !\nBytes: 0xC3 0x28 0x42 0x22" + line1,
-         Match::Prefix, {}, 16, false, {},
+         any + line1 + "<network><input id=\"A\xEF\xBF\xBD(B\"/></network>", Match::Pattern, {}, 16, false, {},
          document("invalid-utf8.xml", "<network><input id=\"A\xC3\x28" "B\"/></network>\n")},
         // A UTF-16 byte-order mark before UTF-8 text: read as UTF-16, it is no markup at all.
-        {"LyingByteOrderMark", no, "EDOMParseError", noStartTag, Match::Prefix, {}, 16, false, {},
+        {"LyingByteOrderMark", no, "EDOMParseError", noStartTag + any, Match::Pattern, {}, 16, false, {},
          document("lying-bom.xml", "\xFF\xFE" + example)},
-        {"UnknownEncoding", no, "EDOMParseError", "Unsupported encoding x-quendral-unknown" + line1,
-         Match::Prefix, {}, 16, false, {},
+        {"UnknownEncoding", no, "EDOMParseError", "Unsupported encoding" + any +
+         " x-quendral-unknown" + line1 + "<?xml version=\"1.0\" encoding=\"x-quendral", Match::Pattern, {}, 16, false, {},
          document("unknown-encoding.xml",
                   "<?xml version=\"1.0\" encoding=\"x-quendral-unknown\"?>\n<network/>\n")},
-        {"NulByte", no, "EDOMParseError", "Char 0x0 out of allowed range" + line1, Match::Prefix,
+        {"NulByte", no, "EDOMParseError",
+         any + line1 + "<network><input id=\"A\xEF\xBF\xBD" "B\"/></network>", Match::Pattern,
          {}, 16, false, {},
          document("nul-byte.xml", string("<network><input id=\"A") + '\0' + "B\"/></network>\n")},
         {"LongY", Outcome::ListingFailed, "EConvertError",
@@ -246,17 +251,46 @@ void PrintTo(const BadInput &input, std::ostream *out) {
     *out << input.name;
 }
 
-std::string expectedMessage(const BadInput &input, const fs::path &path) {
-    static constexpr std::string_view placeholder = "{path}";
-    std::string message = input.message;
-    if (const auto at = message.find(placeholder); at != std::string::npos)
-        message.replace(at, placeholder.size(), path.string());
-    return message;
+namespace {
+
+std::string replaced(std::string text, std::string_view what, std::string_view with) {
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
+        text.replace(at, what.size(), with);
+    return text;
 }
 
-bool messageMatches(const BadInput &input, const fs::path &path, std::string_view message) {
-    const std::string expected = expectedMessage(input, path);
-    return input.match == Match::Exact ? message == expected : message.starts_with(expected);
+/// Whether `text` is `pattern` with each anyText replaced by some text (possibly none).
+bool matchesPattern(std::string_view text, std::string_view pattern) {
+    const auto wildcard = pattern.find(anyText);
+    if (wildcard == std::string_view::npos)
+        return text == pattern;
+    // The fixed start, then every later fixed piece at its first place, the last one at the end.
+    if (!text.starts_with(pattern.substr(0, wildcard)))
+        return false;
+    text.remove_prefix(wildcard);
+    pattern.remove_prefix(wildcard + anyText.size());
+    for (;;) {
+        const auto next = pattern.find(anyText);
+        if (next == std::string_view::npos)
+            return text.ends_with(pattern);
+        const auto found = text.find(pattern.substr(0, next));
+        if (found == std::string_view::npos)
+            return false;
+        text.remove_prefix(found + next);
+        pattern.remove_prefix(next + anyText.size());
+    }
+}
+
+} // namespace
+
+std::string expectedMessage(const BadInput &input, const fs::path &path) {
+    return replaced(input.message, "{path}", path.string());
+}
+
+bool messageMatches(const BadInput &input, const fs::path &path, std::string_view message,
+                    std::string_view lineBreak) {
+    const std::string expected = replaced(expectedMessage(input, path), "\r\n", lineBreak);
+    return input.match == Match::Exact ? message == expected : matchesPattern(message, expected);
 }
 
 } // namespace quendral::badinput

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 namespace quendral {
@@ -141,8 +142,10 @@ TEST(DocumentTest, EntityExpansionIsBoundedByTheDocumentsSize) {
             Document::parse(xml);
             ADD_FAILURE() << "expanded " << xml.substr(0, 60);
         } catch (const EDOMParseError &failure) {
-            EXPECT_TRUE(std::string_view(failure.what())
-                            .starts_with("Maximum entity amplification factor exceeded\r\nLine: 1\r\n"))
+            // libxml2 2.15 stops it itself and adds a hint to the same words.
+            EXPECT_TRUE(std::regex_match(
+                failure.what(),
+                std::regex("Maximum entity amplification factor exceeded[^\r\n]*\r\nLine: 1\r\n[^]*")))
                 << failure.what();
         }
     }
@@ -154,11 +157,13 @@ TEST(DocumentTest, ParseErrorNamesReasonLineAndSourceText) {
     EXPECT_FAILURE(Document::parse(""), EDOMParseError, "Document is empty\r\nLine: 1\r\n");
 }
 
+// The error comes early in a long line: libxml2 2.15 keeps only some 80 bytes of a line before
+// the parser's place, so an error far along a long line shows text from within the line.
 TEST(DocumentTest, ParseErrorShowsAtMostFortyCharactersOfTheLine) {
-    const std::string line = "<r><input id=\"ěščřžýáíéůúěščřžýáíéůúěščřžýáíéůú\"></r>";
+    const std::string line = "<r></x><input id=\"ěščřžýáíéůúěščřžýáíéůúěščřžýáíéůú\"/></r>";
     EXPECT_FAILURE(Document::parse(line), EDOMParseError,
-                   "Opening and ending tag mismatch: input line 1 and r\r\nLine: 1\r\n"
-                   "<r><input id=\"ěščřžýáíéůúěščřžýáíéůúěščř");
+                   "Opening and ending tag mismatch: r line 1 and x\r\nLine: 1\r\n"
+                   "<r></x><input id=\"ěščřžýáíéůúěščřžýáíéůú");
 }
 
 TEST(DocumentTest, UnreadableFilesNameThemselvesAndTheSystemsReasonAtLineZero) {

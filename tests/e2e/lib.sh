@@ -12,6 +12,15 @@ readonly ABOUT_OK=(150 144)
 # The first line of a message box's text, right of its icon.
 readonly BOX_TEXT=(100 17)
 
+# Without the tools that drive the program there is nothing to run: the test is skipped, not
+# failed (ctest's SKIP_RETURN_CODE 77). tools/install-deps installs them.
+for tool in Xvfb xdotool xclip import; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
 WORKDIR=$(mktemp -d)
 XVFB_PID=
 QUENDRAL_PID=
@@ -125,12 +134,17 @@ clipboard() {
   timeout 10 xclip -o -selection clipboard 2>/dev/null || true
 }
 
+# Whether the clipboard holds some text now (asked anew at each call, so it can be polled).
+clipboard_filled() {
+  [ -n "$(clipboard)" ]
+}
+
 # Copies the whole text of the control at a place in a window out through the clipboard.
 copy_text() { # window x y what
   clear_clipboard
   click "$1" "$2" "$3"
   xdotool key --clearmodifiers ctrl+a ctrl+c
-  wait_until 10 test -n "$(clipboard)" || fail "$4 text did not reach the clipboard"
+  wait_until 10 clipboard_filled || fail "$4 text did not reach the clipboard"
   clipboard
 }
 

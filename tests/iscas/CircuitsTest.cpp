@@ -60,7 +60,7 @@ int run(const std::string &commandLine) {
 }
 
 std::string quoted(const std::filesystem::path &path) {
-    return "'" + path.string() + "'";
+    return std::string("'").append(path.string()).append("'");
 }
 
 class CircuitTest : public ::testing::TestWithParam<std::string> {};

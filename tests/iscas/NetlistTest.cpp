@@ -70,7 +70,7 @@ TEST(NetlistTest, PositionsFollowLevelsAndNetlistOrder) {
 TEST(NetlistTest, StrideGrowsWithTheWidestLevel) {
     std::string text = "INPUT(a)\n";
     for (int g = 0; g < 11; ++g)
-        text += "g" + std::to_string(g) + " = NOT(a)\n";
+        text.append("g").append(std::to_string(g)).append(" = NOT(a)\n");
     text += "h = NOT(g10)\n";
     const auto positions = gatePositions(parseBench(text));
     EXPECT_EQ(positions.front(), 100);

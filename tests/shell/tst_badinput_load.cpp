@@ -40,12 +40,18 @@ QString withLineFeeds(const std::string &text) {
 }
 
 /// Whether the box shows the row's message for the fixture at `path`: all of it with the
-/// full-stop rule, or, where the rest is the XML parser's own wording, its start.
+/// full-stop rule, or, where the row is a pattern, what the pattern allows (its end takes the
+/// full stop).
 bool showsMessage(const BadInput &input, const QString &path, const QString &shown) {
-    const std::string message = badinput::expectedMessage(input, path.toStdString());
-    if (input.match == badinput::Match::Prefix)
-        return shown.startsWith(withLineFeeds(message));
-    return shown == withLineFeeds(withFullStop(message));
+    const std::filesystem::path fixture = path.toStdString();
+    if (input.match == badinput::Match::Pattern) {
+        const std::string text = shown.toStdString(); // a full stop may end it
+        return badinput::messageMatches(input, fixture, text, "\n") ||
+               (text.ends_with('.') &&
+                badinput::messageMatches(input, fixture,
+                                         std::string_view(text).substr(0, text.size() - 1), "\n"));
+    }
+    return shown == withLineFeeds(withFullStop(badinput::expectedMessage(input, fixture)));
 }
 
 } // namespace

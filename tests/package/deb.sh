@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: made with cpack, unpacked into a private root with
+# dpkg -x, its files and dependencies checked, and the installed program started the way its
+# desktop entry starts it (the entry's Exec in the entry's Path) in Xvfb until its window shows
+# the sample's map. Keeps a screenshot.
+# Usage: deb.sh BUILD_DIR SOURCE_DIR ARTEFACTS
+BUILD_DIR=$1 SOURCE_DIR=$2 ARTEFACTS=$3
+source "$SOURCE_DIR/tests/e2e/lib.sh"
+
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate identify; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$WORKDIR/package" >"$WORKDIR/cpack.log" 2>&1 ||
+  { cat "$WORKDIR/cpack.log" >&2; fail "cpack failed"; }
+packages=("$WORKDIR"/package/quendral_*.deb)
+[ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "no single quendral_*.deb: ${packages[*]}"
+deb=${packages[0]}
+
+# What dpkg-shlibdeps found, and what Qt loads at run time that no linker sees.
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+for package in libc6 libstdc++6 libxml2 libqt6core6 libqt6gui6 libqt6widgets6 \
+  qt6-qpa-plugins fonts-liberation2 qt6-translations-l10n; do
+  [[ ", $depends," =~ ,\ "$package"[\ ,] ]] || fail "Depends lacks $package"
+done
+
+root=$WORKDIR/root
+dpkg -x "$deb" "$root"
+sample='usr/share/quendral/sample/C:\Olvo\nevnorene1.xml'
+for file in usr/bin/quendral usr/bin/quendral-map usr/share/applications/quendral.desktop \
+  usr/share/man/man1/quendral-map.1.gz usr/share/icons/hicolor/scalable/apps/quendral.svg "$sample"; do
+  [ -f "$root/$file" ] || fail "the package lacks $file"
+done
+for size in 16 24 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x$size/apps/quendral.png
+  [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x$size" ] || fail "no ${size}px icon"
+done
+cmp "$root/$sample" "$SOURCE_DIR/examples/network.xml" || fail "the sample is not the example"
+
+entry=$root/usr/share/applications/quendral.desktop
+desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+key() { sed -n "s/^$1=//p" "$entry"; }
+[ "$(key StartupNotify)" = true ] || fail "StartupNotify is not true"
+[ "$(key Icon)" = quendral ] || fail "Icon is not quendral"
+[ "$(key Categories)" = "Education;Electronics;" ] || fail "Categories: $(key Categories)"
+for name in 'Name' 'Name\[cs\]' 'Comment' 'Comment\[cs\]'; do
+  [ -n "$(key "$name")" ] || fail "the entry has no $name"
+done
+command=$(key Exec)
+path=$(key Path)
+[ "$path" = "/${sample%/*}" ] || fail "Path is $path, not the sample's folder"
+[ "$command" = quendral ] || fail "Exec is $command"
+
+# The programs link the system's libraries only: they run from the private root as they stand.
+! ldd "$root/usr/bin/quendral" | grep 'not found' || fail "quendral lacks a library"
+(cd "$root$path" && "$root/usr/bin/quendral-map" 'C:\Olvo\nevnorene1.xml') |
+  diff - "$SOURCE_DIR/examples/network.map" || fail "quendral-map does not list the sample"
+
+start_display
+(cd "$root$path" && exec "$root/usr/bin/$command") >"$WORKDIR/quendral.log" 2>&1 &
+QUENDRAL_PID=$!
+main=$(wait_window Quendral)
+sleep 0.5 # the first paint
+screenshot package-main-window.png
+diff <(copy_pane "$main") "$SOURCE_DIR/examples/network.map" || fail "pane differs from the sample's map"
+echo "PASS"
