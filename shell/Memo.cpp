@@ -1,0 +1,251 @@
+#include "Memo.h"
+
+#include "TextSearch.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QTranslator>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace quendral {
+
+namespace {
+
+const QString plainText = QStringLiteral("text/plain");
+
+/// The selection handed to the clipboard as UTF-8 bytes; the text that other programs ask for
+/// is made only when they ask, so copying the whole map of a million gates costs one copy of
+/// its bytes.
+class SelectionMimeData final : public QMimeData {
+public:
+    explicit SelectionMimeData(QByteArray utf8) : m_utf8(std::move(utf8)) {}
+
+    QStringList formats() const override { return {plainText}; }
+    bool hasFormat(const QString &type) const override { return type == plainText; }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType wanted) const override {
+        if (type != plainText)
+            return {};
+        if (wanted.id() == QMetaType::QByteArray)
+            return m_utf8;
+        return QString::fromUtf8(m_utf8);
+    }
+
+private:
+    QByteArray m_utf8;
+};
+
+/// Keys of a source editor that a plain memo does not have and that would change the text or
+/// the view by surprise.
+constexpr QsciCommand::Command editorOnlyCommands[] = {
+    QsciCommand::LineDelete,          QsciCommand::LineCut,
+    QsciCommand::LineCopy,            QsciCommand::LineTranspose,
+    QsciCommand::LineDuplicate,       QsciCommand::SelectionDuplicate,
+    QsciCommand::MoveSelectedLinesUp, QsciCommand::MoveSelectedLinesDown,
+    QsciCommand::SelectionLowerCase,  QsciCommand::SelectionUpperCase,
+    QsciCommand::ZoomIn,              QsciCommand::ZoomOut,
+    QsciCommand::ReverseLines,
+    QsciCommand::VerticalCentreCaret, QsciCommand::EditToggleOvertype,
+};
+
+} // namespace
+
+TMemo::TMemo(QWidget *parent) : QsciScintilla(parent) {
+    // A document that keeps no styling byte beside each text byte: the pane shows one style.
+    const auto document = SendScintilla(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
+    SendScintilla(SCI_SETDOCPOINTER, 0, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0, document);
+    setUtf8(true);
+    SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
+
+    setFont(font());
+    for (int margin = 0; margin < 5; ++margin)
+        setMarginWidth(margin, 0);
+    SendScintilla(SCI_SETHSCROLLBAR, 0);
+    setWrapping(false);
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+    setReadOnly(false);
+
+    for (QsciCommand *command : standardCommands()->commands()) {
+        if (std::find(std::begin(editorOnlyCommands), std::end(editorOnlyCommands),
+                      command->command()) != std::end(editorOnlyCommands)) {
+            command->setKey(0);
+            command->setAlternateKey(0);
+        }
+    }
+
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length, int linesAdded, int, int, int,
+                   int, int) { textModified(position, type, text, length, linesAdded); });
+}
+
+void TMemo::installTranslation(QCoreApplication &application) {
+    auto *translator = new QTranslator(&application);
+    if (translator->load(QStringLiteral("qscintilla_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+void TMemo::clear() {
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    setWrapping(false);
+}
+
+void TMemo::appendLines(std::string_view text, bool someLineTooWide) {
+    if (!text.empty()) {
+        m_appending = true;
+        const bool collecting = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
+        SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+        // Whole lines: text the user left without a final line break gets one first.
+        const long length = SendScintilla(SCI_GETLENGTH);
+        if (length > 0) {
+            const auto last = static_cast<char>(SendScintilla(SCI_GETCHARAT, length - 1));
+            if (last != '\n' && last != '\r')
+                SendScintilla(SCI_APPENDTEXT, 1ul, "\n");
+        }
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+        SendScintilla(SCI_SETUNDOCOLLECTION, collecting ? 1 : 0);
+        // Earlier undo steps would refer to places the appended text was not recorded in.
+        SendScintilla(SCI_EMPTYUNDOBUFFER);
+        m_appending = false;
+    }
+    if (someLineTooWide && !wrapping())
+        setWrapping(true);
+}
+
+int TMemo::textWidth() const {
+    // From the pane's own size, as the window may not have been shown (and its parts laid out)
+    // when the first map is listed.
+    int width = contentsRect().width() - static_cast<int>(SendScintilla(SCI_GETMARGINLEFT)) -
+                static_cast<int>(SendScintilla(SCI_GETMARGINRIGHT));
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return width;
+}
+
+bool TMemo::tooWide(std::string_view line) const {
+    const std::string text(line);
+    return SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), text.c_str()) > textWidth();
+}
+
+void TMemo::setWrapping(bool on) {
+    setWrapMode(on ? WrapWord : WrapNone);
+    // Scintilla's Qt port sets the scroll bars' policies anew whenever the wrap mode changes.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+bool TMemo::wrapping() const {
+    return wrapMode() != WrapNone;
+}
+
+std::size_t TMemo::bytesThatFit() {
+    const int width = textWidth();
+    if (width == m_fitWidth)
+        return m_bytesThatFit;
+    // The widest printable ASCII character bounds every byte of a line: other characters take
+    // two or more bytes in UTF-8 and are not wider than two of the widest.
+    long widest = 1;
+    char glyph[2] = {0, 0};
+    for (char c = ' '; c <= '~'; ++c) {
+        glyph[0] = c;
+        widest = std::max(widest, SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), glyph));
+    }
+    m_fitWidth = width;
+    m_bytesThatFit = width > 0 ? static_cast<std::size_t>(width / widest) : 0;
+    return m_bytesThatFit;
+}
+
+void TMemo::textModified(int position, int type, const char *, int, int linesAdded) {
+    if (m_appending || wrapping() || (type & SC_MOD_INSERTTEXT) == 0)
+        return;
+    // What the user typed or pasted: the lines it touched.
+    const long first = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    for (long line = first; line <= first + linesAdded; ++line) {
+        const long length = SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line));
+        if (static_cast<std::size_t>(length) <= bytesThatFit())
+            continue;
+        std::string text(static_cast<std::size_t>(length), '\0');
+        SendScintilla(SCI_GETLINE, static_cast<unsigned long>(line), text.data());
+        if (tooWide(text)) {
+            // Not while Scintilla reports the change: the view is changed once it is done.
+            QTimer::singleShot(0, this, [this] { setWrapping(true); });
+            return;
+        }
+    }
+}
+
+void TMemo::selectFound(long start, long end) {
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
+    SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(end), start);
+}
+
+bool TMemo::find(const QString &text, bool matchCase, bool forward) {
+    const QByteArray needle = text.toUtf8();
+    if (needle.isEmpty())
+        return false;
+    // The document's bytes in one piece (Scintilla moves its gap to the end once).
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const auto *bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    const TextSearch search(needle, matchCase);
+    const std::string_view document(bytes, static_cast<std::size_t>(length));
+    std::optional<TextSearch::Match> found;
+    if (forward) {
+        const auto from = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
+        found = search.next(document, from);
+        if (!found) // on from the top
+            found = search.next(document, 0);
+    } else {
+        const auto from = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
+        found = search.previous(document, from);
+        if (!found) // on from the bottom
+            found = search.previous(document, document.size());
+    }
+    if (!found)
+        return false;
+    selectFound(static_cast<long>(found->start), static_cast<long>(found->end));
+    return true;
+}
+
+bool TMemo::focusNextPrevChild(bool next) {
+    // Tab moves the focus on, as in a memo; Scintilla itself would type a tab.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TMemo::wheelEvent(QWheelEvent *event) {
+    if (!event->modifiers().testFlag(Qt::ControlModifier)) {
+        QsciScintilla::wheelEvent(event);
+        return;
+    }
+    // Control with the wheel scrolls as without it; Scintilla would zoom.
+    QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(), event->angleDelta(),
+                      event->buttons(), event->modifiers() & ~Qt::ControlModifier, event->phase(),
+                      event->inverted(), event->source());
+    QsciScintilla::wheelEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+}
+
+QMimeData *TMemo::toMimeData(const QByteArray &text, bool rectangular) const {
+    if (rectangular)
+        return QsciScintilla::toMimeData(text, rectangular);
+    return new SelectionMimeData(text);
+}
+
+} // namespace quendral
