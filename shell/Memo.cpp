@@ -5,6 +5,8 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QMimeData>
@@ -61,7 +63,26 @@ constexpr QsciCommand::Command editorOnlyCommands[] = {
     QsciCommand::VerticalCentreCaret, QsciCommand::EditToggleOvertype,
 };
 
+/// The pane's accessibility: that of a plain widget with editable text. The Qt port's own, for
+/// every move of the caret, counts the characters from the document's start to the caret, which
+/// on a map of millions of lines stalls the window on each key.
+QAccessibleInterface *plainAccessibility(const QString &className, QObject *object) {
+    if (className == QLatin1String(TMemo::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
+    return nullptr;
+}
+
 } // namespace
+
+void TMemo::usePlainAccessibility() {
+    // Factories installed later are asked first; the port installs its own when its first
+    // editor is made, so this one goes in after that.
+    static const bool installed = [] {
+        QAccessible::installFactory(plainAccessibility);
+        return true;
+    }();
+    (void)installed;
+}
 
 TMemo::TMemo(QWidget *parent) : QsciScintilla(parent) {
     // A document that keeps no styling byte beside each text byte: the pane shows one style.
@@ -87,9 +108,17 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent) {
         }
     }
 
+    // Scintilla's Qt port tells accessibility of every insertion and deletion with its place
+    // counted in characters from the document's start, a pass over all the text before it: on a
+    // map of millions of lines every keystroke and every appended block would cost that. The
+    // pane asks to hear of insertions only before they happen, which the port passes on as is.
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTCHECK);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *text, int length, int linesAdded, int, int, int,
-                   int, int) { textModified(position, type, text, length, linesAdded); });
+            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
+                if ((type & SC_MOD_INSERTCHECK) != 0)
+                    aboutToInsert(position, length);
+            });
+    usePlainAccessibility();
 }
 
 void TMemo::installTranslation(QCoreApplication &application) {
@@ -173,22 +202,26 @@ std::size_t TMemo::bytesThatFit() {
     return m_bytesThatFit;
 }
 
-void TMemo::textModified(int position, int type, const char *, int, int linesAdded) {
-    if (m_appending || wrapping() || (type & SC_MOD_INSERTTEXT) == 0)
+void TMemo::aboutToInsert(int position, int length) {
+    if (m_appending || wrapping())
         return;
-    // What the user typed or pasted: the lines it touched.
-    const long first = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-    for (long line = first; line <= first + linesAdded; ++line) {
+    // What the user types or pastes: once it is in, the lines it touched are measured.
+    QTimer::singleShot(0, this, [this, position, length] {
+        checkWidth(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)),
+                   SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position) + length));
+    });
+}
+
+void TMemo::checkWidth(long first, long last) {
+    last = std::min(last, SendScintilla(SCI_GETLINECOUNT) - 1);
+    for (long line = first; line <= last && !wrapping(); ++line) {
         const long length = SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line));
         if (static_cast<std::size_t>(length) <= bytesThatFit())
             continue;
         std::string text(static_cast<std::size_t>(length), '\0');
         SendScintilla(SCI_GETLINE, static_cast<unsigned long>(line), text.data());
-        if (tooWide(text)) {
-            // Not while Scintilla reports the change: the view is changed once it is done.
-            QTimer::singleShot(0, this, [this] { setWrapping(true); });
-            return;
-        }
+        if (tooWide(text))
+            setWrapping(true);
     }
 }
 

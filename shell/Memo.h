@@ -51,7 +51,9 @@ protected:
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
 private:
-    void textModified(int position, int type, const char *text, int length, int linesAdded);
+    static void usePlainAccessibility();
+    void aboutToInsert(int position, int length);
+    void checkWidth(long first, long last);
     int textWidth() const;
     void setWrapping(bool on);
     void selectFound(long start, long end);

@@ -282,7 +282,7 @@ void TestMemo::loadShowsTheWaitCursorUntilItEnds() {
     TForm1 form;
     auto *memo = child<TMemo>(&form, "Memo1");
     QList<Qt::CursorShape> whileListing;
-    connect(memo, &TMemo::textChanged, this, [&] {
+    connect(memo, &TMemo::SCN_MODIFIED, this, [&] {
         whileListing << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
     });
     child<QPushButton>(&form, "Button1")->click();
