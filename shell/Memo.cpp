@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QLibraryInfo>
 #include <QMimeData>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,6 +51,26 @@ protected:
 private:
     QByteArray m_utf8;
 };
+
+/// `text` without row breaks: carriage returns not followed by a line feed.
+QByteArray withoutRowBreaks(const QByteArray &text) {
+    QByteArray plain;
+    plain.reserve(text.size());
+    const char *at = text.constData();
+    const char *const end = at + text.size();
+    while (at < end) {
+        const auto *cr = static_cast<const char *>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+        if (cr == nullptr) {
+            plain.append(at, end - at);
+            break;
+        }
+        plain.append(at, cr - at);
+        if (cr + 1 < end && cr[1] == '\n')
+            plain.append('\r');
+        at = cr + 1;
+    }
+    return plain;
+}
 
 /// Keys of a source editor that a plain memo does not have and that would change the text or
 /// the view by surprise.
@@ -135,9 +157,11 @@ void TMemo::clear() {
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setWrapping(false);
+    m_rowBreaks = false;
 }
 
-void TMemo::appendLines(std::string_view text, bool someLineTooWide) {
+void TMemo::appendLines(std::string_view text, bool rowBreaks) {
+    m_rowBreaks = m_rowBreaks || rowBreaks;
     if (!text.empty()) {
         m_appending = true;
         const bool collecting = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
@@ -155,8 +179,6 @@ void TMemo::appendLines(std::string_view text, bool someLineTooWide) {
         SendScintilla(SCI_EMPTYUNDOBUFFER);
         m_appending = false;
     }
-    if (someLineTooWide && !wrapping())
-        setWrapping(true);
 }
 
 int TMemo::textWidth() const {
@@ -167,6 +189,70 @@ int TMemo::textWidth() const {
     if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
         width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     return width;
+}
+
+float TMemo::advance(char32_t character) {
+    if (character < 128)
+        return m_asciiAdvance[character];
+    const auto known = m_advance.find(character);
+    if (known != m_advance.end())
+        return known->second;
+    const float width = static_cast<float>(QFontMetricsF(font()).horizontalAdvance(QString::fromUcs4(&character, 1)));
+    m_advance.emplace(character, width);
+    return width;
+}
+
+bool TMemo::appendRows(std::string_view line, std::string &out) {
+    const auto fit = bytesThatFit();
+    if (line.size() <= fit) {
+        out.append(line);
+        return false;
+    }
+    // The characters' own widths added up: Scintilla draws a row with the font's kerning, which
+    // only brings letters closer, so a row measured so is never wider on the screen. Two pixels
+    // spare for rounding.
+    const float width = static_cast<float>(m_fitWidth - 2);
+    bool broke = false;
+    std::size_t rowStart = 0;      // where the current row starts in `line`
+    std::size_t breakAfter = 0;    // just after the row's last space, or 0 when it has none
+    float rowWidth = 0, widthAtBreak = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t start = at;
+        const auto lead = static_cast<unsigned char>(line[at]);
+        char32_t character = lead;
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (length > 1) {
+            if (at + length > line.size()) {
+                length = 1;
+                character = 0xFFFD;
+            } else {
+                character = lead & (0x7F >> length);
+                for (std::size_t k = 1; k < length; ++k)
+                    character = (character << 6) | (static_cast<unsigned char>(line[at + k]) & 0x3F);
+            }
+        } else if (lead >= 0x80) {
+            character = 0xFFFD;
+        }
+        at += length;
+        const float w = advance(character);
+        if (rowWidth + w > width && start > rowStart) {
+            // End the row: after its last space, or here when the row is one long word.
+            const std::size_t end = breakAfter > rowStart ? breakAfter : start;
+            out.append(line.substr(rowStart, end - rowStart));
+            out.push_back('\r');
+            broke = true;
+            rowWidth = end == start ? 0 : rowWidth - widthAtBreak;
+            rowStart = end;
+            breakAfter = 0;
+        }
+        rowWidth += w;
+        if (character == ' ') {
+            breakAfter = at;
+            widthAtBreak = rowWidth;
+        }
+    }
+    out.append(line.substr(rowStart));
+    return broke;
 }
 
 bool TMemo::tooWide(std::string_view line) const {
@@ -197,6 +283,10 @@ std::size_t TMemo::bytesThatFit() {
         glyph[0] = c;
         widest = std::max(widest, SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), glyph));
     }
+    const QFontMetricsF metrics(font());
+    for (char32_t c = 0; c < 128; ++c)
+        m_asciiAdvance[c] = static_cast<float>(metrics.horizontalAdvance(QChar(c)));
+    m_advance.clear();
     m_fitWidth = width;
     m_bytesThatFit = width > 0 ? static_cast<std::size_t>(width / widest) : 0;
     return m_bytesThatFit;
@@ -220,7 +310,7 @@ void TMemo::checkWidth(long first, long last) {
             continue;
         std::string text(static_cast<std::size_t>(length), '\0');
         SendScintilla(SCI_GETLINE, static_cast<unsigned long>(line), text.data());
-        if (tooWide(text))
+        if (tooWide(text) && SendScintilla(SCI_GETLINECOUNT) <= wrapLinesAtMost)
             setWrapping(true);
     }
 }
@@ -237,7 +327,7 @@ bool TMemo::find(const QString &text, bool matchCase, bool forward) {
     // The document's bytes in one piece (Scintilla moves its gap to the end once).
     const long length = SendScintilla(SCI_GETLENGTH);
     const auto *bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
-    const TextSearch search(needle, matchCase);
+    const TextSearch search(needle, matchCase, m_rowBreaks);
     const std::string_view document(bytes, static_cast<std::size_t>(length));
     std::optional<TextSearch::Match> found;
     if (forward) {
@@ -278,7 +368,12 @@ void TMemo::wheelEvent(QWheelEvent *event) {
 QMimeData *TMemo::toMimeData(const QByteArray &text, bool rectangular) const {
     if (rectangular)
         return QsciScintilla::toMimeData(text, rectangular);
-    return new SelectionMimeData(text);
+    return new SelectionMimeData(m_rowBreaks ? withoutRowBreaks(text) : text);
+}
+
+QString TMemo::plainText() const {
+    const QByteArray bytes = text().toUtf8();
+    return QString::fromUtf8(m_rowBreaks ? withoutRowBreaks(bytes) : bytes);
 }
 
 } // namespace quendral

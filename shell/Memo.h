@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 class QCoreApplication;
 
@@ -16,8 +19,14 @@ namespace quendral {
 /// editor's extra keys (line cut, duplicate, transpose, case change, zoom).
 ///
 /// The text is UTF-8 without styling bytes, and what the listing appends keeps no undo history.
-/// Wrapping makes Scintilla lay out every line of the document, which on a large map takes far
-/// longer than listing it, so it is switched on only once some line is wider than the pane.
+///
+/// Long lines: Scintilla's own wrapping lays out every line of the document with the font, tens
+/// of microseconds a line, and a jump of the caret beyond what it has wrapped so far waits for
+/// all of it: minutes on a map of millions of lines. So the map's lines wider than the pane are
+/// broken into rows as they are appended, with a lone carriage return where a row ends (the map's
+/// lines end in line feeds). Row breaks are not part of the text: copying, `plainText` and `find`
+/// leave them out. A line the user types or pastes wider than the pane switches Scintilla's
+/// wrapping on while the document is small enough for it to stay quick.
 class TMemo final : public QsciScintilla {
     Q_OBJECT
 public:
@@ -31,15 +40,25 @@ public:
 
     /// Appends `text`, whole UTF-8 lines each ending in a line feed, at the end without undo
     /// history and without moving the caret. A line the user left without a line break gets one
-    /// first. `someLineTooWide` tells that a line of `text` is wider than the pane.
-    void appendLines(std::string_view text, bool someLineTooWide);
+    /// first. `rowBreaks` tells that `text` holds row breaks made by `appendRows`.
+    void appendLines(std::string_view text, bool rowBreaks);
 
     /// Lines of at most this many bytes are never wider than the pane.
     std::size_t bytesThatFit();
+    /// Appends `line` (UTF-8, no line break) to `out`, with a row break wherever the pane's width
+    /// ends a row: after the last space that fits, or within a word longer than a row. Returns
+    /// whether it broke the line.
+    bool appendRows(std::string_view line, std::string &out);
     /// Whether `line` (UTF-8) is wider than the pane.
     bool tooWide(std::string_view line) const;
-    /// Whether long lines are being wrapped now.
+    /// Whether Scintilla wraps long lines now (after the user made one).
     bool wrapping() const;
+    /// The pane's text without row breaks.
+    QString plainText() const;
+
+    /// Scintilla's wrapping is switched on for a line the user made too wide only while the
+    /// document has at most this many lines (wrapping them all takes a fraction of a second).
+    static constexpr long wrapLinesAtMost = 20000;
 
     /// Finds `text` from the end of the selection forwards (or from its start backwards),
     /// wrapping around the document's end; selects the match and scrolls it into view.
@@ -58,8 +77,13 @@ private:
     void setWrapping(bool on);
     void selectFound(long start, long end);
 
+    float advance(char32_t character);
+
     int m_fitWidth = -1; ///< the text width that m_bytesThatFit was measured for
     std::size_t m_bytesThatFit = 0;
+    std::array<float, 128> m_asciiAdvance{}; ///< widths of the ASCII characters, for m_fitWidth
+    std::unordered_map<char32_t, float> m_advance; ///< widths of other characters met so far
+    bool m_rowBreaks = false; ///< whether the text holds row breaks
     bool m_appending = false;
 };
 

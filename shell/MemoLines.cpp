@@ -17,23 +17,23 @@ MemoLines::MemoLines(TMemo &memo) : m_memo(memo), m_bytesThatFit(memo.bytesThatF
 }
 
 void MemoLines::appendLine(std::string_view line) {
-    // Only a line longer than the widest characters could fill is measured, and only until
-    // one is found too wide.
-    if (!m_someLineTooWide && line.size() > m_bytesThatFit)
-        m_someLineTooWide = m_memo.tooWide(line);
-    m_text.append(line);
+    // Only a line longer than the widest characters could fill is measured.
+    if (line.size() > m_bytesThatFit)
+        m_rowBreaks = m_memo.appendRows(line, m_text) || m_rowBreaks;
+    else
+        m_text.append(line);
     m_text.push_back('\n');
     if (m_text.size() >= blockBytes)
         appendCollected();
 }
 
 void MemoLines::appendCollected() {
-    m_memo.appendLines(m_text, false);
+    m_memo.appendLines(m_text, m_rowBreaks);
     m_text.clear();
 }
 
 void MemoLines::flush() {
-    m_memo.appendLines(m_text, m_someLineTooWide);
+    m_memo.appendLines(m_text, m_rowBreaks);
     m_text.clear();
 }
 

@@ -9,8 +9,8 @@ namespace quendral {
 class TMemo;
 
 /// Writes the network map's lines into the Debug pane in large blocks (one insertion per line
-/// would cost far more than the listing) and notes on the way whether some line is wider than
-/// the pane, so that the pane wraps lines only when that is needed. Call `flush` once at the
+/// would cost far more than the listing), lines wider than the pane broken into rows on the way
+/// (TMemo::appendRows). Call `flush` once at the
 /// end, also when the listing failed, so the lines listed before the failure are in the pane
 /// when the error box shows.
 class MemoLines final : public LineSink {
@@ -19,7 +19,7 @@ public:
 
     void appendLine(std::string_view line) override;
 
-    /// Appends the lines not yet in the pane and lets it wrap when a line needs it.
+    /// Appends the lines not yet in the pane.
     void flush();
 
 private:
@@ -27,7 +27,7 @@ private:
 
     TMemo &m_memo;
     std::size_t m_bytesThatFit;
-    bool m_someLineTooWide = false;
+    bool m_rowBreaks = false;
     std::string m_text; ///< UTF-8, every line followed by a line feed
 };
 

@@ -39,23 +39,37 @@ char32_t folded(char32_t code) {
 
 } // namespace
 
-TextSearch::TextSearch(const QByteArray &needle, bool matchCase)
-    : m_needle(needle.constData(), static_cast<std::size_t>(needle.size())), m_matchCase(matchCase) {
-    if (m_matchCase || m_needle.empty())
+TextSearch::TextSearch(const QByteArray &needle, bool matchCase, bool skipRowBreaks)
+    : m_needle(needle.constData(), static_cast<std::size_t>(needle.size())), m_matchCase(matchCase),
+      m_skipRowBreaks(skipRowBreaks) {
+    if (m_needle.empty())
         return;
-    for (std::size_t at = 0; at < m_needle.size();)
-        m_folded.push_back(folded(decode(m_needle, at)));
-    // An ASCII byte begins a match when it folds to the first character; any lead byte of a
-    // longer character might (a few of them fold to ASCII letters), and is looked at closer.
-    for (int byte = 0; byte < 0x80; ++byte)
-        m_mayBegin[static_cast<std::size_t>(byte)] = folded(static_cast<char32_t>(byte)) == m_folded.front();
+    for (std::size_t at = 0; at < m_needle.size();) {
+        const char32_t character = decode(m_needle, at);
+        m_wanted.push_back(m_matchCase ? character : folded(character));
+    }
+    // An ASCII byte begins a match when it is (or folds to) the first character; any lead byte
+    // of a longer character might (a few of them fold to ASCII letters), and is looked at closer.
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const auto character = static_cast<char32_t>(byte);
+        m_mayBegin[static_cast<std::size_t>(byte)] = (m_matchCase ? character : folded(character)) == m_wanted.front();
+    }
     for (int byte = 0xC0; byte < 0x100; ++byte)
         m_mayBegin[static_cast<std::size_t>(byte)] = true;
 }
 
 std::optional<std::size_t> TextSearch::endOfMatchAt(std::string_view text, std::size_t at) const {
-    for (const char32_t wanted : m_folded) {
-        if (at >= text.size() || folded(decode(text, at)) != wanted)
+    bool first = true;
+    for (const char32_t wanted : m_wanted) {
+        // A row break inside the match is passed over, never at its start.
+        while (!first && m_skipRowBreaks && at < text.size() && text[at] == '\r' &&
+               (at + 1 >= text.size() || text[at + 1] != '\n'))
+            ++at;
+        first = false;
+        if (at >= text.size())
+            return std::nullopt;
+        const char32_t character = decode(text, at);
+        if ((m_matchCase ? character : folded(character)) != wanted)
             return std::nullopt;
     }
     return at;
@@ -64,7 +78,7 @@ std::optional<std::size_t> TextSearch::endOfMatchAt(std::string_view text, std::
 std::optional<TextSearch::Match> TextSearch::next(std::string_view text, std::size_t from) const {
     if (m_needle.empty() || from >= text.size())
         return std::nullopt;
-    if (m_matchCase) {
+    if (m_matchCase && !m_skipRowBreaks) {
         const auto start = text.find(m_needle, from);
         if (start == std::string_view::npos)
             return std::nullopt;
@@ -84,7 +98,7 @@ std::optional<TextSearch::Match> TextSearch::previous(std::string_view text, std
     before = std::min(before, text.size());
     if (m_needle.empty() || before == 0)
         return std::nullopt;
-    if (m_matchCase) {
+    if (m_matchCase && !m_skipRowBreaks) {
         const auto start = text.rfind(m_needle, before - 1);
         if (start == std::string_view::npos)
             return std::nullopt;

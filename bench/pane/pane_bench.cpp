@@ -164,7 +164,7 @@ double stall(TMemo &memo, const std::function<void()> &action) {
 }
 
 /// The longest gap between the turns of an otherwise idle event loop over `seconds`: work that
-/// the pane does in the background (wrapping lines) shows up here.
+/// the pane does in the background shows up here.
 double idleStall(double seconds) {
     QEventLoop loop;
     QTimer tick;
@@ -220,8 +220,7 @@ int windowMain(int argc, char *argv[]) {
     }
     say("painted\n");
     say("inner %.3f\n", since(started));
-    say("lines %d\n", memo->lines());
-    say("wrapping %d\n", memo->wrapping() ? 1 : 0);
+    say("rows %d\n", memo->lines());
     say("peak %.1f\n", peakMiB());
 
     // After it shows: scroll, page, type; the longest stall of each kind.
@@ -326,6 +325,14 @@ int main(int argc, char *argv[]) {
         double mapPeak = 0;
         runTimed({QUENDRAL_MAP, file.toStdString()}, map.toLocal8Bit().constData(), &mapPeak);
         const double mapMiB = static_cast<double>(QFileInfo(map).size()) / (1 << 20);
+        long long mapLines = 0;
+        {
+            QFile mapFile(map);
+            if (!mapFile.open(QIODevice::ReadOnly))
+                return 1;
+            while (!mapFile.atEnd())
+                mapLines += mapFile.read(1 << 20).count('\n');
+        }
         QFile::remove(map);
         std::vector<double> mapTimes;
         for (int run = 0; run < 3; ++run)
@@ -338,9 +345,9 @@ int main(int argc, char *argv[]) {
         const double click = value(clickReport, "click");
         const double peak = std::max(value(startReport, "peak"), value(clickReport, "peak"));
 
-        say("| %zu%s | %.1f MiB, %.0f lines | %.3f s, %.0f MiB | %.3f s | %.3f s | ≤ %.3f s | %.0f MiB | ≤ %.0f MiB | "
+        say("| %zu%s | %.1f MiB, %lld lines, %.0f rows | %.3f s, %.0f MiB | %.3f s | %.3f s | ≤ %.3f s | %.0f MiB | ≤ %.0f MiB | "
             "%.3f / %.3f / %.3f / %.3f / %.3f s | %.3f / %.3f s | %.3f s | %.0f MiB |\n",
-            gates, value(startReport, "wrapping") > 0 ? " (wraps)" : "", mapMiB, value(startReport, "lines"), mapTime,
+            gates, wide ? " wide" : "", mapMiB, mapLines, value(startReport, "rows"), mapTime,
             mapPeak, start, click, 2 * mapTime + 0.5, peak, 4 * mapMiB + 150, value(startReport, "scroll"),
             value(startReport, "end"), value(startReport, "paging"), value(startReport, "typing"),
             value(startReport, "idle"), value(startReport, "find"), value(startReport, "findcase"),

@@ -60,7 +60,7 @@ private slots:
 
 private:
     void load(TForm1 &form, const QString &path);
-    QString pane(TForm1 &form) { return form.findChild<TMemo *>(QStringLiteral("Memo1"))->text(); }
+    QString pane(TForm1 &form) { return form.findChild<TMemo *>(QStringLiteral("Memo1"))->plainText(); }
 
     QTemporaryDir m_dir;
     QString m_sampleMap;

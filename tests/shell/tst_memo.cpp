@@ -62,6 +62,7 @@ private slots:
     void wrapsOnlyWhenALineIsWiderThanThePane_data();
     void wrapsOnlyWhenALineIsWiderThanThePane();
     void typedLongLineWraps();
+    void rowBreaksAreNoPartOfTheText();
     void appendsWholeLinesAndClears();
     void undoHoldsOnlyTheUsersEdits();
     void copyHandsTheWholeTextToTheClipboard();
@@ -80,6 +81,7 @@ private:
         return found;
     }
     QString selected(TMemo *memo) { return memo->selectedText(); }
+    void checkRows(TMemo *memo, const QByteArray &document, bool breaks);
 
     QTemporaryDir m_dir;
 };
@@ -173,41 +175,73 @@ void TestMemo::editorOnlyKeysDoNothing() {
 
 void TestMemo::wrapsOnlyWhenALineIsWiderThanThePane_data() {
     QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<bool>("wraps");
+    QTest::addColumn<bool>("breaks");
     QTest::newRow("short lines") << QByteArray("<n><input id=\"A\"/><output id=\"B\"/></n>") << false;
     QTest::newRow("many characters that fit")
         << QByteArray("<n><input id=\"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii\"/></n>") << false;
-    QTest::newRow("one long id")
-        << (QByteArray("<n><input id=\"A\"/><input id=\"") + QByteArray::fromStdString(longLine) + "\"/></n>")
-        << true;
+    QTest::newRow("words") << (QByteArray("<n><input id=\"A\"/><input id=\"") + QByteArray::fromStdString(longLine) +
+                               "\"/><output id=\"" + QByteArray::fromStdString(longLine) + "\"/></n>")
+                           << true;
+    QTest::newRow("one long word") << QByteArray("<n><input id=\"" + QByteArray(300, 'W') + "\"/></n>") << true;
     QTest::newRow("wide letters") << QByteArray("<n><input id=\"ŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽ\"/></n>")
                                   << true;
 }
 
 void TestMemo::wrapsOnlyWhenALineIsWiderThanThePane() {
     QFETCH(QByteArray, document);
-    QFETCH(bool, wraps);
-    auto form = makeForm(document);
-    auto *memo = child<TMemo>(form.get(), "Memo1");
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(memo->wrapping(), wraps);
-    // A wrapped line continues on the rows below it; no line is cut off.
-    auto mostRows = [memo] {
-        long rows = 0;
-        for (int line = 0; line < memo->lines(); ++line)
-            rows = std::max(rows, send(memo, TMemo::SCI_WRAPCOUNT, line));
-        return rows;
-    };
+    QFETCH(bool, breaks);
+    const QString path = m_dir.filePath(QStringLiteral("wide.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(document);
+    file.close();
+    TForm1 form;
+    auto *memo = child<TMemo>(&form, "Memo1");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Through the load button, as the map of the window's first document was listed before the
+    // window was laid out: both must break alike.
+    for (int load = 0; load < 2; ++load) {
+        if (load == 0) {
+            auto created = makeForm(document);
+            created->show();
+            QVERIFY(QTest::qWaitForWindowExposed(created.get()));
+            memo = child<TMemo>(created.get(), "Memo1");
+            checkRows(memo, document, breaks);
+        } else {
+            child<QLineEdit>(&form, "Edit1")->setText(path);
+            child<QPushButton>(&form, "Button1")->click();
+            checkRows(child<TMemo>(&form, "Memo1"), document, breaks);
+        }
+    }
+    memo = child<TMemo>(&form, "Memo1");
+    // Copying gives the map's own lines.
+    memo->selectAll();
+    memo->copy();
+    QCOMPARE(QApplication::clipboard()->text(), memo->plainText());
+    // The next load of short lines has no row breaks any more.
+    child<QLineEdit>(&form, "Edit1")->setText(sourcePath("examples/network.xml"));
+    child<QPushButton>(&form, "Button1")->click();
+    QVERIFY(!memo->text().contains(QLatin1Char('\r')));
     QVERIFY(memo->verticalScrollBar()->isVisible());
-    if (wraps)
-        QTRY_VERIFY(mostRows() > 1);
-    else
-        QCOMPARE(mostRows(), 1);
-    // The next load of short lines does not wrap any more.
-    child<QLineEdit>(form.get(), "Edit1")->setText(sourcePath("examples/network.xml"));
-    child<QPushButton>(form.get(), "Button1")->click();
+}
+
+void TestMemo::checkRows(TMemo *memo, const QByteArray &, bool breaks) {
+    // Every row fits the pane as Scintilla draws it; a broken line shows on more rows than the
+    // map has lines, and its text is whole.
+    const long right = memo->viewport()->width() - send(memo, TMemo::SCI_GETMARGINRIGHT);
+    for (int line = 0; line < memo->lines(); ++line) {
+        const long end = send(memo, TMemo::SCI_GETLINEENDPOSITION, line);
+        QVERIFY2(send(memo, TMemo::SCI_POINTXFROMPOSITION, 0, end) <= right, qPrintable(memo->text(line)));
+    }
+    const QString plain = memo->plainText();
+    QCOMPARE(memo->lines() > plain.count(QLatin1Char('\n')) + 1, breaks);
+    QCOMPARE(memo->text().contains(QLatin1Char('\r')), breaks);
+    QVERIFY(!plain.contains(QLatin1Char('\r')));
     QVERIFY(!memo->wrapping());
+    if (breaks)
+        QVERIFY(plain.contains(QString::fromStdString(longLine)) || plain.contains(QStringLiteral("WWWWWWWWWW")) ||
+                plain.contains(QString::fromUtf8("ŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽ")));
 }
 
 void TestMemo::typedLongLineWraps() {
@@ -223,6 +257,27 @@ void TestMemo::typedLongLineWraps() {
     QTRY_VERIFY(memo->wrapping());
 }
 
+void TestMemo::rowBreaksAreNoPartOfTheText() {
+    TMemo memo;
+    memo.appendLines("ab\rcd\nline\r\nend\n", true);
+    QCOMPARE(memo.lines(), 5); // "ab", "cd", "line", "end" and the empty last line
+    QCOMPARE(memo.plainText(), QStringLiteral("abcd\nline\r\nend\n"));
+    // Found across the break, in either case mode; the match covers it.
+    for (const bool matchCase : {false, true}) {
+        memo.SendScintilla(TMemo::SCI_GOTOPOS, 0);
+        QVERIFY(memo.find(QStringLiteral("bc"), matchCase, true));
+        QCOMPARE(send(&memo, TMemo::SCI_GETSELECTIONSTART), 1L);
+        QCOMPARE(send(&memo, TMemo::SCI_GETSELECTIONEND), 4L);
+    }
+    // Copying leaves the break out, and keeps the line ends that are text.
+    memo.selectAll();
+    memo.copy();
+    QCOMPARE(QApplication::clipboard()->text(), memo.plainText());
+    memo.clear();
+    memo.appendLines("x\ry\n", false);
+    QCOMPARE(memo.plainText(), QStringLiteral("x\ry\n")); // a carriage return the text holds
+}
+
 void TestMemo::appendsWholeLinesAndClears() {
     TMemo memo;
     memo.appendLines("a\n", false);
@@ -236,15 +291,13 @@ void TestMemo::appendsWholeLinesAndClears() {
     QCOMPARE(memo.text(), QStringLiteral("typed\nx\n"));
     // Appending leaves the caret where it was.
     memo.setCursorPosition(0, 2);
-    memo.appendLines("y\n", true);
+    memo.appendLines("y\n", false);
     int line = -1, index = -1;
     memo.getCursorPosition(&line, &index);
     QCOMPARE(line, 0);
     QCOMPARE(index, 2);
-    QVERIFY(memo.wrapping());
     memo.clear();
     QCOMPARE(memo.text(), QString());
-    QVERIFY(!memo.wrapping());
     QVERIFY(!memo.isUndoAvailable());
 }
 

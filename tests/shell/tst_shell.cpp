@@ -131,7 +131,7 @@ private:
         return found;
     }
     void clickLoad(TForm1 &form) { child<QPushButton>(&form, "Button1")->click(); }
-    QString pane(TForm1 &form) { return child<TMemo>(&form, "Memo1")->text(); }
+    QString pane(TForm1 &form) { return child<TMemo>(&form, "Memo1")->plainText(); }
 
     QTemporaryDir m_dir;
     QByteArray m_sampleMap;
