@@ -27,6 +27,13 @@ TFindDialog::~TFindDialog() = default;
 
 void TFindDialog::Execute() {
     m_ui->NotFound->hide();
+    if (!m_placed && parentWidget() != nullptr) {
+        // First shown at the main window's lower left, over the empty space below the path and
+        // the load button; the pane shows each match in its upper part, clear of the box.
+        const QRect window = parentWidget()->frameGeometry();
+        move(window.left() + 16, window.bottom() - frameGeometry().height() - 16);
+        m_placed = true;
+    }
     show();
     raise();
     activateWindow();

@@ -31,6 +31,7 @@ public:
 private:
     std::unique_ptr<Ui::TFindDialog> m_ui;
     TMemo &m_memo;
+    bool m_placed = false; ///< placed by the window once; afterwards where the user leaves it
 };
 
 } // namespace quendral

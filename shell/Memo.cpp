@@ -7,10 +7,14 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLibraryInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -29,27 +33,49 @@ namespace {
 
 const QString plainText = QStringLiteral("text/plain");
 
-/// The selection handed to the clipboard as UTF-8 bytes; the text that other programs ask for
-/// is made only when they ask, so copying the whole map of a million gates costs one copy of
-/// its bytes.
-class SelectionMimeData final : public QMimeData {
+/// Text for the clipboard as UTF-8 bytes; the text that another program asks for is made only
+/// when it asks, so copying the whole map of a million gates costs one copy of its bytes.
+class ClipboardText : public QMimeData {
 public:
-    explicit SelectionMimeData(QByteArray utf8) : m_utf8(std::move(utf8)) {}
-
     QStringList formats() const override { return {plainText}; }
     bool hasFormat(const QString &type) const override { return type == plainText; }
 
 protected:
+    virtual QByteArray utf8() const = 0;
+
     QVariant retrieveData(const QString &type, QMetaType wanted) const override {
         if (type != plainText)
             return {};
         if (wanted.id() == QMetaType::QByteArray)
-            return m_utf8;
-        return QString::fromUtf8(m_utf8);
+            return utf8();
+        return QString::fromUtf8(utf8());
     }
+};
+
+/// What was selected when it was copied.
+class CopiedText final : public ClipboardText {
+public:
+    explicit CopiedText(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+protected:
+    QByteArray utf8() const override { return m_bytes; }
 
 private:
-    QByteArray m_utf8;
+    QByteArray m_bytes;
+};
+
+/// The pane's selection as it is when asked for: the X11 primary selection and dragged text.
+/// Scintilla offers these on every change of the selection; keeping a copy each time would
+/// hold a second map in memory for as long as it is selected.
+class LiveSelection final : public ClipboardText {
+public:
+    explicit LiveSelection(const TMemo *memo) : m_memo(memo) {}
+
+protected:
+    QByteArray utf8() const override { return m_memo != nullptr ? m_memo->selectedBytes() : QByteArray(); }
+
+private:
+    QPointer<const TMemo> m_memo;
 };
 
 /// `text` without row breaks: carriage returns not followed by a line feed.
@@ -83,6 +109,8 @@ constexpr QsciCommand::Command editorOnlyCommands[] = {
     QsciCommand::ZoomIn,              QsciCommand::ZoomOut,
     QsciCommand::ReverseLines,
     QsciCommand::VerticalCentreCaret, QsciCommand::EditToggleOvertype,
+    // Copy and cut are the pane's own (keyPressEvent), so that they copy the text once.
+    QsciCommand::SelectionCopy,       QsciCommand::SelectionCut,
 };
 
 /// The pane's accessibility: that of a plain widget with editable text. The Qt port's own, for
@@ -316,6 +344,14 @@ void TMemo::checkWidth(long first, long last) {
 }
 
 void TMemo::selectFound(long start, long end) {
+    // A match off the screen is brought into the pane's upper quarter, where the find box
+    // does not cover it; one on the screen stays where it is.
+    const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = SendScintilla(SCI_LINESONSCREEN);
+    const long row = SendScintilla(SCI_VISIBLEFROMDOCLINE,
+                                   SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
+    if (row < first || row >= first + onScreen)
+        SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, row - onScreen / 4)));
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
     SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(end), start);
 }
@@ -368,7 +404,48 @@ void TMemo::wheelEvent(QWheelEvent *event) {
 QMimeData *TMemo::toMimeData(const QByteArray &text, bool rectangular) const {
     if (rectangular)
         return QsciScintilla::toMimeData(text, rectangular);
-    return new SelectionMimeData(m_rowBreaks ? withoutRowBreaks(text) : text);
+    return new LiveSelection(this);
+}
+
+QByteArray TMemo::selectedBytes() const {
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long length = SendScintilla(SCI_GETSELECTIONEND) - start;
+    if (length <= 0)
+        return {};
+    const auto *bytes = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
+    const QByteArray selected = QByteArray::fromRawData(bytes, length);
+    return m_rowBreaks ? withoutRowBreaks(selected) : QByteArray(bytes, length);
+}
+
+void TMemo::copy() {
+    // A rectangular or multiple selection is Scintilla's to put together.
+    if (SendScintilla(SCI_GETSELECTIONS) > 1 || SendScintilla(SCI_SELECTIONISRECTANGLE) != 0) {
+        QsciScintilla::copy();
+        return;
+    }
+    if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
+        return;
+    QGuiApplication::clipboard()->setMimeData(new CopiedText(selectedBytes()));
+}
+
+void TMemo::cut() {
+    if (isReadOnly() || SendScintilla(SCI_GETSELECTIONEMPTY) != 0)
+        return;
+    copy();
+    removeSelectedText();
+}
+
+void TMemo::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+    } else if (event->matches(QKeySequence::Cut)) {
+        cut();
+        event->accept();
+    } else {
+        QsciScintilla::keyPressEvent(event);
+    }
 }
 
 QString TMemo::plainText() const {

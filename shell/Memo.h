@@ -55,6 +55,13 @@ public:
     bool wrapping() const;
     /// The pane's text without row breaks.
     QString plainText() const;
+    /// The selected text without row breaks, as UTF-8.
+    QByteArray selectedBytes() const;
+
+    /// Puts the selected text (without row breaks) on the clipboard.
+    void copy() override;
+    /// Puts the selected text on the clipboard and removes it.
+    void cut() override;
 
     /// Scintilla's wrapping is switched on for a line the user made too wide only while the
     /// document has at most this many lines (wrapping them all takes a fraction of a second).
@@ -66,6 +73,7 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 

@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 using namespace quendral;
 
@@ -71,6 +72,7 @@ private slots:
     void findInThePane_data();
     void findInThePane();
     void findBoxKeys();
+    void findScrollsTheMatchIntoView();
 
 private:
     std::unique_ptr<TForm1> makeForm(const QByteArray &document);
@@ -325,10 +327,28 @@ void TestMemo::undoHoldsOnlyTheUsersEdits() {
 void TestMemo::copyHandsTheWholeTextToTheClipboard() {
     TForm1 form;
     auto *memo = child<TMemo>(&form, "Memo1");
-    memo->selectAll();
-    memo->copy();
-    QCOMPARE(QApplication::clipboard()->text(), memo->text());
-    QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), memo->text().toUtf8());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    memo->setFocus();
+    const QString map = memo->text();
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}) {
+        QApplication::clipboard()->clear();
+        QTest::keySequence(memo, QKeySequence(Qt::CTRL | Qt::Key_A));
+        QTest::keySequence(memo, keys);
+        QCOMPARE(QApplication::clipboard()->text(), map);
+        QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), map.toUtf8());
+    }
+    // The copy is what was selected then, whatever the pane holds afterwards.
+    QTest::keyClick(memo, Qt::Key_Delete);
+    QCOMPARE(memo->text(), QString());
+    QCOMPARE(QApplication::clipboard()->text(), map);
+    memo->undo();
+    // Cut: the selection goes to the clipboard and out of the pane.
+    memo->setSelection(0, 0, 0, 5);
+    QTest::keySequence(memo, QKeySequence(Qt::CTRL | Qt::Key_X));
+    QCOMPARE(QApplication::clipboard()->text(), map.left(5));
+    QCOMPARE(memo->text(), map.mid(5));
+    form.close();
 }
 
 void TestMemo::loadShowsTheWaitCursorUntilItEnds() {
@@ -481,6 +501,27 @@ void TestMemo::findBoxKeys() {
     child<QPushButton>(box, "CloseButton")->click();
     QVERIFY(!box->isVisible());
     form.close();
+}
+
+void TestMemo::findScrollsTheMatchIntoView() {
+    TForm1 form;
+    auto *memo = child<TMemo>(&form, "Memo1");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    std::string lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += "line " + std::to_string(i) + '\n';
+    memo->clear();
+    memo->appendLines(lines, false);
+    for (const auto &[text, forward, line] : {std::tuple{"line 2900", true, 2900}, {"line 100\n", false, 100},
+                                             {"LINE 2999", false, 2999}}) {
+        QVERIFY(memo->find(QString::fromUtf8(text), false, forward));
+        const long first = send(memo, TMemo::SCI_GETFIRSTVISIBLELINE);
+        const long rows = send(memo, TMemo::SCI_LINESONSCREEN);
+        QVERIFY2(first <= line && line < first + rows, qPrintable(QString::number(first)));
+        QCOMPARE(memo->SendScintilla(TMemo::SCI_LINEFROMPOSITION, send(memo, TMemo::SCI_GETSELECTIONSTART)),
+                 long(line));
+    }
 }
 
 int main(int argc, char *argv[]) {
