@@ -13,7 +13,9 @@
 #include <QLibraryInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QContextMenuEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
@@ -434,6 +436,27 @@ void TMemo::cut() {
         return;
     copy();
     removeSelectedText();
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent *event) {
+    // A memo's own menu, in Czech: the Qt port's menu texts have no Czech translation.
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("MemoMenu"));
+    const bool editable = !isReadOnly();
+    const bool selected = SendScintilla(SCI_GETSELECTIONEMPTY) == 0;
+    auto add = [&](const char *text, void (TMemo::*slot)(), bool enabled) {
+        menu.addAction(QString::fromUtf8(text), this, slot)->setEnabled(enabled);
+    };
+    add("&Zpět", &TMemo::undo, editable && isUndoAvailable());
+    add("&Znovu", &TMemo::redo, editable && isRedoAvailable());
+    menu.addSeparator();
+    add("Vyj&mout", &TMemo::cut, editable && selected);
+    add("&Kopírovat", &TMemo::copy, selected);
+    add("V&ložit", &TMemo::paste, editable && SendScintilla(SCI_CANPASTE) != 0);
+    add("&Odstranit", &TMemo::removeSelectedText, editable && selected);
+    menu.addSeparator();
+    menu.addAction(QString::fromUtf8("Vybrat &vše"), this, [this] { selectAll(); })->setEnabled(length() > 0);
+    menu.exec(event->globalPos());
 }
 
 void TMemo::keyPressEvent(QKeyEvent *event) {

@@ -32,7 +32,8 @@ class TMemo final : public QsciScintilla {
 public:
     explicit TMemo(QWidget *parent = nullptr);
 
-    /// Loads the Czech texts of the pane's context menu into `application`.
+    /// Loads the Czech texts of Scintilla's Qt port into `application` (its commands; the
+    /// pane's context menu is the pane's own, in Czech).
     static void installTranslation(QCoreApplication &application);
 
     /// Empties the pane and forgets its undo history (the next load starts afresh).
@@ -74,6 +75,7 @@ public:
 protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 

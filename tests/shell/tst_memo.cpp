@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -65,6 +66,7 @@ private slots:
     void typedLongLineWraps();
     void rowBreaksAreNoPartOfTheText();
     void appendsWholeLinesAndClears();
+    void contextMenuIsCzech();
     void undoHoldsOnlyTheUsersEdits();
     void copyHandsTheWholeTextToTheClipboard();
     void loadShowsTheWaitCursorUntilItEnds();
@@ -278,6 +280,36 @@ void TestMemo::rowBreaksAreNoPartOfTheText() {
     memo.clear();
     memo.appendLines("x\ry\n", false);
     QCOMPARE(memo.plainText(), QStringLiteral("x\ry\n")); // a carriage return the text holds
+}
+
+void TestMemo::contextMenuIsCzech() {
+    TForm1 form;
+    auto *memo = child<TMemo>(&form, "Memo1");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    memo->setSelection(0, 0, 0, 5);
+    QStringList texts;
+    QList<bool> enabled;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        for (QAction *action : menu->actions()) {
+            texts << action->text();
+            enabled << action->isEnabled();
+        }
+        // "Kopírovat" copies the selection.
+        menu->actions().value(4)->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), memo->viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(memo->viewport(), &event);
+    QCOMPARE(texts, QStringList({QString::fromUtf8("&Zpět"), QStringLiteral("&Znovu"), QString(),
+                                 QStringLiteral("Vyj&mout"), QString::fromUtf8("&Kopírovat"),
+                                 QString::fromUtf8("V&ložit"), QStringLiteral("&Odstranit"), QString(),
+                                 QString::fromUtf8("Vybrat &vše")}));
+    QCOMPARE(enabled, QList<bool>({false, false, true, true, true, true, true, true, true}));
+    QCOMPARE(QApplication::clipboard()->text(), memo->text().left(5));
+    form.close();
 }
 
 void TestMemo::appendsWholeLinesAndClears() {
