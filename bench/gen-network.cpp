@@ -15,8 +15,13 @@
 
 namespace {
 
-constexpr std::string_view usage = "usage: gen-network GATES [SEED]\n"
-                                   "Writes a random network of GATES gates to standard output.\n";
+constexpr std::string_view usage =
+    "usage: gen-network [--wide] GATES [SEED]\n"
+    "Writes a random network of GATES gates to standard output. With --wide every sixth gate's\n"
+    "output has a long name, so that about every tenth line of the map is a long one.\n";
+
+/// Appended to the names of the gates that --wide makes long: words, so a pane can wrap them.
+constexpr std::string_view wideSuffix = "_výstup hradla s dlouhým názvem, který se do úzkého panelu nevejde";
 
 /// splitmix64: small, fast and the same on every platform, unlike the standard distributions.
 class Random {
@@ -60,12 +65,17 @@ private:
 
 constexpr std::string_view gateTypes[] = {"AND", "NAND", "OR", "NOR", "XOR", "XNOR"};
 
+bool wide = false;
+
 /// Signals 0 … inputs − 1 are the network's inputs, then gate k drives signal inputs + k.
 void writeSignal(Writer &out, std::size_t signal, std::size_t inputs) {
-    if (signal < inputs)
+    if (signal < inputs) {
         out << "vstup_č" << signal + 1;
-    else
+    } else {
         out << "n" << signal - inputs + 1;
+        if (wide && (signal - inputs) % 6 == 0)
+            out << wideSuffix;
+    }
 }
 
 void writeNetwork(Writer &out, std::size_t gates, Random &random) {
@@ -113,6 +123,11 @@ bool parseNumber(std::string_view text, std::uint64_t &number) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--wide") {
+        wide = true;
+        --argc;
+        ++argv;
+    }
     std::uint64_t gates = 0, seed = 1;
     if (argc < 2 || argc > 3 || !parseNumber(argv[1], gates) || gates == 0 ||
         (argc == 3 && !parseNumber(argv[2], seed))) {

@@ -1,33 +1,40 @@
 #include "MemoLines.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include "Memo.h"
 
 namespace quendral {
 
-void MemoLines::appendLine(std::string_view line) {
-    m_text.append(line);
-    m_text.push_back('\n');
+namespace {
+
+/// Large enough that a map of millions of lines goes in a few dozen insertions, small enough
+/// that the collected text stays a small part of the pane's memory.
+constexpr std::size_t blockBytes = 4u << 20;
+
+} // namespace
+
+MemoLines::MemoLines(TMemo &memo) : m_memo(memo), m_bytesThatFit(memo.bytesThatFit()) {
+    m_text.reserve(blockBytes + 4096);
 }
 
-void MemoLines::flushTo(QPlainTextEdit &memo) {
-    if (m_text.empty())
-        return;
-    QString text = QString::fromUtf8(m_text.data(), static_cast<qsizetype>(m_text.size()));
+void MemoLines::appendLine(std::string_view line) {
+    // Only a line longer than the widest characters could fill is measured.
+    if (line.size() > m_bytesThatFit)
+        m_rowBreaks = m_memo.appendRows(line, m_text) || m_rowBreaks;
+    else
+        m_text.append(line);
+    m_text.push_back('\n');
+    if (m_text.size() >= blockBytes)
+        appendCollected();
+}
+
+void MemoLines::appendCollected() {
+    m_memo.appendLines(m_text, m_rowBreaks);
     m_text.clear();
-    QTextDocument *document = memo.document();
-    if (document->isEmpty()) {
-        memo.setPlainText(text);
-        return;
-    }
-    // Whole lines: text the user left without a final line break gets one first.
-    if (!document->lastBlock().text().isEmpty())
-        text.prepend(QLatin1Char('\n'));
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+}
+
+void MemoLines::flush() {
+    m_memo.appendLines(m_text, m_rowBreaks);
+    m_text.clear();
 }
 
 } // namespace quendral

@@ -4,22 +4,30 @@
 
 #include <string>
 
-class QPlainTextEdit;
-
 namespace quendral {
 
-/// Collects the network map's lines for the Debug pane and puts them into it in one insertion:
-/// a visible QPlainTextEdit spends far more on one append per line than on the whole text at
-/// once. Call `flushTo` once, also when the listing failed, so the lines listed before the
-/// failure are in the pane when the error box shows.
+class TMemo;
+
+/// Writes the network map's lines into the Debug pane in large blocks (one insertion per line
+/// would cost far more than the listing), lines wider than the pane broken into rows on the way
+/// (TMemo::appendRows). Call `flush` once at the
+/// end, also when the listing failed, so the lines listed before the failure are in the pane
+/// when the error box shows.
 class MemoLines final : public LineSink {
 public:
+    explicit MemoLines(TMemo &memo);
+
     void appendLine(std::string_view line) override;
 
-    /// Appends the collected lines to `memo` as whole lines, in one edit, and forgets them.
-    void flushTo(QPlainTextEdit &memo);
+    /// Appends the lines not yet in the pane.
+    void flush();
 
 private:
+    void appendCollected();
+
+    TMemo &m_memo;
+    std::size_t m_bytesThatFit;
+    bool m_rowBreaks = false;
     std::string m_text; ///< UTF-8, every line followed by a line feed
 };
 

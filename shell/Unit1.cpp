@@ -1,6 +1,8 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "FindDialog.h"
+#include "Memo.h"
 #include "MemoLines.h"
 #include "MessageBox.h"
 #include "OpenDialog.h"
@@ -11,7 +13,9 @@
 #include <Failure.h>
 #include <Listing.h>
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QShortcut>
 
 #include <bit>
 #include <cstddef>
@@ -32,6 +36,16 @@ QIcon programIcon() {
     return QIcon(QStringLiteral(":/quendral/quendral.xpm"));
 }
 
+/// The wait cursor over the program's windows while a load works; put back however the load
+/// ends, before its error box shows.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()) {
@@ -43,6 +57,16 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     m_ui->Edit1->home(false); // show the path from its beginning
 
     OpenDialog1 = new TOpenDialog(this);
+
+    // Find in the Debug pane: Ctrl+F opens the find box, F3 and Shift+F3 find the next and the
+    // previous match also while it is closed. Keys of the window, beside its menus.
+    FindDialog1 = new TFindDialog(*m_ui->Memo1, this);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, FindDialog1,
+            &TFindDialog::Execute);
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, FindDialog1,
+            [this] { FindDialog1->FindAgain(true); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, FindDialog1,
+            [this] { FindDialog1->FindAgain(false); });
 
     TApplication::connectHandler(m_ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     TApplication::connectHandler(m_ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -59,21 +83,22 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    MemoLines lines;
+    MemoLines lines(*m_ui->Memo1);
     try {
         listNetwork(XMLDocument1.document(), lines);
     } catch (...) {
         // The lines listed before the failure are in the pane when the error box shows.
-        lines.flushTo(*m_ui->Memo1);
+        lines.flush();
         throw;
     }
-    lines.flushTo(*m_ui->Memo1);
+    lines.flush();
 }
 
 void TForm1::Button1Click() {
     const QString path = m_ui->Edit1->text();
     if (path.isEmpty())
         throw EDOMParseError(noDocumentMessage);
+    const BusyCursor busy;
     XMLDocument1.setFileName(path.toStdString());
     XMLDocument1.setActive(true);
     m_ui->Memo1->clear();

@@ -13,6 +13,7 @@ class TForm1;
 namespace quendral {
 
 class TAboutBox;
+class TFindDialog;
 class TOpenDialog;
 
 /// The main window `Form1`: the path of the network description document, the load and browse
@@ -34,6 +35,8 @@ public:
     TXMLDocument XMLDocument1{DefaultDocument};
     /// The open-file dialog component.
     TOpenDialog *OpenDialog1 = nullptr;
+    /// The find box of the Debug pane (Ctrl+F, F3, Shift+F3).
+    TFindDialog *FindDialog1 = nullptr;
     /// The About box that "O programu" shows (created by the entry after this window).
     TAboutBox *AboutBox = nullptr;
 

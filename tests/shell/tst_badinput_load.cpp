@@ -4,13 +4,13 @@
 
 #include <Application.h>
 #include <BadInputs.h>
+#include <Memo.h>
 #include <MessageBox.h>
 #include <Unit1.h>
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,7 +67,7 @@ private slots:
 
 private:
     void load(TForm1 &form, const QString &path);
-    QString pane(TForm1 &form) { return form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText(); }
+    QString pane(TForm1 &form) { return form.findChild<TMemo *>(QStringLiteral("Memo1"))->plainText(); }
 
     QTemporaryDir m_dir;
     QString m_sampleMap;

@@ -4,12 +4,12 @@
 // the file that cannot be read. On the offscreen platform.
 
 #include <Application.h>
+#include <Memo.h>
 #include <MessageBox.h>
 #include <OpenDialog.h>
 #include <Unit1.h>
 
 #include <QAbstractItemView>
-#include <QAccessible>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
@@ -55,14 +55,13 @@ void whileModal(const std::function<void(QWidget *)> &answer, const std::functio
     QVERIFY2(answered, "no modal window showed up");
 }
 
-/// The whole text of a control a key could type into, read as assistive technology reads it,
-/// so the same test holds whatever kind of text control the pane is.
+/// The whole text of a control a key could type into: the Debug pane or a line edit.
 QString typedText(QWidget *widget) {
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
-    QAccessibleTextInterface *text = accessible != nullptr ? accessible->textInterface() : nullptr;
-    if (text == nullptr)
-        qFatal("%s has no text to read", qPrintable(widget->objectName()));
-    return text->text(0, text->characterCount());
+    if (const auto *memo = qobject_cast<TMemo *>(widget))
+        return memo->plainText();
+    if (const auto *edit = qobject_cast<QLineEdit *>(widget))
+        return edit->text();
+    qFatal("%s has no text to read", qPrintable(widget->objectName()));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the About box.
 
 #include <Application.h>
+#include <Memo.h>
 #include <MessageBox.h>
 #include <OpenDialog.h>
 #include <Unit1.h>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -131,7 +131,7 @@ private:
         return found;
     }
     void clickLoad(TForm1 &form) { child<QPushButton>(&form, "Button1")->click(); }
-    QString pane(TForm1 &form) { return child<QPlainTextEdit>(&form, "Memo1")->toPlainText(); }
+    QString pane(TForm1 &form) { return child<TMemo>(&form, "Memo1")->plainText(); }
 
     QTemporaryDir m_dir;
     QByteArray m_sampleMap;
@@ -197,7 +197,7 @@ static QString textOf(QWidget *widget) {
         return button->text();
     if (auto *box = qobject_cast<QGroupBox *>(widget))
         return box->title();
-    if (qobject_cast<QPlainTextEdit *>(widget) != nullptr)
+    if (qobject_cast<TMemo *>(widget) != nullptr)
         return QString(); // the design's pane is empty; the map is checked elsewhere
     return QStringLiteral("?");
 }
@@ -260,12 +260,9 @@ void TestShell::form1Settings() {
     QCOMPARE(form->windowIcon().availableSizes().value(0), QSize(32, 32));
     QCOMPARE(distinctColours(form->windowIcon().pixmap(32, 32).toImage()) <= 16, true);
 
-    auto *memo = child<QPlainTextEdit>(form.get(), "Memo1");
-    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    // The pane's own settings (font, scroll bars, wrapping, Tab) are checked in tst_memo.
+    auto *memo = child<TMemo>(form.get(), "Memo1");
     QVERIFY(!memo->isReadOnly());
-    QVERIFY(memo->tabChangesFocus());
 
     // Menus: Soubor > Konec, Nápověda > O programu.
     auto *menuBar = child<QMenuBar>(form.get(), "MainMenu1");
@@ -338,8 +335,8 @@ void TestShell::loadListsTheNamedDocument() {
 
 void TestShell::samePathIsNotReadAgain() {
     auto form = makeForm();
-    auto *memo = child<QPlainTextEdit>(form.get(), "Memo1");
-    memo->setPlainText(QStringLiteral("edited by the user"));
+    auto *memo = child<TMemo>(form.get(), "Memo1");
+    memo->setText(QStringLiteral("edited by the user"));
     // The file changes on disk, but the open document is listed again from memory.
     write(defaultName, oneGate);
     clickLoad(*form);
