@@ -103,7 +103,8 @@ private:
 
     void nextLine(std::string_view what) {
         if (!source_.line(line_))
-            fail(source_.offset(), "unexpected end of file: expected " + std::string(what));
+            fail(binary_ ? source_.offset() : source_.lineNumber() + 1,
+                 "unexpected end of file: expected " + std::string(what));
         text::splitWords(line_, words_);
     }
 

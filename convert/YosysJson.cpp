@@ -334,9 +334,11 @@ Network build(Collector &collected) {
             throw ConvertError(PositionUnit::Line, cell.line, "cell '" + cell.name + "' has no type");
         pins.clear();
         std::vector<bool> isOutput;
-        for (const auto &[port, bits] : cell.connections) {
+        for (const auto &connection : cell.connections) {
+            const std::string &port = connection.first;
+            const std::vector<Bit> &bits = connection.second;
             const auto direction = std::find_if(cell.directions.begin(), cell.directions.end(),
-                                                [&](const auto &entry) { return entry.first == port; });
+                                                [&](const auto &entry) { return entry.first == connection.first; });
             if (direction == cell.directions.end())
                 throw ConvertError(PositionUnit::Line, cell.line,
                                    "cell '" + cell.name + "' gives no direction for port '" + port + "'");

@@ -1,125 +1,97 @@
-#include "Netlist.h"
-
-#include "Document.h"
-#include "TestSupport.h"
+#include "ConvertSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace quendral::netlist {
+namespace quendral::convert {
 namespace {
 
-using Names = std::vector<std::string>;
+using testing::Case;
+using testing::document;
+using testing::documentOf;
+using testing::mapOf;
 
-std::string documentOf(const Netlist &netlist) {
-    std::ostringstream out;
-    writeNetwork(netlist, out);
-    return out.str();
+std::vector<std::string> names(const Network &network, const std::vector<NetId> &nets) {
+    std::vector<std::string> result;
+    for (NetId net : nets)
+        result.emplace_back(network.name(net));
+    return result;
 }
 
-std::string mapOf(const Netlist &netlist) {
-    testing::TextSink sink;
-    listNetwork(Document::parse(documentOf(netlist)), sink);
-    return sink.text;
+TEST(BenchTest, ReadsEveryLineFormAndSpacing) {
+    const Network network = testing::read("# a comment line\r\n"
+                                          "\r\n"
+                                          "  INPUT( a )   # trailing comment\r\n"
+                                          "input(b)\n"
+                                          "\tOUTPUT (z)\n"
+                                          "z=NOR(d,b)\n"
+                                          "d = DFF(c)\n"
+                                          "  c   =  nand ( a ,b , d )  \n"
+                                          "e = BUFF(c)\n"
+                                          "f = NOT(e)",
+                                          Format::Bench);
+    EXPECT_EQ(names(network, network.inputs()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(names(network, network.outputs()), (std::vector<std::string>{"z"}));
+    ASSERT_EQ(network.gateCount(), 5u);
+    EXPECT_EQ(network.typeName(network.gateType(2)), "nand"); // types are kept as written
+    const auto inputs = network.gateInputs(2);
+    EXPECT_EQ(names(network, {inputs.begin(), inputs.end()}),
+              (std::vector<std::string>{"a", "b", "d"}));
+    EXPECT_EQ(network.name(network.gateOutputs(2).front()), "c");
+    EXPECT_EQ(network.gatePosition(2), 8u);
+    EXPECT_TRUE(network.isSequential(1));
+    EXPECT_FALSE(network.isSequential(2));
 }
 
-TEST(NetlistTest, ReadsEveryLineFormAndSpacing) {
-    const auto netlist = parseBench("# a comment line\r\n"
-                                    "\r\n"
-                                    "  INPUT( a )   # trailing comment\r\n"
-                                    "input(b)\n"
-                                    "\tOUTPUT (z)\n"
-                                    "z=NOR(d,b)\n"
-                                    "d = DFF(c)\n"
-                                    "  c   =  nand ( a ,b , d )  \n"
-                                    "e = BUFF(c)\n"
-                                    "f = NOT(e)");
-    EXPECT_EQ(netlist.inputs, (Names{"a", "b"}));
-    EXPECT_EQ(netlist.outputs, (Names{"z"}));
-    ASSERT_EQ(netlist.gates.size(), 5u);
-    const Gate &nand = netlist.gates[2];
-    EXPECT_EQ(nand.output, "c");
-    EXPECT_EQ(nand.type, "nand"); // types are kept as written
-    EXPECT_EQ(nand.inputs, (Names{"a", "b", "d"}));
-    EXPECT_EQ(nand.line, 8u);
-    EXPECT_EQ(netlist.gates[0].inputs, (Names{"d", "b"}));
-    EXPECT_EQ(netlist.gates[4].type, "NOT");
+TEST(BenchTest, PositionsFollowLevelsAndNetlistOrder) {
+    // The DFF d breaks the loop c → d → c and stands at level 0; the widest level holds two gates.
+    const std::string netlist = "INPUT(a)\nINPUT(b)\nOUTPUT(z)\n"
+                                "z = NOR(c, e)\n" // level 3, written first
+                                "d = DFF(c)\n"    // level 0
+                                "c = NAND(a, d)\n"
+                                "e = NOT(c)\n"
+                                "f = AND(a, b)\n"; // level 1, after c in the netlist
+    const Network network = testing::read(netlist, Format::Bench);
+    EXPECT_EQ(network.positions(YMode::Level), (std::vector<std::int32_t>{6, 0, 2, 4, 3}));
+    EXPECT_EQ(network.positions(YMode::Order), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(mapOf(netlist, Format::Bench),
+              "input;  id: a\n\ninput;  id: b\n\n"
+              "1. gate;  typ: DFF\n          I:c\n          O:d\n\n"
+              "2. gate;  typ: NAND\n          I:a\n          I:d\n          O:c\n\n"
+              "3. gate;  typ: AND\n          I:a\n          I:b\n          O:f\n\n"
+              "4. gate;  typ: NOT\n          I:c\n          O:e\n\n"
+              "5. gate;  typ: NOR\n          I:c\n          I:e\n          O:z\n\n"
+              "output;  id: z\n\n");
 }
 
-TEST(NetlistTest, PositionsFollowLevelsAndNetlistOrder) {
-    // The DFF d breaks the loop c → d → c and stands at level 0 with the network inputs.
-    const auto netlist = parseBench("INPUT(a)\nINPUT(b)\nOUTPUT(z)\n"
-                                    "z = NOR(c, e)\n" // level 3, written first
-                                    "d = DFF(c)\n"    // level 0
-                                    "c = NAND(a, d)\n"
-                                    "e = NOT(c)\n"
-                                    "f = AND(a, b)\n"); // level 1, after c in the netlist
-    EXPECT_EQ(gatePositions(netlist), (std::vector<std::int32_t>{30, 0, 10, 20, 11}));
-    EXPECT_EQ(mapOf(netlist), "input;  id: a\n\ninput;  id: b\n\n"
-                              "1. gate;  typ: DFF\n          I:c\n          O:d\n\n"
-                              "2. gate;  typ: NAND\n          I:a\n          I:d\n          O:c\n\n"
-                              "3. gate;  typ: AND\n          I:a\n          I:b\n          O:f\n\n"
-                              "4. gate;  typ: NOT\n          I:c\n          O:e\n\n"
-                              "5. gate;  typ: NOR\n          I:c\n          I:e\n          O:z\n\n"
-                              "output;  id: z\n\n");
+TEST(BenchTest, ConstantsStandAtLevelZero) {
+    EXPECT_EQ(testing::read("one = VDD()\nzero = gnd\nx = NOT(one)\n", Format::Bench)
+                  .positions(YMode::Level),
+              (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(documentOf("INPUT(a)\nOUTPUT(b)\nb = vdd\n", Format::Bench),
+              document("  <input id=\"a\"/>\n"
+                       "  <gate y=\"0\" type=\"CONST1\">\n    <output id=\"b\"/>\n  </gate>\n"
+                       "  <output id=\"b\"/>\n"));
 }
 
-TEST(NetlistTest, StrideGrowsWithTheWidestLevel) {
-    std::string text = "INPUT(a)\n";
-    for (int g = 0; g < 11; ++g)
-        text += "g" + std::to_string(g) + " = NOT(a)\n";
-    text += "h = NOT(g10)\n";
-    const auto positions = gatePositions(parseBench(text));
-    EXPECT_EQ(positions.front(), 100);
-    EXPECT_EQ(positions[10], 110);
-    EXPECT_EQ(positions.back(), 200);
+TEST(BenchTest, NamesThatNeedEscapingComeBackUnchanged) {
+    const std::string netlist = "INPUT(a&b)\nINPUT(<c>)\nOUTPUT(\"q'\")\n"
+                                "\"q'\" = AND<2>(a&b, <c>)\n";
+    const auto text = documentOf(netlist, Format::Bench);
+    EXPECT_NE(text.find("<input id=\"a&amp;b\"/>"), std::string::npos);
+    EXPECT_NE(text.find("type=\"AND&lt;2&gt;\""), std::string::npos);
+    EXPECT_EQ(mapOf(netlist, Format::Bench),
+              "input;  id: a&b\n\ninput;  id: <c>\n\n"
+              "1. gate;  typ: AND<2>\n          I:a&b\n          I:<c>\n"
+              "          O:\"q'\"\n\noutput;  id: \"q'\"\n\n");
 }
 
-TEST(NetlistTest, GatesWithoutInputsAndConstantsStandAtLevelOne) {
-    EXPECT_EQ(gatePositions(parseBench("one = VDD()\nx = NOT(one)\n")),
-              (std::vector<std::int32_t>{10, 20}));
-}
+class MalformedBenchTest : public ::testing::TestWithParam<Case> {};
 
-TEST(NetlistTest, NamesThatNeedEscapingComeBackUnchanged) {
-    const auto netlist = parseBench("INPUT(a&b)\nINPUT(<c>)\nOUTPUT(\"q'\")\n"
-                                    "\"q'\" = AND<2>(a&b, <c>)\n");
-    const auto document = documentOf(netlist);
-    EXPECT_NE(document.find("<input id=\"a&amp;b\"/>"), std::string::npos);
-    EXPECT_NE(document.find("type=\"AND&lt;2&gt;\""), std::string::npos);
-    EXPECT_EQ(mapOf(netlist), "input;  id: a&b\n\ninput;  id: <c>\n\n"
-                              "1. gate;  typ: AND<2>\n          I:a&b\n          I:<c>\n"
-                              "          O:\"q'\"\n\noutput;  id: \"q'\"\n\n");
-}
-
-TEST(NetlistTest, EscapesAttributeText) {
-    EXPECT_EQ(escapeAttribute("plain N1"), "plain N1");
-    EXPECT_EQ(escapeAttribute("&<>\"'"), "&amp;&lt;&gt;&quot;'");
-    EXPECT_EQ(escapeAttribute("a\tb\nc\r"), "a&#9;b&#10;c&#13;");
-    EXPECT_EQ(escapeAttribute("vstup_č"), "vstup_č");
-}
-
-struct MalformedCase {
-    std::string netlist;
-    std::string message;
-};
-
-void PrintTo(const MalformedCase &malformed, std::ostream *out) {
-    *out << ::testing::PrintToString(malformed.netlist);
-}
-
-class MalformedNetlistTest : public ::testing::TestWithParam<MalformedCase> {};
-
-TEST_P(MalformedNetlistTest, IsRefusedWithTheLineToBlame) {
-    const auto &[netlist, message] = GetParam();
-    try {
-        parseBench(netlist);
-        ADD_FAILURE() << "accepted: " << netlist;
-    } catch (const NetlistError &error) {
-        EXPECT_EQ(std::string(error.what()), message);
-    }
+TEST_P(MalformedBenchTest, IsRefusedWithTheLineToBlame) {
+    EXPECT_EQ(documentOf(GetParam().netlist, Format::Bench), GetParam().expected);
 }
 
 const std::string lineForms =
@@ -127,32 +99,34 @@ const std::string lineForms =
 const std::string assignmentForm = "expected 'signal = TYPE(signal, ...)'";
 
 INSTANTIATE_TEST_SUITE_P(
-    Netlists, MalformedNetlistTest,
+    Netlists, MalformedBenchTest,
     ::testing::Values(
-        MalformedCase{"", "no INPUT, OUTPUT or gate lines: not a .bench netlist"},
-        MalformedCase{"# comments only\n\n",
-                      "no INPUT, OUTPUT or gate lines: not a .bench netlist"},
-        MalformedCase{"INPUT(a)\nhello\n", "line 2: " + lineForms},
-        MalformedCase{"INPUT(a, b)\n", "line 1: " + lineForms},
-        MalformedCase{"INPUT()\n", "line 1: " + lineForms},
-        MalformedCase{"WIRE(a)\n", "line 1: " + lineForms},
-        MalformedCase{"INPUT(a\n", "line 1: " + lineForms},
-        MalformedCase{"INPUT(a)\nb = AND(a,\n", "line 2: " + assignmentForm},
-        MalformedCase{"INPUT(a)\nb = AND(a, )\n", "line 2: " + assignmentForm},
-        MalformedCase{"INPUT(a)\n= NOT(a)\n", "line 2: " + assignmentForm},
-        MalformedCase{"INPUT(a)\nb c = NOT(a)\n", "line 2: " + assignmentForm},
-        MalformedCase{"INPUT(a)\nb = NOT a\n", "line 2: " + assignmentForm},
-        MalformedCase{"INPUT(a)\nb = (a)\n", "line 2: " + assignmentForm},
-        MalformedCase{"INPUT(a)\nb = = NOT(a)\n", "line 2: " + assignmentForm},
-        MalformedCase{"INPUT(a)\nINPUT(a)\n", "line 2: signal 'a' is already defined on line 1"},
-        MalformedCase{"INPUT(a)\n\na = NOT(a)\n",
-                      "line 3: signal 'a' is already defined on line 1"},
-        MalformedCase{"INPUT(a)\nb = AND(a, c)\n", "line 2: signal 'c' is never defined"},
-        MalformedCase{"INPUT(a)\nOUTPUT(z)\n", "line 2: signal 'z' is never defined"},
-        MalformedCase{"INPUT(a)\nb = AND(a, c)\nc = NOT(b)\n",
-                      "line 2: signal 'b' depends on itself through a loop with no DFF"},
-        MalformedCase{"INPUT(a)\nx = NOT(a)\nb = AND(x, c)\nc = NOT(b)\nd = NOT(d)\n",
-                      "line 3: signal 'b' depends on itself through a loop with no DFF"}));
+        Case{"Empty", "", "error : no INPUT, OUTPUT or gate lines: not a .bench netlist"},
+        Case{"CommentsOnly", "# comments only\n\n",
+             "error : no INPUT, OUTPUT or gate lines: not a .bench netlist"},
+        Case{"Word", "INPUT(a)\nhello\n", "error 2: " + lineForms},
+        Case{"TwoInputs", "INPUT(a, b)\n", "error 1: " + lineForms},
+        Case{"NoInput", "INPUT()\n", "error 1: " + lineForms},
+        Case{"Wire", "WIRE(a)\n", "error 1: " + lineForms},
+        Case{"Unclosed", "INPUT(a\n", "error 1: " + lineForms},
+        Case{"CutOff", "INPUT(a)\nb = AND(a,\n", "error 2: " + assignmentForm},
+        Case{"EmptyArgument", "INPUT(a)\nb = AND(a, )\n", "error 2: " + assignmentForm},
+        Case{"NoOutput", "INPUT(a)\n= NOT(a)\n", "error 2: " + assignmentForm},
+        Case{"TwoOutputs", "INPUT(a)\nb c = NOT(a)\n", "error 2: " + assignmentForm},
+        Case{"NoParentheses", "INPUT(a)\nb = NOT a\n", "error 2: " + assignmentForm},
+        Case{"NoType", "INPUT(a)\nb = (a)\n", "error 2: " + assignmentForm},
+        Case{"TwoEquals", "INPUT(a)\nb = = NOT(a)\n", "error 2: " + assignmentForm},
+        Case{"InputTwice", "INPUT(a)\nINPUT(a)\n",
+             "error 2: signal 'a' is already defined on line 1"},
+        Case{"GateDrivesInput", "INPUT(a)\n\na = NOT(a)\n",
+             "error 3: signal 'a' is already defined on line 1"},
+        Case{"Undefined", "INPUT(a)\nb = AND(a, c)\n", "error 2: signal 'c' is never defined"},
+        Case{"UndefinedOutput", "INPUT(a)\nOUTPUT(z)\n", "error 2: signal 'z' is never defined"},
+        Case{"Loop", "INPUT(a)\nb = AND(a, c)\nc = NOT(b)\n",
+             "error 2: signal 'b' depends on itself through a loop with no flip-flop"},
+        Case{"LoopAfterOthers", "INPUT(a)\nx = NOT(a)\nb = AND(x, c)\nc = NOT(b)\nd = NOT(d)\n",
+             "error 3: signal 'b' depends on itself through a loop with no flip-flop"}),
+    testing::caseName);
 
 } // namespace
-} // namespace quendral::netlist
+} // namespace quendral::convert

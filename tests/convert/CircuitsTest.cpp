@@ -1,24 +1,39 @@
-#include "Netlist.h"
-
-#include "Document.h"
-#include "TestSupport.h"
+// Real circuits: the ISCAS-85 netlists and the EPFL benchmark suite converted and mapped.
+#include "ConvertSupport.h"
+#include "QuendralConvert.h"
+#include "QuendralMap.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
-namespace quendral::netlist {
+namespace quendral::convert {
 namespace {
 
-std::filesystem::path circuitPath(const std::string &circuit) {
-    return std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / "iscas85" /
-           (circuit + ".bench");
+std::filesystem::path circuitPath(const std::string &suite, const std::string &circuit) {
+    return std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / suite / circuit;
+}
+
+struct Run {
+    int status;
+    std::string out, err;
+};
+
+Run convertTool(std::vector<std::string_view> arguments) {
+    std::ostringstream out, err;
+    const int status = convert::run(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+Run mapTool(std::vector<std::string_view> arguments) {
+    std::ostringstream out, err;
+    const int status = cli::run(arguments, out, err);
+    return {status, out.str(), err.str()};
 }
 
 /// Counts the netlist's own lines, independently of the converter: assignments are gates.
@@ -26,7 +41,7 @@ struct LineCounts {
     std::size_t inputs = 0, outputs = 0, gates = 0;
 };
 
-LineCounts countLines(const std::string &netlist) {
+LineCounts countBenchLines(const std::string &netlist) {
     LineCounts counts;
     std::istringstream lines(netlist);
     for (std::string line; std::getline(lines, line);) {
@@ -38,42 +53,19 @@ LineCounts countLines(const std::string &netlist) {
     return counts;
 }
 
-/// Keeps every line of the map.
-class LinesSink final : public LineSink {
-public:
-    void appendLine(std::string_view line) override { lines.emplace_back(line); }
-    std::vector<std::string> lines;
-};
+class IscasTest : public ::testing::TestWithParam<std::string> {};
 
-std::vector<std::string> listConverted(const std::string &netlist) {
-    std::ostringstream document;
-    writeNetwork(parseBench(netlist), document);
-    LinesSink sink;
-    listNetwork(Document::parse(document.str()), sink);
-    return sink.lines;
-}
-
-/// Runs a shell command line; its exit status.
-int run(const std::string &commandLine) {
-    const int status = std::system(commandLine.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string quoted(const std::filesystem::path &path) {
-    return "'" + path.string() + "'";
-}
-
-class CircuitTest : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(CircuitTest, ListsEveryGateOnceInTopologicalOrder) {
-    const std::string netlist = testing::readFile(circuitPath(GetParam()));
-    ASSERT_FALSE(netlist.empty()) << circuitPath(GetParam());
-    const LineCounts expected = countLines(netlist);
+TEST_P(IscasTest, ListsEveryGateOnceInSignalFlowOrder) {
+    const std::string netlist =
+        quendral::testing::readFile(circuitPath("iscas85", GetParam() + ".bench"));
+    ASSERT_FALSE(netlist.empty()) << GetParam();
+    const LineCounts expected = countBenchLines(netlist);
 
     const std::regex gateHeader(R"((\d+)\. gate;  typ: \w+)");
     LineCounts listed;
     std::set<std::string> driven; // network inputs and outputs of gates listed so far
-    for (const std::string &line : listConverted(netlist)) {
+    std::istringstream map(testing::mapOf(netlist, Format::Bench));
+    for (std::string line; std::getline(map, line);) {
         std::smatch match;
         if (std::regex_match(line, match, gateHeader)) {
             EXPECT_EQ(std::stoul(match[1]), ++listed.gates) << line;
@@ -96,63 +88,72 @@ TEST_P(CircuitTest, ListsEveryGateOnceInTopologicalOrder) {
     EXPECT_EQ(listed.outputs, expected.outputs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Iscas85, CircuitTest,
+INSTANTIATE_TEST_SUITE_P(Iscas85, IscasTest,
                          ::testing::Values("c17", "c432", "c499", "c880", "c1355", "c1908", "c2670",
                                            "c3540", "c5315", "c6288", "c7552"));
 
-TEST(CircuitMapTest, C17ListsExactlyAsItsGoldenMap) {
-    std::string map;
-    for (const std::string &line : listConverted(testing::readFile(circuitPath("c17"))))
-        map += line + "\n";
-    EXPECT_EQ(map, testing::readFile(testing::sourcePath("tests/iscas/c17.map")));
+TEST(IscasTest, C17ThroughBothToolsGivesTheGoldenMap) {
+    const quendral::testing::TemporaryFolder folder;
+    const auto document = (folder.path() / "c17.xml").string();
+    const auto netlist = circuitPath("iscas85", "c17.bench").string();
+    const auto converted = convertTool({netlist, document});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.out + converted.err, "");
+    const auto map = mapTool({document});
+    EXPECT_EQ(map.status, 0);
+    EXPECT_EQ(map.out, quendral::testing::readFile(quendral::testing::sourcePath("tests/convert/c17.map")));
 }
 
-TEST(ToolsTest, Bench2xmlThenQuendralMapPrintTheGoldenMap) {
-    const testing::TemporaryFolder folder;
-    const auto document = folder.path() / "c17.xml";
-    const auto map = folder.path() / "c17.map";
-    ASSERT_EQ(run(quoted(BENCH2XML_EXECUTABLE) + " " + quoted(circuitPath("c17")) + " " +
-                  quoted(document)),
-              0);
-    ASSERT_EQ(run(quoted(QUENDRAL_MAP_EXECUTABLE) + " " + quoted(document) + " >" + quoted(map)),
-              0);
-    EXPECT_EQ(testing::readFile(map),
-              testing::readFile(testing::sourcePath("tests/iscas/c17.map")));
+/// The header `aig M I L O A` of a binary AIGER file, read here rather than by the converter.
+std::vector<std::size_t> aigerHeader(const std::string &file) {
+    std::istringstream header(file.substr(0, file.find('\n')));
+    std::string magic;
+    std::vector<std::size_t> counts(5);
+    header >> magic >> counts[0] >> counts[1] >> counts[2] >> counts[3] >> counts[4];
+    return counts;
 }
 
-TEST(ToolsTest, Bench2xmlNamesTheFileAndLineOfAMalformedNetlist) {
-    const testing::TemporaryFolder folder;
-    const auto netlist = folder.write("broken.bench", "INPUT(a)\nb = AND(a, c)\n");
-    const auto errors = folder.path() / "errors.txt";
-    EXPECT_EQ(run(quoted(BENCH2XML_EXECUTABLE) + " " + quoted(netlist) + " 2>" + quoted(errors)),
-              1);
-    EXPECT_EQ(testing::readFile(errors),
-              "bench2xml: " + netlist.string() + ": line 2: signal 'c' is never defined\n");
-    EXPECT_EQ(run(quoted(BENCH2XML_EXECUTABLE) + " " + quoted(folder.path() / "missing.bench") +
-                  " 2>/dev/null"),
-              1);
-    EXPECT_EQ(run(quoted(BENCH2XML_EXECUTABLE) + " 2>/dev/null"), 2);
+class EpflTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EpflTest, ConvertsAndMapsEveryGate) {
+    const auto netlist = circuitPath("epfl", GetParam() + ".aig");
+    const auto header = aigerHeader(quendral::testing::readFile(netlist));
+    ASSERT_EQ(header.size(), 5u);
+
+    const quendral::testing::TemporaryFolder folder;
+    const auto document = (folder.path() / (GetParam() + ".xml")).string();
+    const auto converted = convertTool({netlist.string(), document});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const Network network = [&] {
+        std::ifstream in(netlist, std::ios::binary);
+        return readNetwork(in, Format::Aig);
+    }();
+    EXPECT_EQ(network.inputs().size(), header[1]);
+    EXPECT_EQ(network.outputs().size(), header[3]);
+
+    const auto map = mapTool({document});
+    ASSERT_EQ(map.status, 0) << map.err;
+    std::size_t gates = 0, ands = 0, inputs = 0, outputs = 0;
+    std::istringstream lines(map.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(". gate;  typ: ") != std::string::npos) {
+            ++gates;
+            ands += line.ends_with("typ: AND");
+        }
+        inputs += line.starts_with("input;  id: ");
+        outputs += line.starts_with("output;  id: ");
+    }
+    EXPECT_EQ(gates, network.gateCount());
+    EXPECT_EQ(ands, header[4]);
+    EXPECT_EQ(inputs, header[1]);
+    EXPECT_EQ(outputs, header[3]);
 }
 
-TEST(ToolsTest, GeneratedNetworkListsEveryGateWithDistinctY) {
-    const testing::TemporaryFolder folder;
-    const auto document = folder.path() / "network.xml";
-    ASSERT_EQ(run(quoted(GEN_NETWORK_EXECUTABLE) + " 2000 7 >" + quoted(document)), 0);
-    const std::string text = testing::readFile(document);
-    const std::regex yAttribute(R"re(y="(\d+)")re");
-    std::set<std::string> ys;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), yAttribute);
-         it != std::sregex_iterator(); ++it)
-        ys.insert((*it)[1]);
-    EXPECT_EQ(ys.size(), 2000u);
-
-    LinesSink sink;
-    listNetwork(Document::open(document), sink);
-    const auto gates = std::count_if(sink.lines.begin(), sink.lines.end(), [](const auto &line) {
-        return line.find(". gate;  typ: ") != std::string::npos;
-    });
-    EXPECT_EQ(gates, 2000);
-}
+INSTANTIATE_TEST_SUITE_P(Epfl, EpflTest,
+                         ::testing::Values("adder", "arbiter", "bar", "cavlc", "ctrl", "dec", "div",
+                                           "hyp", "i2c", "int2float", "log2", "max", "mem_ctrl",
+                                           "multiplier", "priority", "router", "sin", "sqrt",
+                                           "square", "voter"));
 
 } // namespace
-} // namespace quendral::netlist
+} // namespace quendral::convert
