@@ -327,15 +327,18 @@ std::string checkNetlist(std::string_view bytes) {
     } catch (const convert::ConvertError &error) {
         return std::string_view(error.what()).empty() ? "a refusal without a reason" : "";
     }
+    bool levelsFit = false;
     for (const convert::YMode mode : {convert::YMode::Level, convert::YMode::Order}) {
         std::vector<std::int32_t> y;
         try {
             y = network->positions(mode);
         } catch (const convert::ConvertError &error) {
-            if (mode == convert::YMode::Order)
-                return std::string("--y order refused: ") + error.what();
-            continue; // a loop, or levels beyond 32 bits
+            // A loop is refused either way; levels beyond 32 bits only with --y level.
+            if (mode == convert::YMode::Order && levelsFit)
+                return std::string("--y order refused where --y level was not: ") + error.what();
+            continue;
         }
+        levelsFit = true;
         if (std::set<std::int32_t>(y.begin(), y.end()).size() != y.size() ||
             std::any_of(y.begin(), y.end(), [](std::int32_t value) { return value < 0; }))
             return "y not distinct or negative";
