@@ -235,11 +235,16 @@ std::vector<std::int32_t> Network::positions(YMode mode) const {
     for (std::size_t g = 0; g < count; ++g)
         index[g] = width[static_cast<std::size_t>(level[g])]++;
     const std::int64_t stride = height == 0 ? 0 : *std::max_element(width.begin(), width.end());
-    if (height > 0 && (height - 1) > (largest - (stride - 1)) / stride)
-        throw ConvertError("with --y level the largest y would be " +
-                           std::to_string((height - 1) * stride + stride - 1) +
-                           " (" + std::to_string(height) + " levels, " + std::to_string(stride) +
-                           " gates in the widest), beyond 2147483647; use --y order");
+    if (height > 0) {
+        // At most as many levels and as wide as there are gates: the product fits in 64 bits.
+        const auto top = static_cast<std::uint64_t>(height - 1);
+        const std::uint64_t highest = top * static_cast<std::uint64_t>(stride) +
+                                      static_cast<std::uint64_t>(width.back()) - 1;
+        if (highest > static_cast<std::uint64_t>(largest))
+            throw ConvertError("with --y level the largest y would be " + std::to_string(highest) +
+                               " (level " + std::to_string(top) + ", " + std::to_string(stride) +
+                               " gates in the widest level), beyond 2147483647; use --y order");
+    }
     for (std::size_t g = 0; g < count; ++g)
         y[g] = static_cast<std::int32_t>(level[g] * stride + index[g]);
     return y;
