@@ -106,9 +106,12 @@ public:
     bool null() override { return scalar("null"); }
     bool boolean(bool) override { return scalar("a boolean"); }
     bool number_integer(number_integer_t value) override {
-        if (value < 0)
-            return scalar("a negative number");
-        return number(static_cast<std::uint64_t>(value));
+        if (value >= 0)
+            return number(static_cast<std::uint64_t>(value));
+        if (keys_.size() == 5 && (within("ports") || within("netnames")) && objects(5) &&
+            keys_[4] == "offset") // wire [-1:-2] n: offset -2
+            (keys_[2] == "ports" ? ports : netnames).back().offset = std::max<std::int64_t>(value, INT32_MIN);
+        return scalar("a negative number");
     }
     bool number_unsigned(number_unsigned_t value) override { return number(value); }
     bool number_float(number_float_t, const string_t &) override { return scalar("a fraction"); }

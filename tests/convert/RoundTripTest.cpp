@@ -73,22 +73,37 @@ void expectSameNetwork(const Network &first, const Network &second) {
     EXPECT_EQ(functions(first), functions(second));
 }
 
+/// Synthesises `design` (a file of tests/convert/data/) and reads its JSON and its BLIF.
+std::pair<Network, Network> throughYosys(const TemporaryFolder &folder, const std::string &design) {
+    const auto source = quendral::testing::sourcePath("tests/convert/data/" + design).string();
+    EXPECT_TRUE(runIn(folder, "yosys -q -p 'read_verilog " + source +
+                                  "; synth -flatten -top top; abc -g AND,NAND,OR,NOR,XOR,XNOR,MUX;"
+                                  " write_json design.json; write_blif design.blif'"))
+        << quendral::testing::readFile(folder.path() / "log.txt");
+    return {readFile(folder.path() / "design.json", Format::Json),
+            readFile(folder.path() / "design.blif", Format::Blif)};
+}
+
 TEST(RoundTripTest, YosysJsonAndBlifOfOneDesignAgree) {
     if (!installed("yosys"))
         GTEST_SKIP() << "yosys is not installed";
     const TemporaryFolder folder;
-    const auto design = quendral::testing::sourcePath("tests/convert/data/design.v").string();
-    ASSERT_TRUE(runIn(folder, "yosys -q -p 'read_verilog " + design +
-                                  "; synth -flatten -top top; abc -g AND,NAND,OR,NOR,XOR,XNOR,MUX;"
-                                  " write_json design.json; write_blif design.blif'"))
-        << quendral::testing::readFile(folder.path() / "log.txt");
-    const Network json = readFile(folder.path() / "design.json", Format::Json);
-    const Network blif = readFile(folder.path() / "design.blif", Format::Blif);
+    const auto [json, blif] = throughYosys(folder, "design.v");
     expectSameNetwork(json, blif);
     EXPECT_EQ(names(json, json.inputs()).size(), 18u);
     EXPECT_EQ(names(json, json.outputs()).size(), 10u);
     EXPECT_GT(functions(json)["XOR"] + functions(json)["XNOR"], 0u);
     EXPECT_EQ(functions(json)["SOP 1-0 1;-11 1"], 4u); // the multiplexer, bit by bit
+}
+
+TEST(RoundTripTest, BitNamesOfBusesNumberedAnyWayAgree) {
+    if (!installed("yosys"))
+        GTEST_SKIP() << "yosys is not installed";
+    const TemporaryFolder folder;
+    const auto [json, blif] = throughYosys(folder, "ranges.v");
+    expectSameNetwork(json, blif);
+    EXPECT_EQ(names(json, json.inputs()),
+              (std::vector<std::string>{"u[2]", "u[1]", "u[0]", "d[4]", "d[5]", "n[-2]", "n[-1]"}));
 }
 
 class AbcRoundTripTest : public ::testing::TestWithParam<std::string> {};

@@ -65,11 +65,13 @@ TEST(YosysJsonTest, CellsPortsAndNames) {
 TEST(YosysJsonTest, BitNamesFollowOffsetAndDirection) {
     const std::string json = module(
         R"( "d": { "direction": "input", "bits": [ 2, 3 ], "offset": 4 },
-            "u": { "direction": "input", "bits": [ 4, 5, 6 ], "upto": 1 } )",
+            "u": { "direction": "input", "bits": [ 4, 5, 6 ], "upto": 1 },
+            "n": { "direction": "input", "bits": [ 7, 8 ], "offset": -2 } )",
         "", "");
     EXPECT_EQ(documentOf(json, Format::Json),
               document("  <input id=\"d[4]\"/>\n  <input id=\"d[5]\"/>\n  <input id=\"u[2]\"/>\n"
-                       "  <input id=\"u[1]\"/>\n  <input id=\"u[0]\"/>\n"));
+                       "  <input id=\"u[1]\"/>\n  <input id=\"u[0]\"/>\n  <input id=\"n[-2]\"/>\n"
+                       "  <input id=\"n[-1]\"/>\n"));
 }
 
 TEST(YosysJsonTest, FlipFlopsBreakLoops) {
