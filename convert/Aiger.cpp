@@ -53,8 +53,8 @@ struct And {
 class AigerReader {
 public:
     AigerReader(std::istream &in, bool binary)
-        : source_(in), binary_(binary),
-          network_(binary ? PositionUnit::Byte : PositionUnit::Line) {}
+        : source_(in), binary_(binary), network_(binary ? PositionUnit::Byte : PositionUnit::Line) {
+    }
 
     Network read() {
         readHeader();
@@ -140,8 +140,8 @@ private:
                 fail("bad-state, constraint, justice and fairness properties are not supported: "
                      "only combinational networks can be converted");
         if (inputCount_ + andCount_ > maxVariable_)
-            fail("I + L + A = " + std::to_string(inputCount_ + andCount_) + " is more than M = " +
-                 std::to_string(maxVariable_));
+            fail("I + L + A = " + std::to_string(inputCount_ + andCount_) +
+                 " is more than M = " + std::to_string(maxVariable_));
         if (binary_ && inputCount_ + andCount_ != maxVariable_)
             fail("M must equal I + L + A in binary AIGER");
     }
@@ -160,8 +160,8 @@ private:
     std::uint32_t literal(std::string_view word) {
         const std::uint64_t value = number(word, "a literal");
         if (value > 2 * maxVariable_ + 1)
-            fail("literal " + std::to_string(value) + " is beyond 2M + 1 = " +
-                 std::to_string(2 * maxVariable_ + 1));
+            fail("literal " + std::to_string(value) +
+                 " is beyond 2M + 1 = " + std::to_string(2 * maxVariable_ + 1));
         return static_cast<std::uint32_t>(value);
     }
 
@@ -327,7 +327,8 @@ private:
             outputNets[o] = network.addNet();
             buffered[o] = true;
             if (!network.nameFromSource(outputNets[o], outputSymbols_[o]))
-                fail(outputSymbolPositions_[o], "symbol '" + outputSymbols_[o] + "' is given twice");
+                fail(outputSymbolPositions_[o],
+                     "symbol '" + outputSymbols_[o] + "' is given twice");
         }
         for (std::size_t k = 1; k < nodes; ++k) {
             const std::string base = "n" + std::to_string(variableOf[k]);

@@ -57,8 +57,9 @@ Network readBench(std::istream &in) {
     bool anything = false;
     while (lines.next()) {
         const std::uint64_t number = lines.number();
-        const std::string_view line = trim(std::string_view(lines.line()).substr(
-            0, std::min(lines.line().find('#'), lines.line().size())));
+        const std::string_view line =
+            trim(std::string_view(lines.line())
+                     .substr(0, std::min(lines.line().find('#'), lines.line().size())));
         if (line.empty())
             continue;
         anything = true;
@@ -68,15 +69,18 @@ Network readBench(std::istream &in) {
             const auto output = trim(line.substr(0, equals));
             const auto right = trim(line.substr(equals + 1));
             // ABC writes constants as `s = vdd` and `s = gnd`.
-            if (isName(output) && (equalsIgnoringCase(right, "vdd") || equalsIgnoringCase(right, "gnd"))) {
+            if (isName(output) &&
+                (equalsIgnoringCase(right, "vdd") || equalsIgnoringCase(right, "gnd"))) {
                 const NetId net = network.netNamed(output);
-                network.addGate(network.typeId(equalsIgnoringCase(right, "vdd") ? "CONST1" : "CONST0"),
-                                {}, {&net, 1}, number);
+                network.addGate(
+                    network.typeId(equalsIgnoringCase(right, "vdd") ? "CONST1" : "CONST0"), {},
+                    {&net, 1}, number);
                 continue;
             }
             const auto call = parseCall(right);
             if (!isName(output) || !call)
-                throw ConvertError(PositionUnit::Line, number, "expected 'signal = TYPE(signal, ...)'");
+                throw ConvertError(PositionUnit::Line, number,
+                                   "expected 'signal = TYPE(signal, ...)'");
             pins.clear();
             for (std::string_view argument : call->arguments)
                 pins.push_back(network.netNamed(argument));

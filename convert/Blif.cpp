@@ -15,11 +15,26 @@ namespace {
 constexpr std::size_t truthTableInputs = 10;
 
 /// Commands that say nothing about the network's logic (timing, attributes, names of cells).
-const std::unordered_set<std::string_view> ignoredCommands = {
-    ".area", ".delay", ".wire_load_slope", ".wire", ".input_arrival", ".output_required",
-    ".default_input_arrival", ".default_output_required", ".input_drive", ".default_input_drive",
-    ".output_load", ".default_output_load", ".max_input_load", ".default_max_input_load",
-    ".clock", ".clock_event", ".cname", ".attr", ".param", ".blackbox"};
+const std::unordered_set<std::string_view> ignoredCommands = {".area",
+                                                              ".delay",
+                                                              ".wire_load_slope",
+                                                              ".wire",
+                                                              ".input_arrival",
+                                                              ".output_required",
+                                                              ".default_input_arrival",
+                                                              ".default_output_required",
+                                                              ".input_drive",
+                                                              ".default_input_drive",
+                                                              ".output_load",
+                                                              ".default_output_load",
+                                                              ".max_input_load",
+                                                              ".default_max_input_load",
+                                                              ".clock",
+                                                              ".clock_event",
+                                                              ".cname",
+                                                              ".attr",
+                                                              ".param",
+                                                              ".blackbox"};
 
 /// A cover row: its input plane and its output value.
 struct Row {
@@ -41,8 +56,9 @@ std::vector<std::uint64_t> onSet(const std::vector<Row> &rows, std::size_t input
             for (std::size_t i = 0; i < inputs; ++i) {
                 if (row.plane[i] == '-')
                     continue;
-                const std::uint64_t variable =
-                    i < 6 ? pattern[i] : ((w >> (i - 6)) & 1) != 0 ? ~0ull : 0;
+                const std::uint64_t variable = i < 6                       ? pattern[i]
+                                               : ((w >> (i - 6)) & 1) != 0 ? ~0ull
+                                                                           : 0;
                 cube &= row.plane[i] == '1' ? variable : ~variable;
             }
             table[w] |= cube;
@@ -255,7 +271,8 @@ private:
 
     void cell(bool subcircuit) {
         if (words_.size() < 3)
-            fail("'" + std::string(words_[0]) + "' needs a type and at least one pin 'formal=actual'");
+            fail("'" + std::string(words_[0]) +
+                 "' needs a type and at least one pin 'formal=actual'");
         std::vector<NetId> pins;
         std::vector<std::string> formals;
         for (std::size_t i = 2; i < words_.size(); ++i) {
@@ -280,11 +297,11 @@ private:
         if (!inCover_)
             fail("expected a BLIF command, found '" + std::string(words_.front()) + "'");
         const std::size_t inputs = coverNets_.size() - 1;
-        const bool shaped = inputs == 0
-                                ? words_.size() == 1 && words_[0].size() == 1
-                                : words_.size() == 2 && words_[0].size() == inputs &&
-                                      words_[0].find_first_not_of("01-") == std::string_view::npos &&
-                                      words_[1].size() == 1;
+        const bool shaped =
+            inputs == 0 ? words_.size() == 1 && words_[0].size() == 1
+                        : words_.size() == 2 && words_[0].size() == inputs &&
+                              words_[0].find_first_not_of("01-") == std::string_view::npos &&
+                              words_[1].size() == 1;
         const char output = words_.back().front();
         if (!shaped || (output != '0' && output != '1'))
             fail(inputs == 0 ? "expected the cover row '1' or '0'"
@@ -315,8 +332,8 @@ private:
                 type += rows_[r].output;
             }
         }
-        network_.addGate(network_.typeId(type), {coverNets_.data(), inputs}, {&coverNets_.back(), 1},
-                         coverLine_);
+        network_.addGate(network_.typeId(type), {coverNets_.data(), inputs},
+                         {&coverNets_.back(), 1}, coverLine_);
         rows_.clear();
     }
 

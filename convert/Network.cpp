@@ -194,7 +194,8 @@ std::vector<std::int64_t> Network::levels() const {
         std::int64_t highest = -1;
         for (NetId net : gateInputs(g))
             highest = std::max<std::int64_t>(
-                highest, driver[net] == undriven || isSequential(driver[net]) ? 0 : level[driver[net]]);
+                highest,
+                driver[net] == undriven || isSequential(driver[net]) ? 0 : level[driver[net]]);
         level[g] = isSequential(g) || gateInputs(g).empty() ? 0 : highest + 1;
         for (std::uint32_t e = edgeBegin[g]; e < edgeBegin[g + 1]; ++e)
             if (--pending[consumers[e]] == 0)
@@ -238,8 +239,8 @@ std::vector<std::int32_t> Network::positions(YMode mode) const {
     if (height > 0) {
         // At most as many levels and as wide as there are gates: the product fits in 64 bits.
         const auto top = static_cast<std::uint64_t>(height - 1);
-        const std::uint64_t highest = top * static_cast<std::uint64_t>(stride) +
-                                      static_cast<std::uint64_t>(width.back()) - 1;
+        const std::uint64_t highest =
+            top * static_cast<std::uint64_t>(stride) + static_cast<std::uint64_t>(width.back()) - 1;
         if (highest > static_cast<std::uint64_t>(largest))
             throw ConvertError("with --y level the largest y would be " + std::to_string(highest) +
                                " (level " + std::to_string(top) + ", " + std::to_string(stride) +
@@ -310,10 +311,10 @@ std::size_t allowedCharacter(std::string_view text) {
             return 0;
         code = (code << 6) | (byte(i) & 0x3F);
     }
-    const bool shortest = (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000) ||
-                          length == 2;
-    const bool allowed = code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
-                         code != 0xFFFE && code != 0xFFFF;
+    const bool shortest =
+        (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000) || length == 2;
+    const bool allowed =
+        code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
     return shortest && allowed ? length : 0;
 }
 
@@ -325,14 +326,36 @@ std::string escapeAttribute(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         switch (c) {
-        case '&': escaped += "&amp;"; ++i; continue;
-        case '<': escaped += "&lt;"; ++i; continue;
-        case '>': escaped += "&gt;"; ++i; continue;
-        case '"': escaped += "&quot;"; ++i; continue;
-        case '\t': escaped += "&#9;"; ++i; continue;
-        case '\n': escaped += "&#10;"; ++i; continue;
-        case '\r': escaped += "&#13;"; ++i; continue;
-        default: break;
+        case '&':
+            escaped += "&amp;";
+            ++i;
+            continue;
+        case '<':
+            escaped += "&lt;";
+            ++i;
+            continue;
+        case '>':
+            escaped += "&gt;";
+            ++i;
+            continue;
+        case '"':
+            escaped += "&quot;";
+            ++i;
+            continue;
+        case '\t':
+            escaped += "&#9;";
+            ++i;
+            continue;
+        case '\n':
+            escaped += "&#10;";
+            ++i;
+            continue;
+        case '\r':
+            escaped += "&#13;";
+            ++i;
+            continue;
+        default:
+            break;
         }
         const std::size_t length = allowedCharacter(text.substr(i));
         if (length == 0) {

@@ -76,8 +76,8 @@ public:
 
     // Gates.
     /// Adds a gate; `outputs` follow `inputs` among its pins.
-    GateId addGate(std::uint32_t type, std::span<const NetId> inputs, std::span<const NetId> outputs,
-                   std::uint64_t position);
+    GateId addGate(std::uint32_t type, std::span<const NetId> inputs,
+                   std::span<const NetId> outputs, std::uint64_t position);
     /// Adds a gate whose pins are sorted into inputs and outputs later (setPinDirections).
     GateId addGatePins(std::uint32_t type, std::span<const NetId> pins, std::uint64_t position);
     /// Orders the pins of `gate`: those with `isOutput` false first, both groups kept in order.

@@ -89,8 +89,10 @@ int run(std::span<const std::string_view> arguments, std::ostream &out, std::ost
             if (format) {
                 options.format = formatNamed(value);
                 if (!options.format)
-                    return fail(err, "--format", "unknown format '" + std::string(value) +
-                                                     "' (bench, aag, aig, blif or json)", NotRead);
+                    return fail(err, "--format",
+                                "unknown format '" + std::string(value) +
+                                    "' (bench, aag, aig, blif or json)",
+                                NotRead);
             } else if (value == "level" || value == "order") {
                 options.y = value == "level" ? YMode::Level : YMode::Order;
             } else {
@@ -139,8 +141,8 @@ int run(std::span<const std::string_view> arguments, std::ostream &out, std::ost
         network = readNetwork(in, *format);
         y = network->positions(options.y);
     } catch (const ConvertError &error) {
-        return fail(err, error.where().empty() ? source : source + ":" + error.where(), error.what(),
-                    NotRead);
+        return fail(err, error.where().empty() ? source : source + ":" + error.where(),
+                    error.what(), NotRead);
     }
     if (file.bad())
         return fail(err, source, "cannot be read: " + systemReason(), NotRead);

@@ -13,7 +13,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view flattenAdvice = "run 'synth -flatten' (or 'synth; flatten') in Yosys first";
+constexpr std::string_view flattenAdvice =
+    "run 'synth -flatten' (or 'synth; flatten') in Yosys first";
 
 /// A bit of a signal: a net number, or a constant.
 struct Bit {
@@ -85,9 +86,9 @@ bool isStorage(std::string_view type) {
     for (std::string_view prefix : {"$_DFF", "$_SDFF", "$_ALDFF", "$_DLATCH", "$_SR_", "$_FF_"})
         if (type.starts_with(prefix))
             return true;
-    for (std::string_view name : {"$dff", "$dffe", "$adff", "$adffe", "$sdff", "$sdffe", "$sdffce",
-                                  "$aldff", "$aldffe", "$dffsr", "$dffsre", "$dlatch", "$adlatch",
-                                  "$dlatchsr", "$sr", "$ff"})
+    for (std::string_view name :
+         {"$dff", "$dffe", "$adff", "$adffe", "$sdff", "$sdffe", "$sdffce", "$aldff", "$aldffe",
+          "$dffsr", "$dffsre", "$dlatch", "$adlatch", "$dlatchsr", "$sr", "$ff"})
         if (type == name)
             return true;
     return false;
@@ -110,7 +111,8 @@ public:
             return number(static_cast<std::uint64_t>(value));
         if (keys_.size() == 5 && (within("ports") || within("netnames")) && objects(5) &&
             keys_[4] == "offset") // wire [-1:-2] n: offset -2
-            (keys_[2] == "ports" ? ports : netnames).back().offset = std::max<std::int64_t>(value, INT32_MIN);
+            (keys_[2] == "ports" ? ports : netnames).back().offset =
+                std::max<std::int64_t>(value, INT32_MIN);
         return scalar("a negative number");
     }
     bool number_unsigned(number_unsigned_t value) override { return number(value); }
@@ -167,8 +169,8 @@ public:
             (value == "memories" || value == "processes"))
             memoriesOrProcesses_ = value;
         if (depth == 4 && !memoriesOrProcesses_.empty() && keys_[2] == memoriesOrProcesses_)
-            fail(std::string(memoriesOrProcesses_ == "memories" ? "memory '" : "process '") + value +
-                 "': only gates can be converted; " + std::string(flattenAdvice));
+            fail(std::string(memoriesOrProcesses_ == "memories" ? "memory '" : "process '") +
+                 value + "': only gates can be converted; " + std::string(flattenAdvice));
         return true;
     }
     bool end_object() override { return close(); }
@@ -180,7 +182,8 @@ public:
     }
     bool end_array() override { return close(); }
 
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) override {
+    bool parse_error(std::size_t, const std::string &,
+                     const nlohmann::detail::exception &error) override {
         std::string message = error.what();
         // "[json.exception.parse_error.101] parse error at line 3, column 4: syntax error ..."
         if (const auto colon = message.find(": "); colon != std::string::npos)
@@ -334,31 +337,36 @@ Network build(Collector &collected) {
                             {&constant[value], 1}, nowhere);
     for (const Cell &cell : collected.cells) {
         if (cell.type.empty())
-            throw ConvertError(PositionUnit::Line, cell.line, "cell '" + cell.name + "' has no type");
+            throw ConvertError(PositionUnit::Line, cell.line,
+                               "cell '" + cell.name + "' has no type");
         pins.clear();
         std::vector<bool> isOutput;
         for (const auto &connection : cell.connections) {
             const std::string &port = connection.first;
             const std::vector<Bit> &bits = connection.second;
-            const auto direction = std::find_if(cell.directions.begin(), cell.directions.end(),
-                                                [&](const auto &entry) { return entry.first == connection.first; });
+            const auto direction =
+                std::find_if(cell.directions.begin(), cell.directions.end(),
+                             [&](const auto &entry) { return entry.first == connection.first; });
             if (direction == cell.directions.end())
                 throw ConvertError(PositionUnit::Line, cell.line,
-                                   "cell '" + cell.name + "' gives no direction for port '" + port + "'");
+                                   "cell '" + cell.name + "' gives no direction for port '" + port +
+                                       "'");
             if (direction->second != "input" && direction->second != "output")
                 throw ConvertError(PositionUnit::Line, cell.line,
                                    "cell '" + cell.name + "' port '" + port + "' is '" +
-                                       direction->second + "': only input and output pins can be converted");
+                                       direction->second +
+                                       "': only input and output pins can be converted");
             for (const Bit &bit : bits) {
                 if (direction->second == "output" && bit.kind != Bit::Net)
                     throw ConvertError(PositionUnit::Line, cell.line,
-                                       "cell '" + cell.name + "' drives a constant from port '" + port + "'");
+                                       "cell '" + cell.name + "' drives a constant from port '" +
+                                           port + "'");
                 pins.push_back(netOfBitOrConstant(bit));
                 isOutput.push_back(direction->second == "output");
             }
         }
-        const GateId gate = network.addGatePins(network.typeId(cell.type, isStorage(cell.type)), pins,
-                                                cell.line);
+        const GateId gate =
+            network.addGatePins(network.typeId(cell.type, isStorage(cell.type)), pins, cell.line);
         network.setPinDirections(gate, isOutput);
     }
 
@@ -385,7 +393,8 @@ Network build(Collector &collected) {
             if (bitOfNet[net] != UINT64_MAX)
                 network.nameGenerated(net, "n" + std::to_string(bitOfNet[net]));
             else
-                network.nameGenerated(net, net == constant[0] && constantUsed[0] ? "const0" : "const1");
+                network.nameGenerated(net,
+                                      net == constant[0] && constantUsed[0] ? "const0" : "const1");
         }
     network.checkDrivers();
     return network;

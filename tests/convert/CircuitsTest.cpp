@@ -101,7 +101,8 @@ TEST(IscasTest, C17ThroughBothToolsGivesTheGoldenMap) {
     EXPECT_EQ(converted.out + converted.err, "");
     const auto map = mapTool({document});
     EXPECT_EQ(map.status, 0);
-    EXPECT_EQ(map.out, quendral::testing::readFile(quendral::testing::sourcePath("tests/convert/c17.map")));
+    EXPECT_EQ(map.out,
+              quendral::testing::readFile(quendral::testing::sourcePath("tests/convert/c17.map")));
 }
 
 /// The header `aig M I L O A` of a binary AIGER file, read here rather than by the converter.

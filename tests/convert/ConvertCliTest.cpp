@@ -45,31 +45,40 @@ TEST(ConvertCliTest, FormatFromOptionExtensionOrFirstBytes) {
     const TemporaryFolder folder;
     const std::string aag = "aag 1 1 0 1 0\n2\n3\n";
     const std::string blif = "# BLIF\n.model m\n.inputs a\n.outputs b\n.names a b\n0 1\n";
-    const std::string json = R"({ "modules": { "m": { "ports": { "a": { "direction": "input", "bits": [ 2 ] } } } } })";
+    const std::string json =
+        R"({ "modules": { "m": { "ports": { "a": { "direction": "input", "bits": [ 2 ] } } } } })";
     // By content: files without a telling extension.
-    EXPECT_EQ(convert({folder.write("bench.txt", bench).string()}).out, testing::documentOf(bench, Format::Bench));
-    EXPECT_EQ(convert({folder.write("aag.txt", aag).string()}).out, testing::documentOf(aag, Format::Aag));
-    EXPECT_EQ(convert({folder.write("blif.txt", blif).string()}).out, testing::documentOf(blif, Format::Blif));
-    EXPECT_EQ(convert({folder.write("json.txt", "\n " + json).string()}).out, testing::documentOf(json, Format::Json));
+    EXPECT_EQ(convert({folder.write("bench.txt", bench).string()}).out,
+              testing::documentOf(bench, Format::Bench));
+    EXPECT_EQ(convert({folder.write("aag.txt", aag).string()}).out,
+              testing::documentOf(aag, Format::Aag));
+    EXPECT_EQ(convert({folder.write("blif.txt", blif).string()}).out,
+              testing::documentOf(blif, Format::Blif));
+    EXPECT_EQ(convert({folder.write("json.txt", "\n " + json).string()}).out,
+              testing::documentOf(json, Format::Json));
     // By extension, in any case, even against the content; --format wins over both.
     const auto mislabelled = folder.write("x.BLIF", bench).string();
-    EXPECT_EQ(convert({mislabelled}).err,
-              "quendral-convert: " + mislabelled + ":1: expected a BLIF command, found 'INPUT(a)'\n");
+    EXPECT_EQ(convert({mislabelled}).err, "quendral-convert: " + mislabelled +
+                                              ":1: expected a BLIF command, found 'INPUT(a)'\n");
     EXPECT_EQ(convert({"--format", "bench", mislabelled}).status, 0);
     EXPECT_EQ(convert({"--format=bench", mislabelled}).status, 0);
 
     const auto unknown = folder.write("notes.txt", "hello\nworld\n").string();
     const auto refused = convert({unknown});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "quendral-convert: " + unknown +
-                               ": cannot tell the format from the name or the first bytes; give --format\n");
+    EXPECT_EQ(refused.err,
+              "quendral-convert: " + unknown +
+                  ": cannot tell the format from the name or the first bytes; give --format\n");
 }
 
 TEST(ConvertCliTest, YOption) {
     const TemporaryFolder folder;
-    const auto netlist = folder.write("n.bench", "INPUT(a)\nOUTPUT(c)\nc = NOT(b)\nb = NOT(a)\n").string();
-    EXPECT_NE(convert({netlist}).out.find("<gate y=\"2\" type=\"NOT\">\n    <input id=\"b\"/>"), std::string::npos);
-    EXPECT_NE(convert({"--y", "order", netlist}).out.find("<gate y=\"0\" type=\"NOT\">\n    <input id=\"b\"/>"),
+    const auto netlist =
+        folder.write("n.bench", "INPUT(a)\nOUTPUT(c)\nc = NOT(b)\nb = NOT(a)\n").string();
+    EXPECT_NE(convert({netlist}).out.find("<gate y=\"2\" type=\"NOT\">\n    <input id=\"b\"/>"),
+              std::string::npos);
+    EXPECT_NE(convert({"--y", "order", netlist})
+                  .out.find("<gate y=\"0\" type=\"NOT\">\n    <input id=\"b\"/>"),
               std::string::npos);
     EXPECT_EQ(convert({"--y=level", netlist}).out, convert({netlist}).out);
 }
@@ -84,8 +93,8 @@ TEST(ConvertCliTest, InputThatCannotBeReadExitsTwoWithFileAndPlace) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.xml"));
 
     const auto binary = folder.write("cut.aig", std::string("aig 3 2 0 1 1\n6\n\x02")).string();
-    EXPECT_EQ(convert({binary}).err,
-              "quendral-convert: " + binary + ":byte 16: unexpected end of file in the AND gates\n");
+    EXPECT_EQ(convert({binary}).err, "quendral-convert: " + binary +
+                                         ":byte 16: unexpected end of file in the AND gates\n");
 
     const auto missing = (folder.path() / "missing.bench").string();
     EXPECT_EQ(convert({missing}).err,
@@ -101,7 +110,8 @@ TEST(ConvertCliTest, OutputThatCannotBeWrittenExitsOne) {
     const auto target = (folder.path() / "no" / "such" / "folder.xml").string();
     const auto run = convert({netlist, target});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quendral-convert: " + target + ": cannot be written: No such file or directory\n");
+    EXPECT_EQ(run.err,
+              "quendral-convert: " + target + ": cannot be written: No such file or directory\n");
 }
 
 TEST(ConvertCliTest, HelpVersionAndUsage) {
@@ -116,9 +126,11 @@ TEST(ConvertCliTest, HelpVersionAndUsage) {
         EXPECT_EQ(wrong.status, 2);
         EXPECT_TRUE(wrong.err.starts_with("usage: ")) << wrong.err;
     }
-    EXPECT_EQ(convert({"--format", "vhdl", "a"}).err,
-              "quendral-convert: --format: unknown format 'vhdl' (bench, aag, aig, blif or json)\n");
-    EXPECT_EQ(convert({"--y", "up", "a"}).err, "quendral-convert: --y: unknown 'up' (level or order)\n");
+    EXPECT_EQ(
+        convert({"--format", "vhdl", "a"}).err,
+        "quendral-convert: --format: unknown format 'vhdl' (bench, aag, aig, blif or json)\n");
+    EXPECT_EQ(convert({"--y", "up", "a"}).err,
+              "quendral-convert: --y: unknown 'up' (level or order)\n");
 }
 
 } // namespace

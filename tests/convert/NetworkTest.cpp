@@ -19,18 +19,19 @@ TEST(NetworkTest, ReplacesWhatXmlCannotHoldByReplacementCharacters) {
     const std::string fffd = "\xEF\xBF\xBD";
     EXPECT_EQ(escapeAttribute(std::string("a\0b", 3)), "a" + fffd + "b");
     EXPECT_EQ(escapeAttribute("\x01\x1F\x7F"), fffd + fffd + "\x7F");
-    EXPECT_EQ(escapeAttribute("\xFF"), fffd);                       // never in UTF-8
-    EXPECT_EQ(escapeAttribute("\xC3"), fffd);                       // cut off
-    EXPECT_EQ(escapeAttribute("\xC0\xAF"), fffd + fffd);            // overlong '/'
-    EXPECT_EQ(escapeAttribute("\xE0\x80\xAF"), fffd + fffd + fffd); // overlong '/'
-    EXPECT_EQ(escapeAttribute("\xED\xA0\x80"), fffd + fffd + fffd); // a surrogate
-    EXPECT_EQ(escapeAttribute("\xEF\xBF\xBE"), fffd + fffd + fffd); // U+FFFE
+    EXPECT_EQ(escapeAttribute("\xFF"), fffd);                                  // never in UTF-8
+    EXPECT_EQ(escapeAttribute("\xC3"), fffd);                                  // cut off
+    EXPECT_EQ(escapeAttribute("\xC0\xAF"), fffd + fffd);                       // overlong '/'
+    EXPECT_EQ(escapeAttribute("\xE0\x80\xAF"), fffd + fffd + fffd);            // overlong '/'
+    EXPECT_EQ(escapeAttribute("\xED\xA0\x80"), fffd + fffd + fffd);            // a surrogate
+    EXPECT_EQ(escapeAttribute("\xEF\xBF\xBE"), fffd + fffd + fffd);            // U+FFFE
     EXPECT_EQ(escapeAttribute("\xF4\x90\x80\x80"), fffd + fffd + fffd + fffd); // beyond U+10FFFF
     EXPECT_EQ(escapeAttribute("\xC3\xA9\x80"), "\xC3\xA9" + fffd);
 }
 
 TEST(NetworkTest, NamesThatXmlCannotHoldStillList) {
-    const std::string netlist = std::string("INPUT(a\xC0\xAF)\nOUTPUT(b\xFF)\nb\xFF = NOT(a\xC0\xAF)\n");
+    const std::string netlist =
+        std::string("INPUT(a\xC0\xAF)\nOUTPUT(b\xFF)\nb\xFF = NOT(a\xC0\xAF)\n");
     EXPECT_EQ(testing::mapOf(netlist, Format::Bench),
               "input;  id: a\xEF\xBF\xBD\xEF\xBF\xBD\n\n1. gate;  typ: NOT\n"
               "          I:a\xEF\xBF\xBD\xEF\xBF\xBD\n"

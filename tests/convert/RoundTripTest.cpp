@@ -47,8 +47,8 @@ std::vector<std::string> names(const Network &network, const std::vector<NetId> 
 /// defines $false, $true and $undef).
 std::map<std::string, std::size_t> functions(const Network &network) {
     static const std::map<std::string, std::string> common = {
-        {"$_AND_", "AND"}, {"$_NAND_", "NAND"}, {"$_OR_", "OR"},   {"$_NOR_", "NOR"},
-        {"$_XOR_", "XOR"}, {"$_XNOR_", "XNOR"}, {"$_NOT_", "NOT"}, {"$_BUF_", "BUF"},
+        {"$_AND_", "AND"}, {"$_NAND_", "NAND"},           {"$_OR_", "OR"},   {"$_NOR_", "NOR"},
+        {"$_XOR_", "XOR"}, {"$_XNOR_", "XNOR"},           {"$_NOT_", "NOT"}, {"$_BUF_", "BUF"},
         {"BUFF", "BUF"},   {"$_MUX_", "SOP 1-0 1;-11 1"}, // Yosys writes a MUX as this cover
     };
     std::set<NetId> used(network.outputs().begin(), network.outputs().end());
@@ -60,7 +60,8 @@ std::map<std::string, std::size_t> functions(const Network &network) {
         std::string type(network.typeName(network.gateType(g)));
         if (const auto found = common.find(type); found != common.end())
             type = found->second;
-        const bool unusedConstant = type.starts_with("CONST") && !used.contains(network.gateOutputs(g).front());
+        const bool unusedConstant =
+            type.starts_with("CONST") && !used.contains(network.gateOutputs(g).front());
         if (type != "BUF" && !unusedConstant)
             ++counts[type];
     }

@@ -32,8 +32,8 @@ TEST(ToolsTest, ConvertThenMapPrintTheGoldenMap) {
     ASSERT_EQ(run(quoted(QUENDRAL_CONVERT_EXECUTABLE) + " " + quoted(netlist) + " " +
                   quoted(folder.path() / "c17.xml")),
               0);
-    ASSERT_EQ(run(quoted(QUENDRAL_MAP_EXECUTABLE) + " " + quoted(folder.path() / "c17.xml") +
-                  " >" + quoted(map)),
+    ASSERT_EQ(run(quoted(QUENDRAL_MAP_EXECUTABLE) + " " + quoted(folder.path() / "c17.xml") + " >" +
+                  quoted(map)),
               0);
     EXPECT_EQ(quendral::testing::readFile(map),
               quendral::testing::readFile(quendral::testing::sourcePath("tests/convert/c17.map")));
@@ -50,7 +50,9 @@ TEST(ToolsTest, ConvertReportsAMalformedNetlistAndExitsTwo) {
     const TemporaryFolder folder;
     const auto netlist = folder.write("broken.bench", "INPUT(a)\nb = AND(a, c)\n");
     const auto errors = folder.path() / "errors.txt";
-    EXPECT_EQ(run(quoted(QUENDRAL_CONVERT_EXECUTABLE) + " " + quoted(netlist) + " 2>" + quoted(errors)), 2);
+    EXPECT_EQ(
+        run(quoted(QUENDRAL_CONVERT_EXECUTABLE) + " " + quoted(netlist) + " 2>" + quoted(errors)),
+        2);
     EXPECT_EQ(quendral::testing::readFile(errors),
               "quendral-convert: " + netlist.string() + ":2: signal 'c' is never defined\n");
 }

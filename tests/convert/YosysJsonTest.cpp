@@ -16,8 +16,9 @@ std::string module(const std::string &ports, const std::string &cells, const std
                    const std::string &more = "") {
     return "{\n  \"creator\": \"Yosys\",\n  \"modules\": {\n    \"top\": {\n"
            "      \"attributes\": { \"top\": \"00000000000000000000000000000001\" },\n"
-           "      \"ports\": {" + ports + "},\n      \"cells\": {" + cells + "},\n" + more +
-           "      \"netnames\": {" + netnames + "}\n    }\n  }\n}\n";
+           "      \"ports\": {" +
+           ports + "},\n      \"cells\": {" + cells + "},\n" + more + "      \"netnames\": {" +
+           netnames + "}\n    }\n  }\n}\n";
 }
 
 std::string cell(const std::string &name, const std::string &type, const std::string &directions,
@@ -31,8 +32,9 @@ const std::string andCell = cell("$abc$1", "$_AND_", R"("A": "input", "B": "inpu
                                  R"("A": [ 2 ], "B": [ 3 ], "Y": [ 5 ])");
 
 TEST(YosysJsonTest, CellsPortsAndNames) {
-    // a[1:0] in, y and q out (levels: constants 0; AND and both buffers 1; NOT 2; OR 3); bit 5 is the AND's output, named only by a hidden net name; bit 6,
-    // the NOT's output, has no name at all; q[1] is the constant 1, q[0] the input a[0].
+    // a[1:0] in, y and q out (levels: constants 0; AND and both buffers 1; NOT 2; OR 3); bit 5 is
+    // the AND's output, named only by a hidden net name; bit 6, the NOT's output, has no name at
+    // all; q[1] is the constant 1, q[0] the input a[0].
     const std::string json = module(
         R"( "a": { "direction": "input", "bits": [ 2, 3 ] },
             "y": { "direction": "output", "bits": [ 6 ] },
@@ -80,7 +82,8 @@ TEST(YosysJsonTest, FlipFlopsBreakLoops) {
         R"( "clk": { "direction": "input", "bits": [ 2 ] },
             "q": { "direction": "output", "bits": [ 3 ] } )",
         cell("ff", "$_DFF_P_", R"("C": "input", "D": "input", "Q": "output")",
-             R"("C": [ 2 ], "D": [ 4 ], "Q": [ 3 ])") + "," +
+             R"("C": [ 2 ], "D": [ 4 ], "Q": [ 3 ])") +
+            "," +
             cell("inv", "$_NOT_", R"("A": "input", "Y": "output")", R"("A": [ 3 ], "Y": [ 4 ])"),
         "");
     const Network network = testing::read(json, Format::Json);
@@ -98,27 +101,37 @@ const std::string flatten = "run 'synth -flatten' (or 'synth; flatten') in Yosys
 INSTANTIATE_TEST_SUITE_P(
     Netlists, YosysJsonCaseTest,
     ::testing::Values(
-        Case{"Empty", "", "error 1: not valid JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
-        Case{"NotJson", "{\n  \"modules\": {\n    oops\n", "error 3: not valid JSON: syntax error while parsing object key - invalid literal; last read: '\"modules\": {<U+000A>    o'; expected string literal"},
-        Case{"NoModule", "{ \"creator\": \"Yosys\" }", "error : no module in 'modules': not a Yosys JSON netlist"},
+        Case{"Empty", "",
+             "error 1: not valid JSON: syntax error while parsing value - unexpected end of input; "
+             "expected '[', '{', or a literal"},
+        Case{"NotJson", "{\n  \"modules\": {\n    oops\n",
+             "error 3: not valid JSON: syntax error while parsing object key - invalid literal; "
+             "last read: '\"modules\": {<U+000A>    o'; expected string literal"},
+        Case{"NoModule", "{ \"creator\": \"Yosys\" }",
+             "error : no module in 'modules': not a Yosys JSON netlist"},
         Case{"SecondModule", "{ \"modules\": {\n \"a\": {},\n \"b\": {} } }",
              "error 3: a second module 'b': only one flat module can be converted; " + flatten},
         Case{"Memory", module("", "", "", "      \"memories\": {\n \"mem\": { } },\n"),
              "error 9: memory 'mem': only gates can be converted; " + flatten},
         Case{"UndefinedBit",
              module("\n \"y\": { \"direction\": \"output\", \"bits\": [ \"x\" ] }", "", ""),
-             "error 7: an undefined bit 'x': give it a value (Yosys: setundef -zero) before converting"},
+             "error 7: an undefined bit 'x': give it a value (Yosys: setundef -zero) before "
+             "converting"},
         Case{"InoutPort", module("\n \"p\": { \"direction\": \"inout\", \"bits\": [ 2 ] }", "", ""),
              "error 7: port 'p' is 'inout': only input and output ports can be converted"},
-        Case{"NoDirection",
-             module("", cell("c", "$_NOT_", "", R"("A": [ 2 ], "Y": [ 3 ])"), ""),
+        Case{"NoDirection", module("", cell("c", "$_NOT_", "", R"("A": [ 2 ], "Y": [ 3 ])"), ""),
              "error 8: cell 'c' gives no direction for port 'A'"},
         Case{"Undriven",
-             module("", cell("c", "$_NOT_", R"("A": "input", "Y": "output")", R"("A": [ 2 ], "Y": [ 3 ])"), ""),
+             module("",
+                    cell("c", "$_NOT_", R"("A": "input", "Y": "output")",
+                         R"("A": [ 2 ], "Y": [ 3 ])"),
+                    ""),
              "error 8: signal 'n2' is never defined"},
         Case{"DrivenTwice",
              module("\n \"a\": { \"direction\": \"input\", \"bits\": [ 2 ] }",
-                    cell("c", "$_NOT_", R"("A": "input", "Y": "output")", R"("A": [ 2 ], "Y": [ 2 ])"), ""),
+                    cell("c", "$_NOT_", R"("A": "input", "Y": "output")",
+                         R"("A": [ 2 ], "Y": [ 2 ])"),
+                    ""),
              "error 9: signal 'a' is already defined on line 7"}),
     testing::caseName);
 

@@ -47,7 +47,8 @@ TEST_P(DocumentReplay, ListsOrFailsCleanly) {
     EXPECT_EQ(result.problem, "") << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, DocumentReplay, ::testing::ValuesIn(inputsOf("document")), testName);
+INSTANTIATE_TEST_SUITE_P(Inputs, DocumentReplay, ::testing::ValuesIn(inputsOf("document")),
+                         testName);
 
 class ConversionReplay : public ::testing::TestWithParam<std::string> {};
 
