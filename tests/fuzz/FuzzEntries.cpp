@@ -4,9 +4,12 @@
 #include "Document.h"
 #include "Failure.h"
 #include "Listing.h"
+#include "Readers.h"
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <sstream>
 #include <vector>
 
 namespace quendral::fuzz {
@@ -297,6 +300,71 @@ std::string checkConversion(std::string_view text) {
         const std::string message = "'" + std::string(text) + "' is not a valid integer value";
         if (failure.what() != std::string_view(message.c_str()))
             return "StrToInt(" + escaped(text) + ") says " + escaped(failure.what());
+    }
+    return {};
+}
+
+std::string checkNetlist(std::string_view bytes) {
+    if (bytes.empty())
+        return {};
+    static constexpr convert::Format formats[] = {convert::Format::Bench, convert::Format::Aag,
+                                                  convert::Format::Aig, convert::Format::Blif,
+                                                  convert::Format::Json};
+    const convert::Format format = formats[static_cast<unsigned char>(bytes[0]) % 5];
+    const std::string text(bytes.substr(1));
+    // Binary AIGER declares its inputs without a byte for each: keep the network small.
+    if (format == convert::Format::Aig) {
+        std::istringstream header(text.substr(0, text.find('\n')));
+        std::string magic;
+        std::uint64_t variables = 0, inputs = 0;
+        if (header >> magic >> variables >> inputs && inputs > 100000)
+            return {};
+    }
+    std::istringstream in(text);
+    std::optional<convert::Network> network;
+    try {
+        network = convert::readNetwork(in, format);
+    } catch (const convert::ConvertError &error) {
+        return std::string_view(error.what()).empty() ? "a refusal without a reason" : "";
+    }
+    bool levelsFit = false;
+    for (const convert::YMode mode : {convert::YMode::Level, convert::YMode::Order}) {
+        std::vector<std::int32_t> y;
+        try {
+            y = network->positions(mode);
+        } catch (const convert::ConvertError &error) {
+            // A loop is refused either way; levels beyond 32 bits only with --y level.
+            if (mode == convert::YMode::Order && levelsFit)
+                return std::string("--y order refused where --y level was not: ") + error.what();
+            continue;
+        }
+        levelsFit = true;
+        if (std::set<std::int32_t>(y.begin(), y.end()).size() != y.size() ||
+            std::any_of(y.begin(), y.end(), [](std::int32_t value) { return value < 0; }))
+            return "y not distinct or negative";
+        std::ostringstream document;
+        const auto written = convert::writeDocument(*network, y, document);
+        std::size_t gates = 0;
+        class Counter final : public LineSink {
+        public:
+            explicit Counter(std::size_t &gates) : gates_(gates) {}
+            void appendLine(std::string_view line) override {
+                gates_ += line.find(". gate;  typ: ") != std::string_view::npos &&
+                          line.find_first_not_of("0123456789") == line.find(". gate;  typ: ");
+            }
+
+        private:
+            std::size_t &gates_;
+        } counter(gates);
+        try {
+            listNetwork(Document::parse(document.str()), counter);
+        } catch (const Failure &failure) {
+            return "the document does not list: " + std::string(failure.kind()) + " " +
+                   escaped(failure.what());
+        }
+        if (gates != written.gates)
+            return "listed " + std::to_string(gates) + " of " + std::to_string(written.gates) +
+                   " gates";
     }
     return {};
 }

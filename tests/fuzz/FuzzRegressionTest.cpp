@@ -47,7 +47,8 @@ TEST_P(DocumentReplay, ListsOrFailsCleanly) {
     EXPECT_EQ(result.problem, "") << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, DocumentReplay, ::testing::ValuesIn(inputsOf("document")), testName);
+INSTANTIATE_TEST_SUITE_P(Inputs, DocumentReplay, ::testing::ValuesIn(inputsOf("document")),
+                         testName);
 
 class ConversionReplay : public ::testing::TestWithParam<std::string> {};
 
@@ -58,9 +59,18 @@ TEST_P(ConversionReplay, AgreesWithTheModel) {
 INSTANTIATE_TEST_SUITE_P(Inputs, ConversionReplay, ::testing::ValuesIn(inputsOf("convert")),
                          testName);
 
+class NetlistReplay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NetlistReplay, ConvertsToAListableDocumentOrIsRefused) {
+    EXPECT_EQ(checkNetlist(quendral::testing::readFile(fuzzDir / GetParam())), "") << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, NetlistReplay, ::testing::ValuesIn(inputsOf("netlist")), testName);
+
 TEST(FuzzCorpora, AreThere) {
     EXPECT_GE(inputsOf("document").size(), 5u);
     EXPECT_GE(inputsOf("convert").size(), 5u);
+    EXPECT_GE(inputsOf("netlist").size(), 5u);
 }
 
 /// The model itself, on the rules' corner cases, so a wrong model cannot hide a wrong routine.

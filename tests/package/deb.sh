@@ -24,15 +24,15 @@ deb=${packages[0]}
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 for package in libc6 libstdc++6 libxml2 libqt6core6 libqt6gui6 libqt6widgets6 \
-  qt6-qpa-plugins fonts-liberation2 qt6-translations-l10n; do
+  libqscintilla2-qt6-15 qt6-qpa-plugins fonts-liberation2 qt6-translations-l10n; do
   [[ ", $depends," =~ ,\ "$package"[\ ,] ]] || fail "Depends lacks $package"
 done
 
 root=$WORKDIR/root
 dpkg -x "$deb" "$root"
 sample='usr/share/quendral/sample/C:\Olvo\nevnorene1.xml'
-for file in usr/bin/quendral usr/bin/quendral-map usr/share/applications/quendral.desktop \
-  usr/share/man/man1/quendral-map.1.gz usr/share/icons/hicolor/scalable/apps/quendral.svg "$sample"; do
+for file in usr/bin/quendral usr/bin/quendral-map usr/bin/quendral-convert usr/share/applications/quendral.desktop \
+  usr/share/man/man1/quendral-map.1.gz usr/share/man/man1/quendral-convert.1.gz usr/share/icons/hicolor/scalable/apps/quendral.svg "$sample"; do
   [ -f "$root/$file" ] || fail "the package lacks $file"
 done
 for size in 16 24 32 48 64 128 256; do

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Network.h"
+
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quendral::convert {
+
+/// The netlist formats read.
+enum class Format : std::uint8_t { Bench, Aag, Aig, Blif, Json };
+
+/// "bench", "aag", "aig", "blif" or "json" as a format.
+std::optional<Format> formatNamed(std::string_view name);
+/// The format a file name's extension stands for (.bench, .aag, .aig, .blif, .json, any case).
+std::optional<Format> formatOfExtension(const std::filesystem::path &path);
+/// The format the first bytes of a file show: an AIGER header, a JSON object, a BLIF command or
+/// a `.bench` line, after blank and comment lines.
+std::optional<Format> formatOfContent(std::string_view start);
+
+/// Reads a netlist of the given format. Every reader reads its input once, front to back, and
+/// throws ConvertError with the line (binary AIGER: the byte offset) for input it cannot read.
+/// The network it returns has passed Network::checkDrivers().
+Network readNetwork(std::istream &in, Format format);
+
+/// ISCAS `.bench`: `INPUT(s)`, `OUTPUT(s)` and `s = TYPE(a, b, ...)` lines, `#` comments; DFF
+/// gates are flip-flops.
+Network readBench(std::istream &in);
+/// AIGER, ASCII (`aag`) or binary (`aig`); combinational only.
+Network readAiger(std::istream &in, bool binary);
+/// Berkeley BLIF: the first model is the network; `.names`, `.gate`, `.subckt`.
+Network readBlif(std::istream &in);
+/// The JSON netlist Yosys writes (`write_json`) of one flattened module.
+Network readYosysJson(std::istream &in);
+
+} // namespace quendral::convert

@@ -1,0 +1,62 @@
+#pragma once
+
+// Helpers of the converter's tests: converting text in memory, reading refusals.
+
+#include "Document.h"
+#include "Listing.h"
+#include "Readers.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace quendral::convert::testing {
+
+inline Network read(const std::string &text, Format format) {
+    std::istringstream in(text);
+    return readNetwork(in, format);
+}
+
+/// The document of `text`, or "error WHERE: MESSAGE" when it is refused.
+inline std::string documentOf(const std::string &text, Format format, YMode mode = YMode::Level) {
+    try {
+        const Network network = read(text, format);
+        const auto y = network.positions(mode);
+        std::ostringstream out;
+        writeDocument(network, y, out);
+        return out.str();
+    } catch (const ConvertError &error) {
+        return "error " + error.where() + ": " + error.what();
+    }
+}
+
+/// The map of `text`'s document.
+inline std::string mapOf(const std::string &text, Format format, YMode mode = YMode::Level) {
+    quendral::testing::TextSink sink;
+    listNetwork(Document::parse(documentOf(text, format, mode)), sink);
+    return sink.text;
+}
+
+/// The XML declaration and root around `body`, as the converter writes them.
+inline std::string document(const std::string &body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<network>\n" + body + "</network>\n";
+}
+
+/// A table row: a netlist and what it becomes (a document, or "error WHERE: MESSAGE").
+struct Case {
+    std::string name;
+    std::string netlist;
+    std::string expected;
+};
+
+inline void PrintTo(const Case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+inline std::string caseName(const ::testing::TestParamInfo<Case> &info) {
+    return info.param.name;
+}
+
+} // namespace quendral::convert::testing

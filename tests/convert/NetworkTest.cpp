@@ -1,0 +1,63 @@
+// What every format shares: names, `y`, the written text.
+#include "ConvertSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quendral::convert {
+namespace {
+
+TEST(NetworkTest, EscapesAttributeText) {
+    EXPECT_EQ(escapeAttribute("plain N1"), "plain N1");
+    EXPECT_EQ(escapeAttribute("&<>\"'"), "&amp;&lt;&gt;&quot;'");
+    EXPECT_EQ(escapeAttribute("a\tb\nc\r"), "a&#9;b&#10;c&#13;");
+    EXPECT_EQ(escapeAttribute("vstup_č €𝄞"), "vstup_č €𝄞");
+}
+
+TEST(NetworkTest, ReplacesWhatXmlCannotHoldByReplacementCharacters) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    EXPECT_EQ(escapeAttribute(std::string("a\0b", 3)), "a" + fffd + "b");
+    EXPECT_EQ(escapeAttribute("\x01\x1F\x7F"), fffd + fffd + "\x7F");
+    EXPECT_EQ(escapeAttribute("\xFF"), fffd);                                  // never in UTF-8
+    EXPECT_EQ(escapeAttribute("\xC3"), fffd);                                  // cut off
+    EXPECT_EQ(escapeAttribute("\xC0\xAF"), fffd + fffd);                       // overlong '/'
+    EXPECT_EQ(escapeAttribute("\xE0\x80\xAF"), fffd + fffd + fffd);            // overlong '/'
+    EXPECT_EQ(escapeAttribute("\xED\xA0\x80"), fffd + fffd + fffd);            // a surrogate
+    EXPECT_EQ(escapeAttribute("\xEF\xBF\xBE"), fffd + fffd + fffd);            // U+FFFE
+    EXPECT_EQ(escapeAttribute("\xF4\x90\x80\x80"), fffd + fffd + fffd + fffd); // beyond U+10FFFF
+    EXPECT_EQ(escapeAttribute("\xC3\xA9\x80"), "\xC3\xA9" + fffd);
+}
+
+TEST(NetworkTest, NamesThatXmlCannotHoldStillList) {
+    const std::string netlist =
+        std::string("INPUT(a\xC0\xAF)\nOUTPUT(b\xFF)\nb\xFF = NOT(a\xC0\xAF)\n");
+    EXPECT_EQ(testing::mapOf(netlist, Format::Bench),
+              "input;  id: a\xEF\xBF\xBD\xEF\xBF\xBD\n\n1. gate;  typ: NOT\n"
+              "          I:a\xEF\xBF\xBD\xEF\xBF\xBD\n"
+              "          O:b\xEF\xBF\xBD\n\noutput;  id: b\xEF\xBF\xBD\n\n");
+}
+
+TEST(NetworkTest, LevelsBeyond32BitsAreRefusedWithAdvice) {
+    // A chain of 46341 gates and a level 46342 gates wide: 46340 × 46342 > 2^31 - 1.
+    std::string netlist = "INPUT(a)\n";
+    constexpr int length = 46341;
+    netlist += "c0 = NOT(a)\n";
+    for (int i = 1; i < length; ++i)
+        netlist += "c" + std::to_string(i) + " = NOT(c" + std::to_string(i - 1) + ")\n";
+    for (int i = 0; i < length; ++i)
+        netlist += "w" + std::to_string(i) + " = NOT(a)\n";
+    const Network network = testing::read(netlist, Format::Bench);
+    try {
+        network.positions(YMode::Level);
+        ADD_FAILURE() << "accepted";
+    } catch (const ConvertError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "with --y level the largest y would be 2147534622 (level 46341, 46342 gates in "
+                  "the widest level), beyond 2147483647; use --y order");
+    }
+    EXPECT_EQ(network.positions(YMode::Order).back(), 2 * length - 1);
+}
+
+} // namespace
+} // namespace quendral::convert
