@@ -1,11 +1,13 @@
 #include "Netlist.h"
 
+#include "Check.h"
 #include "Document.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -94,6 +96,20 @@ TEST_P(CircuitTest, ListsEveryGateOnceInTopologicalOrder) {
     EXPECT_EQ(listed.gates, expected.gates);
     EXPECT_EQ(listed.inputs, expected.inputs);
     EXPECT_EQ(listed.outputs, expected.outputs);
+}
+
+/// A converted circuit is a sound network: --check finds no error in it. Its warnings (such as
+/// inputs nothing reads) are the circuit's own and are only shown.
+TEST_P(CircuitTest, CheckFindsNoError) {
+    std::ostringstream document;
+    writeNetwork(parseBench(testing::readFile(circuitPath(GetParam()))), document);
+    const auto problems = checkNetwork(Document::parse(document.str(), Document::Reading::Places));
+    for (const Problem &problem : problems) {
+        EXPECT_EQ(problem.severity, Problem::Severity::Warning)
+            << problem.place.line << ':' << problem.place.column << ": " << problem.text;
+        std::cout << "  " << GetParam() << ':' << problem.place.line << ':' << problem.place.column
+                  << ": " << problem.text << " [" << problem.code << "]\n";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Iscas85, CircuitTest,
