@@ -154,13 +154,13 @@ int checkMap(std::string_view path, std::ostream &out, std::ostream &err) {
     const auto document = openDocument(path, Document::Reading::Places, err);
     if (!document)
         return NotOpened;
-    const std::vector<Problem> problems = checkNetwork(*document);
     StreamSink sink(out);
-    std::size_t errors = 0;
+    std::size_t errors = 0, warnings = 0;
     std::string line;
-    for (const Problem &problem : problems) {
+    checkNetwork(*document, [&](const Problem &problem) {
         const bool error = problem.severity == Problem::Severity::Error;
         errors += error;
+        warnings += !error;
         line.assign(path);
         line += ':';
         line += std::to_string(problem.place.line);
@@ -172,10 +172,10 @@ int checkMap(std::string_view path, std::ostream &out, std::ostream &err) {
         line += problem.code;
         line += ']';
         sink.appendLine(line);
-    }
+    });
     const int status = finish(sink, err, errors > 0 ? ProblemsFound : Listed);
-    err << "quendral-map: " << errors << " error(s), " << problems.size() - errors
-        << " warning(s), " << document->gateCount() << " gate(s)\n";
+    err << "quendral-map: " << errors << " error(s), " << warnings << " warning(s), "
+        << document->gateCount() << " gate(s)\n";
     return status;
 }
 

@@ -4,6 +4,7 @@
 #include "Nets.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <utility>
 
@@ -16,6 +17,7 @@ using Node = Document::Node;
 using Severity = Problem::Severity;
 
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t noNet = NetNumbers::noNet;
 
 std::string quoted(std::string_view text) {
     return '"' + escapedId(text, true) + '"';
@@ -25,7 +27,7 @@ std::string placeText(SourcePlace place) {
     return std::to_string(place.line) + ':' + std::to_string(place.column);
 }
 
-std::string elementName(Node node) {
+std::string_view elementName(Node node) {
     switch (node.kind) {
     case Kind::Input:
     case Kind::InputPin:
@@ -38,54 +40,44 @@ std::string elementName(Node node) {
     }
 }
 
-/// Finds the problems; each element of the document is known by its ordinal, its position among
-/// the kept elements (root children and pins) in document order.
+/// The kinds of problem in the order in which problems at one element are reported.
+enum class Code : std::uint8_t {
+    MissingId, MissingY, MissingType, BadY, SameY, UndrivenNet, MultipleDrivers, UnusedInput,
+    UnreadOutput, CombinationalLoop, IgnoredElement, EmptyId
+};
+
+/// Finds the problems. Elements are known by their ordinal, their position among the kept
+/// elements (root children and pins) in document order; a problem is noted as a few numbers and
+/// written out only when reported.
 class Checker {
 public:
-    explicit Checker(const Document &document) : document_(document), nets_(document) {}
+    explicit Checker(const Document &document) : document_(document) {}
 
-    std::vector<Problem> run() {
+    void run(const std::function<void(const Problem &)> &report) {
         readElements();
         reportNets();
-        reportSameY();
         reportLoops();
-        for (const auto &skipped : document_.skippedElements())
-            add(2 * std::uint64_t{skipped.keptBefore}, problemCode::ignoredElement, Severity::Warning,
-                skipped.place, "<" + escapedId(skipped.name, true) + "> is skipped: names are matched exactly");
+        reportSameY();
+        const auto &skipped = document_.skippedElements();
+        for (std::uint32_t i = 0; i < skipped.size(); ++i)
+            found_.push_back({2 * std::uint64_t{skipped[i].keptBefore}, Code::IgnoredElement, i, 0});
         std::stable_sort(found_.begin(), found_.end(), [](const Found &a, const Found &b) {
-            return std::pair(a.key, a.rank) < std::pair(b.key, b.rank);
+            return std::pair(a.key, a.code) < std::pair(b.key, b.code);
         });
-        std::vector<Problem> problems;
-        problems.reserve(found_.size());
-        for (Found &f : found_)
-            problems.push_back(std::move(f.problem));
-        return problems;
+        for (const Found &found : found_)
+            report(problemOf(found));
     }
 
 private:
     struct Found {
         std::uint64_t key; ///< twice the ordinal, plus one for kept elements
-        std::uint8_t rank;  ///< the code's place in the order of codes
-        Problem problem;
+        Code code;
+        std::uint32_t subject; ///< the ordinal, or for IgnoredElement the skipped element
+        std::uint32_t other;   ///< another element's ordinal, or the loop's text
     };
 
-    static std::uint8_t rankOf(std::string_view code) {
-        constexpr std::string_view order[] = {
-            problemCode::missingAttribute, problemCode::badY,         problemCode::sameY,
-            problemCode::undrivenNet,      problemCode::multipleDrivers, problemCode::unusedInput,
-            problemCode::unreadOutput,     problemCode::combinationalLoop, problemCode::ignoredElement,
-            problemCode::emptyId};
-        return static_cast<std::uint8_t>(std::find(std::begin(order), std::end(order), code) -
-                                         std::begin(order));
-    }
-
-    void add(std::uint64_t key, std::string_view code, Severity severity, SourcePlace place,
-             std::string text) {
-        found_.push_back({key, rankOf(code), {place, severity, std::move(text), code}});
-    }
-    void addAt(std::uint32_t ordinal, std::string_view code, Severity severity, std::string text) {
-        add(2 * std::uint64_t{ordinal} + 1, code, severity, document_.place(nodeOf(ordinal)),
-            std::move(text));
+    void note(std::uint32_t ordinal, Code code, std::uint32_t other = 0) {
+        found_.push_back({2 * std::uint64_t{ordinal} + 1, code, ordinal, other});
     }
 
     /// The element with an ordinal: a root child, or a pin of the gate before it.
@@ -97,181 +89,246 @@ private:
             return node;
         return document_.child(node, ordinal - childOrdinals_[child] - 1);
     }
-
-    Node gateNode(std::uint32_t gate) const {
-        return document_.child(document_.root(), gateChildren_[gate]);
+    SourcePlace placeOf(std::uint32_t ordinal) const { return document_.place(nodeOf(ordinal)); }
+    std::string_view idOf(std::uint32_t ordinal) const {
+        return document_.attribute(nodeOf(ordinal), vocabulary::id).value_or(std::string_view{});
+    }
+    std::string_view yOf(std::uint32_t ordinal) const {
+        return document_.attribute(nodeOf(ordinal), vocabulary::y).value_or(std::string_view{});
     }
 
-    void checkId(Node node, std::uint32_t ordinal) {
+    Problem problemOf(const Found &found) const {
+        const auto error = [&](std::string_view code, std::string text) {
+            return Problem{placeOf(found.subject), Severity::Error, std::move(text), code};
+        };
+        const auto warning = [&](std::string_view code, std::string text) {
+            return Problem{placeOf(found.subject), Severity::Warning, std::move(text), code};
+        };
+        switch (found.code) {
+        case Code::MissingId:
+            return error(problemCode::missingAttribute,
+                         std::string(elementName(nodeOf(found.subject))) + " has no \"id\" attribute");
+        case Code::MissingY:
+            return error(problemCode::missingAttribute, "<gate> has no \"y\" attribute");
+        case Code::MissingType:
+            return error(problemCode::missingAttribute, "<gate> has no \"type\" attribute");
+        case Code::BadY:
+            return error(problemCode::badY, "gate y " + quoted(yOf(found.subject)) + " is not a whole number");
+        case Code::SameY:
+            return warning(problemCode::sameY, "gate y " + quoted(yOf(found.subject)) +
+                                                   " has the same value as the gate at " +
+                                                   placeText(placeOf(found.other)));
+        case Code::UndrivenNet:
+            return error(problemCode::undrivenNet,
+                         "net " + quoted(idOf(found.subject)) + " is read but nothing drives it");
+        case Code::MultipleDrivers:
+            return error(problemCode::multipleDrivers, "net " + quoted(idOf(found.subject)) +
+                                                           " is already driven at " +
+                                                           placeText(placeOf(found.other)));
+        case Code::UnusedInput:
+            return warning(problemCode::unusedInput,
+                           "network input " + quoted(idOf(found.subject)) + " is read by nothing");
+        case Code::UnreadOutput:
+            return warning(problemCode::unreadOutput, "net " + quoted(idOf(found.subject)) +
+                                                          " is read by nothing and is no network output");
+        case Code::CombinationalLoop:
+            return error(problemCode::combinationalLoop, "gates form a loop: " + loops_[found.other]);
+        case Code::IgnoredElement: {
+            const auto &skipped = document_.skippedElements()[found.subject];
+            return {skipped.place, Severity::Warning,
+                    "<" + escapedId(skipped.name, true) + "> is skipped: names are matched exactly",
+                    problemCode::ignoredElement};
+        }
+        case Code::EmptyId:
+            return warning(problemCode::emptyId,
+                           std::string(elementName(nodeOf(found.subject))) + " has an empty \"id\"");
+        }
+        return {};
+    }
+
+    /// The net an element's `id` names, after noting an absent or empty one.
+    std::uint32_t netOf(Node node, std::uint32_t ordinal) {
         const auto id = document_.attribute(node, vocabulary::id);
         if (!id)
-            addAt(ordinal, problemCode::missingAttribute, Severity::Error,
-                  elementName(node) + " has no \"id\" attribute");
+            note(ordinal, Code::MissingId);
         else if (id->empty())
-            addAt(ordinal, problemCode::emptyId, Severity::Warning,
-                  elementName(node) + " has an empty \"id\"");
+            note(ordinal, Code::EmptyId);
+        if (!id || id->empty())
+            return noNet;
+        const std::uint32_t net = nets_.number(*id);
+        if (net == facts_.size())
+            facts_.push_back({});
+        return net;
     }
 
     void drives(std::uint32_t net, std::uint32_t ordinal) {
-        if (net == NetTable::noNet)
+        if (net == noNet)
             return;
-        if (firstDriver_[net] == none)
-            firstDriver_[net] = ordinal;
+        if (facts_[net].firstDriver == none)
+            facts_[net].firstDriver = ordinal;
         else
-            addAt(ordinal, problemCode::multipleDrivers, Severity::Error,
-                  "net " + quoted(nets_.id(net)) + " is already driven at " +
-                      placeText(document_.place(nodeOf(firstDriver_[net]))));
+            note(ordinal, Code::MultipleDrivers, facts_[net].firstDriver);
     }
 
     void reads(std::uint32_t net, std::uint32_t ordinal) {
-        if (net != NetTable::noNet && firstReader_[net] == none)
-            firstReader_[net] = ordinal;
+        if (net != noNet && facts_[net].firstReader == none)
+            facts_[net].firstReader = ordinal;
     }
 
-    /// One pass in document order: the elements' own attributes, and who drives and reads
-    /// each net.
+    /// One pass in document order: the elements' own attributes, who drives and reads each net,
+    /// and the nets each gate's pins lead to.
     void readElements() {
         const Node root = document_.root();
         const std::size_t count = document_.childCount(root);
         const bool severalGates = document_.gateCount() >= 2;
-        firstDriver_.assign(nets_.netCount(), none);
-        firstReader_.assign(nets_.netCount(), none);
-        firstGateDriver_.assign(nets_.netCount(), none);
-        readerStart_.assign(nets_.netCount() + 1, 0);
+        // Gates mostly have one output pin; the other pins are inputs.
+        const std::size_t gates = document_.gateCount();
+        std::size_t pins = 0;
+        for (std::size_t i = count; i-- > 0 && pins == 0;)
+            if (const Node child = document_.child(root, i); document_.childCount(child) > 0)
+                pins = document_.child(child, document_.childCount(child) - 1).index + 1;
         childOrdinals_.reserve(count);
+        gateOrdinals_.reserve(gates);
+        gateOutputStart_.reserve(gates + 1);
+        gateInputStart_.reserve(gates + 1);
+        gateOutputs_.reserve(gates);
+        inputNets_.reserve(pins > gates ? pins - gates : 0);
         std::uint32_t ordinal = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const Node child = document_.child(root, i);
             const std::uint32_t childOrdinal = ordinal++;
             childOrdinals_.push_back(childOrdinal);
-            if (child.kind == Kind::Input || child.kind == Kind::Output) {
-                checkId(child, childOrdinal);
-                if (child.kind == Kind::Input)
-                    drives(nets_.netOf(child), childOrdinal);
-                else
-                    reads(nets_.netOf(child), childOrdinal);
+            if (child.kind == Kind::Input) {
+                const std::uint32_t net = netOf(child, childOrdinal);
+                drives(net, childOrdinal);
+                if (net != noNet)
+                    networkInputs_.emplace_back(childOrdinal, net);
                 continue;
             }
-            const auto gate = static_cast<std::uint32_t>(gateChildren_.size());
-            gateChildren_.push_back(static_cast<std::uint32_t>(i));
+            if (child.kind == Kind::Output) {
+                reads(netOf(child, childOrdinal), childOrdinal);
+                continue;
+            }
+            gateOrdinals_.push_back(childOrdinal);
+            gateOutputStart_.push_back(static_cast<std::uint32_t>(gateOutputs_.size()));
+            gateInputStart_.push_back(static_cast<std::uint32_t>(inputNets_.size()));
             const auto y = document_.attribute(child, vocabulary::y);
             if (!y)
-                addAt(childOrdinal, problemCode::missingAttribute, Severity::Error,
-                      "<gate> has no \"y\" attribute");
+                note(childOrdinal, Code::MissingY);
             if (!document_.attribute(child, vocabulary::type))
-                addAt(childOrdinal, problemCode::missingAttribute, Severity::Error,
-                      "<gate> has no \"type\" attribute");
-            if (y && severalGates) {
-                if (const auto value = tryStrToInt(*y))
-                    yValues_.emplace_back(*value, gate);
-                else
-                    addAt(childOrdinal, problemCode::badY, Severity::Error,
-                          "gate y " + quoted(*y) + " is not a whole number");
-            }
+                note(childOrdinal, Code::MissingType);
+            if (y && severalGates && !tryStrToInt(*y))
+                note(childOrdinal, Code::BadY);
             for (std::size_t p = 0, pins = document_.childCount(child); p < pins; ++p) {
                 const Node pin = document_.child(child, p);
                 const std::uint32_t pinOrdinal = ordinal++;
-                checkId(pin, pinOrdinal);
-                const std::uint32_t net = nets_.netOf(pin);
+                const std::uint32_t net = netOf(pin, pinOrdinal);
                 if (pin.kind == Kind::InputPin) {
                     reads(net, pinOrdinal);
-                    if (net != NetTable::noNet)
-                        ++readerStart_[net + 1];
+                    if (net != noNet)
+                        inputNets_.push_back(net);
                 } else {
                     drives(net, pinOrdinal);
-                    if (net != NetTable::noNet && firstGateDriver_[net] == none)
-                        firstGateDriver_[net] = pinOrdinal;
+                    if (net != noNet) {
+                        gateOutputs_.push_back(net);
+                        if (facts_[net].firstGateDriver == none)
+                            facts_[net].firstGateDriver = pinOrdinal;
+                    }
                 }
             }
+        }
+        gateOutputStart_.push_back(static_cast<std::uint32_t>(gateOutputs_.size()));
+        gateInputStart_.push_back(static_cast<std::uint32_t>(inputNets_.size()));
+        nets_.stopNumbering();
+    }
+
+    /// After the loops, when their memory is given back: gates whose `y` has an earlier gate's value.
+    void reportSameY() {
+        if (document_.gateCount() < 2)
+            return;
+        std::vector<std::pair<std::int32_t, std::uint32_t>> yValues; // value and gate
+        yValues.reserve(gateOrdinals_.size());
+        const Node root = document_.root();
+        std::uint32_t gate = 0;
+        for (std::size_t i = 0, count = document_.childCount(root); i < count; ++i) {
+            const Node child = document_.child(root, i);
+            if (child.kind != Kind::Gate)
+                continue;
+            const auto y = document_.attribute(child, vocabulary::y);
+            if (const auto value = y ? tryStrToInt(*y) : std::nullopt)
+                yValues.emplace_back(*value, gate);
+            ++gate;
+        }
+        std::stable_sort(yValues.begin(), yValues.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (std::size_t first = 0, i = 1; i < yValues.size(); ++i) {
+            if (yValues[i].first != yValues[first].first)
+                first = i;
+            else
+                note(gateOrdinals_[yValues[i].second], Code::SameY, gateOrdinals_[yValues[first].second]);
         }
     }
 
     void reportNets() {
-        for (std::uint32_t net = 0; net < nets_.netCount(); ++net) {
-            if (firstReader_[net] != none && firstDriver_[net] == none)
-                addAt(firstReader_[net], problemCode::undrivenNet, Severity::Error,
-                      "net " + quoted(nets_.id(net)) + " is read but nothing drives it");
-            if (firstGateDriver_[net] != none && firstReader_[net] == none)
-                addAt(firstGateDriver_[net], problemCode::unreadOutput, Severity::Warning,
-                      "net " + quoted(nets_.id(net)) + " is read by nothing and is no network output");
+        for (const NetFacts &facts : facts_) {
+            if (facts.firstReader != none && facts.firstDriver == none)
+                note(facts.firstReader, Code::UndrivenNet);
+            if (facts.firstGateDriver != none && facts.firstReader == none)
+                note(facts.firstGateDriver, Code::UnreadOutput);
         }
-        const Node root = document_.root();
-        for (std::size_t i = 0, count = document_.childCount(root); i < count; ++i) {
-            const Node child = document_.child(root, i);
-            const std::uint32_t net = child.kind == Kind::Input ? nets_.netOf(child) : NetTable::noNet;
-            if (net != NetTable::noNet && firstReader_[net] == none)
-                addAt(childOrdinals_[i], problemCode::unusedInput, Severity::Warning,
-                      "network input " + quoted(nets_.id(net)) + " is read by nothing");
-        }
-    }
-
-    void reportSameY() {
-        std::stable_sort(yValues_.begin(), yValues_.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (std::size_t i = 1; i < yValues_.size(); ++i) {
-            std::size_t first = i - 1;
-            while (i < yValues_.size() && yValues_[i].first == yValues_[first].first) {
-                const std::uint32_t gate = yValues_[i].second;
-                addAt(childOrdinals_[gateChildren_[gate]], problemCode::sameY, Severity::Warning,
-                      "gate y " + quoted(*document_.attribute(gateNode(gate), vocabulary::y)) +
-                          " has the same value as the gate at " +
-                          placeText(document_.place(gateNode(yValues_[first].second))));
-                ++i;
-            }
-        }
+        for (const auto &[ordinal, net] : networkInputs_)
+            if (facts_[net].firstReader == none)
+                note(ordinal, Code::UnusedInput);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(networkInputs_);
+        std::deque<NetFacts>().swap(facts_);
     }
 
     // Loops: a graph of gates and nets, a gate leading to the nets of its output pins and a net
     // to the gates whose input pins read it. Each strongly connected set of more than one node
     // holds a loop. Nodes 0 … gates − 1 are the gates, the nets follow.
 
-    /// The successor at `position` of `node`, or none; moves `position` past it.
-    std::uint32_t nextSuccessor(std::uint32_t node, std::uint32_t &position) const {
-        const auto gates = static_cast<std::uint32_t>(gateChildren_.size());
-        if (node >= gates) {
-            const std::uint32_t net = node - gates;
-            const std::uint32_t at = readerStart_[net] + position;
-            if (at >= readerStart_[net + 1])
-                return none;
-            ++position;
-            return readerGates_[at];
-        }
-        const Node gate = gateNode(node);
-        for (const std::size_t pins = document_.childCount(gate); position < pins;) {
-            const Node pin = document_.child(gate, position++);
-            const std::uint32_t net = nets_.netOf(pin);
-            if (pin.kind == Kind::OutputPin && net != NetTable::noNet)
-                return gates + net;
-        }
-        return none;
+    /// The gates reading each net, in document order, from the input pins' nets gate by gate.
+    void collectReaderGates() {
+        const std::size_t netCount = nets_.count();
+        // Counted into the slot after each net's, so that after placing, each net's slot holds
+        // where its list starts.
+        readerStart_.assign(netCount + 2, 0);
+        for (std::uint32_t net : inputNets_)
+            ++readerStart_[net + 2];
+        for (std::size_t net = 2; net < netCount + 2; ++net)
+            readerStart_[net] += readerStart_[net - 1];
+        readerGates_.resize(inputNets_.size());
+        for (std::uint32_t gate = 0; gate + 1 < gateInputStart_.size(); ++gate)
+            for (std::uint32_t k = gateInputStart_[gate]; k < gateInputStart_[gate + 1]; ++k)
+                readerGates_[readerStart_[inputNets_[k] + 1]++] = gate;
+        readerStart_.pop_back();
+        std::vector<std::uint32_t>().swap(inputNets_);
+        std::vector<std::uint32_t>().swap(gateInputStart_);
     }
 
-    void collectReaderGates() {
-        const std::size_t netCount = nets_.netCount();
-        for (std::size_t net = 0; net < netCount; ++net)
-            readerStart_[net + 1] += readerStart_[net];
-        readerGates_.resize(readerStart_[netCount]);
-        std::vector<std::uint32_t> filled(readerStart_.begin(), readerStart_.end() - 1);
-        for (std::uint32_t gate = 0; gate < gateChildren_.size(); ++gate) {
-            const Node node = gateNode(gate);
-            for (std::size_t p = 0, pins = document_.childCount(node); p < pins; ++p) {
-                const Node pin = document_.child(node, p);
-                const std::uint32_t net = nets_.netOf(pin);
-                if (pin.kind == Kind::InputPin && net != NetTable::noNet)
-                    readerGates_[filled[net]++] = gate;
-            }
-        }
+    /// The successor at `position` of `node`, or none; moves `position` past it.
+    std::uint32_t nextSuccessor(std::uint32_t node, std::uint32_t &position) const {
+        const auto gates = static_cast<std::uint32_t>(gateOrdinals_.size());
+        const std::vector<std::uint32_t> &start = node < gates ? gateOutputStart_ : readerStart_;
+        const std::uint32_t index = node < gates ? node : node - gates;
+        const std::uint32_t at = start[index] + position;
+        if (at >= start[index + 1])
+            return none;
+        ++position;
+        return node < gates ? gates + gateOutputs_[at] : readerGates_[at];
     }
 
     /// Tarjan's algorithm with an explicit stack. Afterwards `component[node]` names each node's
-    /// strongly connected set, and `cyclic[set]` tells whether it holds a loop.
-    void findComponents(std::vector<std::uint32_t> &component, std::vector<bool> &cyclic) {
-        const auto gates = static_cast<std::uint32_t>(gateChildren_.size());
-        const std::size_t nodes = gates + nets_.netCount();
+    /// strongly connected set (none for nodes no gate reaches), and `cyclic[set]` tells whether
+    /// it holds a loop. `low` is left for other use.
+    void findComponents(std::vector<std::uint32_t> &component, std::vector<std::uint32_t> &low,
+                        std::vector<bool> &cyclic) const {
+        const auto gates = static_cast<std::uint32_t>(gateOrdinals_.size());
+        const std::size_t nodes = gates + nets_.count();
         std::vector<std::uint32_t> &index = component; // becomes the set once a node is done
-        std::vector<std::uint32_t> low(nodes);
-        std::vector<bool> onStack(nodes, false);
         index.assign(nodes, none);
+        low.assign(nodes, 0);
+        std::vector<bool> onStack(nodes, false);
         std::vector<std::uint32_t> stack;
         struct Frame {
             std::uint32_t node, position;
@@ -321,19 +378,18 @@ private:
 
     void reportLoops() {
         collectReaderGates();
-        std::vector<std::uint32_t> component;
+        std::vector<std::uint32_t> component, parent;
         std::vector<bool> cyclic;
-        findComponents(component, cyclic);
-        std::vector<std::uint32_t> parent(component.size(), none);
+        findComponents(component, parent, cyclic);
+        std::fill(parent.begin(), parent.end(), none);
         std::vector<std::uint32_t> queue;
-        for (std::uint32_t gate = 0; gate < gateChildren_.size(); ++gate) {
+        for (std::uint32_t gate = 0; gate < gateOrdinals_.size(); ++gate) {
             const std::uint32_t set = component[gate];
             if (set == none || !cyclic[set])
                 continue;
             cyclic[set] = false; // one report per set, at its first gate
-            const std::string cycle = shortestCycle(gate, set, component, parent, queue);
-            addAt(childOrdinals_[gateChildren_[gate]], problemCode::combinationalLoop, Severity::Error,
-                  "gates form a loop: " + cycle);
+            loops_.push_back(shortestCycle(gate, set, component, parent, queue));
+            note(gateOrdinals_[gate], Code::CombinationalLoop, static_cast<std::uint32_t>(loops_.size() - 1));
         }
     }
 
@@ -342,7 +398,7 @@ private:
     /// at the end.
     std::string shortestCycle(std::uint32_t gate, std::uint32_t set,
                               const std::vector<std::uint32_t> &component,
-                              std::vector<std::uint32_t> &parent, std::vector<std::uint32_t> &queue) {
+                              std::vector<std::uint32_t> &parent, std::vector<std::uint32_t> &queue) const {
         queue.assign(1, gate);
         parent[gate] = gate;
         std::uint32_t last = none;
@@ -362,7 +418,7 @@ private:
                 }
             }
         }
-        const auto gates = static_cast<std::uint32_t>(gateChildren_.size());
+        const auto gates = static_cast<std::uint32_t>(gateOrdinals_.size());
         std::vector<std::string_view> ids;
         for (std::uint32_t node = last; node != gate && node != none; node = parent[node])
             if (node >= gates)
@@ -377,19 +433,31 @@ private:
     }
 
     const Document &document_;
-    NetTable nets_;
-    std::vector<Found> found_;
+    NetNumbers nets_;
+    std::deque<Found> found_; ///< grows without copying; sorted once
+    std::vector<std::string> loops_;           ///< the text of each loop found
     std::vector<std::uint32_t> childOrdinals_; ///< of each root child
-    std::vector<std::uint32_t> gateChildren_;  ///< positions of the gates among the root's children
-    std::vector<std::uint32_t> firstDriver_, firstReader_, firstGateDriver_; ///< ordinals, per net
-    std::vector<std::uint32_t> readerStart_, readerGates_; ///< per net, the gates reading it
-    std::vector<std::pair<std::int32_t, std::uint32_t>> yValues_; ///< value and gate
+    std::vector<std::uint32_t> gateOrdinals_;  ///< of each gate
+    struct NetFacts {
+        std::uint32_t firstDriver = none, firstReader = none, firstGateDriver = none; ///< ordinals
+    };
+    std::deque<NetFacts> facts_; ///< per net; a deque grows without copying
+    std::vector<std::uint32_t> inputNets_, gateInputStart_;   ///< input pins' nets, gate by gate
+    std::vector<std::uint32_t> gateOutputs_, gateOutputStart_; ///< output pins' nets, gate by gate
+    std::vector<std::uint32_t> readerStart_, readerGates_;     ///< per net, the gates reading it
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> networkInputs_; ///< ordinal and net
 };
 
 } // namespace
 
+void checkNetwork(const Document &document, const std::function<void(const Problem &)> &report) {
+    Checker(document).run(report);
+}
+
 std::vector<Problem> checkNetwork(const Document &document) {
-    return Checker(document).run();
+    std::vector<Problem> problems;
+    checkNetwork(document, [&](const Problem &problem) { problems.push_back(problem); });
+    return problems;
 }
 
 } // namespace quendral

@@ -3,6 +3,7 @@
 #include "Document.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,16 @@ inline constexpr std::string_view ignoredElement = "ignored-element";
 inline constexpr std::string_view emptyId = "empty-id";
 } // namespace problemCode
 
-/// Finds every problem of the network in `document` (read with places), in document order:
+/// Finds every problem of the network in `document` (read with places) and hands them to `report`
+/// one at a time in document order (problems at one element in the order of the codes above):
 /// absent and empty attributes, `y` texts that are no whole number or repeat an earlier gate's
 /// value, nets read but never driven or driven twice, inputs and gate outputs nobody reads, loops
 /// of gates, and elements the map skips although their names look meant. Runs in time linear in
-/// the document (apart from sorting), without recursion.
+/// the document (apart from sorting), without recursion; a problem's text is made only when it
+/// is handed over, so a million warnings take little memory.
+void checkNetwork(const Document &document, const std::function<void(const Problem &)> &report);
+
+/// All problems at once, for small documents and tests.
 std::vector<Problem> checkNetwork(const Document &document);
 
 } // namespace quendral

@@ -142,8 +142,8 @@ private:
 
     // Kept only when reading with places.
     Reading reading_ = Reading::ModelOnly;
-    std::deque<SourcePlace> childPlaces_; ///< of children_, index for index
-    std::deque<SourcePlace> pinPlaces_;   ///< of pins_, index for index
+    PlaceList childPlaces_; ///< of children_, index for index
+    PlaceList pinPlaces_;   ///< of pins_, index for index
     std::vector<SkippedElement> skipped_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "Listing.h"
 
-#include <bit>
+#include <charconv>
 #include <functional>
 
 namespace quendral {
@@ -10,55 +10,62 @@ namespace quendral {
 using Kind = Document::Kind;
 using Node = Document::Node;
 
-NetTable::NetTable(const Document &document) : slots_(1024, noNet) {
-    const Node root = document.root();
-    const std::size_t count = document.childCount(root);
-    childNets_.assign(count, noNet);
-    const auto netOfNode = [&](Node node) -> std::uint32_t {
-        const auto id = document.attribute(node, vocabulary::id);
-        return id && !id->empty() ? intern(*id) : noNet;
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        const Node child = document.child(root, i);
-        if (child.kind != Kind::Gate) {
-            childNets_[i] = netOfNode(child);
-            continue;
-        }
-        for (std::size_t p = 0, pins = document.childCount(child); p < pins; ++p) {
-            const Node pin = document.child(child, p);
-            if (pin.index >= pinNets_.size())
-                pinNets_.resize(pin.index + 1, noNet);
-            pinNets_[pin.index] = netOfNode(pin);
-        }
-    }
+namespace {
+
+constexpr std::uint32_t freeSlot = ~std::uint32_t{0};
+
+std::uint64_t hashOf(std::string_view id) {
+    return std::hash<std::string_view>{}(id);
 }
 
-std::uint32_t NetTable::intern(std::string_view id) {
-    if (2 * (ids_.size() + 1) > slots_.size())
+} // namespace
+
+NetNumbers::NetNumbers() : slots_(std::size_t{1} << initialNetBits, freeSlot) {}
+
+// The table holds at most 70 % of its slots, so a net number fits in netBits_ bits; the bits
+// above it carry hash bits. Past 2^32 slots nothing would be left for them, and no document
+// comes near that.
+std::uint32_t NetNumbers::number(std::string_view id) {
+    if (id.empty())
+        return noNet;
+    if (10 * (count() + 1) > 7 * slots_.size())
         grow();
+    const std::uint64_t hash = hashOf(id);
+    const std::uint32_t netMask = netBits_ >= 32 ? ~0u : (1u << netBits_) - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32) & ~netMask;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(id) & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t net = slots_[slot];
-        if (net == noNet) {
-            slots_[slot] = static_cast<std::uint32_t>(ids_.size());
-            ids_.push_back(id);
-            return slots_[slot];
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t entry = slots_[slot];
+        if (entry == freeSlot) {
+            const auto net = static_cast<std::uint32_t>(count());
+            slots_[slot] = tag | net;
+            texts_.push_back(id.data());
+            sizes_.push_back(static_cast<std::uint32_t>(id.size()));
+            return net;
         }
-        if (ids_[net] == id)
+        const std::uint32_t net = entry & netMask;
+        if ((entry & ~netMask) == tag && this->id(net) == id)
             return net;
     }
 }
 
-void NetTable::grow() {
-    std::vector<std::uint32_t> slots(slots_.size() * 2, noNet);
+void NetNumbers::grow() {
+    ++netBits_;
+    std::vector<std::uint32_t> slots(std::size_t{1} << netBits_, freeSlot);
+    const std::uint32_t netMask = netBits_ >= 32 ? ~0u : (1u << netBits_) - 1;
     const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t net = 0; net < ids_.size(); ++net) {
-        std::size_t slot = std::hash<std::string_view>{}(ids_[net]) & mask;
-        while (slots[slot] != noNet)
+    for (std::uint32_t net = 0; net < count(); ++net) {
+        const std::uint64_t hash = hashOf(id(net));
+        std::size_t slot = hash & mask;
+        while (slots[slot] != freeSlot)
             slot = (slot + 1) & mask;
-        slots[slot] = net;
+        slots[slot] = (static_cast<std::uint32_t>(hash >> 32) & ~netMask) | net;
     }
     slots_.swap(slots);
+}
+
+void NetNumbers::stopNumbering() {
+    std::vector<std::uint32_t>().swap(slots_);
 }
 
 std::string escapedId(std::string_view text, bool carriageReturn) {
@@ -93,13 +100,9 @@ constexpr std::uint32_t inputEntry = 0, outputEntry = 1; ///< a gate N is N + 1
 
 void writeNetCrossReference(const Document &document, LineSink &sink) {
     const std::vector<std::uint32_t> numbers = gateNumbers(document); // fails before any line
-    const NetTable nets(document);
-    const std::size_t netCount = nets.netCount();
-    NetLists drivers, readers;
-    drivers.start.assign(netCount + 1, 0);
-    readers.start.assign(netCount + 1, 0);
 
-    // Two rounds over the document in its order: count each net's entries, then place them.
+    // Two rounds over the document in its order: the first numbers the nets and counts each
+    // net's entries, the second places them, so each list is in document order.
     const Node root = document.root();
     const std::size_t count = document.childCount(root);
     const auto visit = [&](auto &&each) {
@@ -107,35 +110,54 @@ void writeNetCrossReference(const Document &document, LineSink &sink) {
         for (std::size_t i = 0; i < count; ++i) {
             const Node child = document.child(root, i);
             if (child.kind == Kind::Input)
-                each(nets.netOf(child), drivers, inputEntry);
+                each(child, false, inputEntry);
             else if (child.kind == Kind::Output)
-                each(nets.netOf(child), readers, outputEntry);
+                each(child, true, outputEntry);
             else if (child.kind == Kind::Gate) {
                 const std::uint32_t entry = numbers[gate++] + 1;
                 for (std::size_t p = 0, pins = document.childCount(child); p < pins; ++p) {
                     const Node pin = document.child(child, p);
-                    each(nets.netOf(pin), pin.kind == Kind::OutputPin ? drivers : readers, entry);
+                    each(pin, pin.kind == Kind::InputPin, entry);
                 }
             }
         }
     };
-    visit([](std::uint32_t net, NetLists &lists, std::uint32_t) {
-        if (net != NetTable::noNet)
-            ++lists.start[net + 1];
-    });
-    for (NetLists *lists : {&drivers, &readers}) {
-        for (std::size_t net = 0; net < netCount; ++net)
-            lists->start[net + 1] += lists->start[net];
-        lists->entries.resize(lists->start[netCount]);
-    }
-    std::vector<std::uint32_t> filledDrivers(drivers.start.begin(), drivers.start.end() - 1);
-    std::vector<std::uint32_t> filledReaders(readers.start.begin(), readers.start.end() - 1);
-    visit([&](std::uint32_t net, NetLists &lists, std::uint32_t entry) {
-        if (net == NetTable::noNet)
+    NetNumbers nets;
+    std::vector<std::uint32_t> occurrenceNets; // the net of each element, in document order
+    std::vector<std::uint32_t> driverCounts, readerCounts;
+    visit([&](Node node, bool reads, std::uint32_t) {
+        const std::uint32_t net = nets.netOf(document, node);
+        occurrenceNets.push_back(net);
+        if (net == NetNumbers::noNet)
             return;
-        auto &filled = &lists == &drivers ? filledDrivers : filledReaders;
-        lists.entries[filled[net]++] = entry;
+        if (net == driverCounts.size()) {
+            driverCounts.push_back(0);
+            readerCounts.push_back(0);
+        }
+        ++(reads ? readerCounts : driverCounts)[net];
     });
+    nets.stopNumbering();
+    const std::size_t netCount = nets.count();
+    NetLists drivers, readers;
+    for (auto [lists, counts] : {std::pair{&drivers, &driverCounts}, std::pair{&readers, &readerCounts}}) {
+        lists->start.resize(netCount + 1);
+        std::uint32_t sum = 0;
+        for (std::size_t net = 0; net < netCount; ++net) {
+            lists->start[net] = sum;
+            sum += (*counts)[net];
+        }
+        lists->start[netCount] = sum;
+        lists->entries.resize(sum);
+        std::vector<std::uint32_t>().swap(*counts);
+        counts->assign(lists->start.begin(), lists->start.end() - 1); // where the next entry goes
+    }
+    std::size_t occurrence = 0;
+    visit([&](Node, bool reads, std::uint32_t entry) {
+        const std::uint32_t net = occurrenceNets[occurrence++];
+        if (net != NetNumbers::noNet)
+            (reads ? readers : drivers).entries[(reads ? readerCounts : driverCounts)[net]++] = entry;
+    });
+    std::vector<std::uint32_t>().swap(occurrenceNets);
 
     std::string line;
     const auto appendList = [&](const NetLists &lists, std::uint32_t net) {
@@ -151,8 +173,9 @@ void writeNetCrossReference(const Document &document, LineSink &sink) {
             else if (entry == outputEntry)
                 line += vocabulary::output;
             else {
+                char digits[16];
                 line += "gate ";
-                line += std::to_string(entry - 1);
+                line.append(digits, std::to_chars(std::begin(digits), std::end(digits), entry - 1).ptr);
             }
         }
     };

@@ -3,6 +3,7 @@
 #include "Document.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,35 +12,40 @@ namespace quendral {
 
 class LineSink;
 
-/// The nets of a network. The `id` texts of network inputs, gate pins and network outputs name
-/// nets, compared exactly as texts; an empty or absent `id` names none. A net is driven by a
-/// network input or a gate's output pin with its id, and read by a gate's input pin or a network
-/// output with its id. Nets are numbered from 0 in order of first appearance in the document.
-class NetTable {
+/// Gives each net its number. The `id` texts of network inputs, gate pins and network outputs
+/// name nets, compared exactly as texts; an empty or absent `id` names none. A net is driven by
+/// a network input or a gate's output pin with its id, and read by a gate's input pin or a
+/// network output with its id. Numbers are handed out from 0 in the order ids are first seen.
+class NetNumbers {
 public:
     static constexpr std::uint32_t noNet = 0xFFFFFFFFu;
 
-    explicit NetTable(const Document &document);
+    NetNumbers();
 
-    std::size_t netCount() const noexcept { return ids_.size(); }
-    std::string_view id(std::uint32_t net) const noexcept { return ids_[net]; }
-    /// The net a root child (input or output) or a pin names, or noNet.
-    std::uint32_t netOf(Document::Node node) const noexcept {
-        const auto &nets = node.kind == Document::Kind::InputPin ||
-                                   node.kind == Document::Kind::OutputPin
-                               ? pinNets_
-                               : childNets_;
-        return node.index < nets.size() ? nets[node.index] : noNet;
+    /// The number of the net `id` names, a new one for an id not seen before; noNet for an
+    /// empty id. The text must stay where it is (the document's) while the table is used.
+    std::uint32_t number(std::string_view id);
+    /// The net of an element's `id` attribute.
+    std::uint32_t netOf(const Document &document, Document::Node node) {
+        const auto id = document.attribute(node, vocabulary::id);
+        return id ? number(*id) : noNet;
     }
+    std::size_t count() const noexcept { return sizes_.size(); }
+    std::string_view id(std::uint32_t net) const noexcept { return {texts_[net], sizes_[net]}; }
+    /// Frees the lookup once every id is numbered; number() must not be called afterwards.
+    void stopNumbering();
 
 private:
-    std::uint32_t intern(std::string_view id);
     void grow();
 
-    std::vector<std::string_view> ids_;
-    std::vector<std::uint32_t> slots_; ///< open addressing: net numbers, noNet when free
-    std::vector<std::uint32_t> childNets_;
-    std::vector<std::uint32_t> pinNets_;
+    // Deques grow without copying or spare room, which keeps the peak memory low.
+    std::deque<const char *> texts_;
+    std::deque<std::uint32_t> sizes_;
+    /// Open addressing: each slot holds a net number in its low bits and, above them, bits of
+    /// the id's hash that spare most text comparisons; ~0 marks a free slot.
+    std::vector<std::uint32_t> slots_;
+    static constexpr unsigned initialNetBits = 10;
+    unsigned netBits_ = initialNetBits; ///< log2 of the number of slots
 };
 
 /// `text` with a tab, line feed or backslash written as `\t`, `\n`, `\\` (and a carriage return

@@ -38,6 +38,39 @@ char32_t decode(const xmlChar *p, const xmlChar *end, std::size_t &length) {
 
 } // namespace
 
+namespace {
+constexpr std::uint32_t columnBits = 24, columnMask = (std::uint32_t{1} << columnBits) - 1;
+constexpr std::uint32_t largestLineStep = 254;
+} // namespace
+
+void PlaceList::push_back(SourcePlace place) {
+    if (!anchors_.empty()) {
+        const SourcePlace anchor = anchors_.back().place;
+        if (place.line >= anchor.line && place.line - anchor.line <= largestLineStep) {
+            const std::uint32_t step = place.line - anchor.line;
+            const bool sameLine = step == 0;
+            if (!sameLine || place.column >= anchor.column) {
+                const std::uint32_t column = sameLine ? place.column - anchor.column : place.column;
+                if (column <= columnMask) {
+                    packed_.push_back(step << columnBits | column);
+                    return;
+                }
+            }
+        }
+    }
+    anchors_.push_back({static_cast<std::uint32_t>(packed_.size()), place});
+    packed_.push_back(0);
+}
+
+SourcePlace PlaceList::operator[](std::size_t index) const noexcept {
+    const auto after = std::upper_bound(anchors_.begin(), anchors_.end(), index,
+                                        [](std::size_t i, const Anchor &a) { return i < a.index; });
+    const SourcePlace anchor = (after - 1)->place;
+    const std::uint32_t packed = packed_[index];
+    const std::uint32_t step = packed >> columnBits, column = packed & columnMask;
+    return {anchor.line + step, step == 0 ? anchor.column + column : column};
+}
+
 void SourcePlaceTracker::received(const char *bytes, std::size_t count) {
     pending_.append(bytes, count);
 }

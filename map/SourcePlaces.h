@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 // libxml2's parser types, declared here so that users of the model need no libxml2 headers.
 struct _xmlParserCtxt;
@@ -16,6 +19,24 @@ struct SourcePlace {
     std::uint32_t line = 0;
     std::uint32_t column = 0;
     bool operator==(const SourcePlace &) const = default;
+};
+
+/// A list of places, in the order of the document, kept in about four bytes each: a place is
+/// stored relative to the last of a few full places ("anchors"), as a line difference below 255
+/// and a column (the difference to the anchor's on the anchor's line) below 2^24.
+class PlaceList {
+public:
+    void push_back(SourcePlace place);
+    SourcePlace operator[](std::size_t index) const noexcept;
+    std::size_t size() const noexcept { return packed_.size(); }
+
+private:
+    struct Anchor {
+        std::uint32_t index; ///< of the first place stored relative to it
+        SourcePlace place;
+    };
+    std::deque<std::uint32_t> packed_; ///< line difference above, column below
+    std::vector<Anchor> anchors_;
 };
 
 /// Finds the line and column of elements while libxml2 reads a document.

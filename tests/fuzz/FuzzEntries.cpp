@@ -248,10 +248,16 @@ std::string checkOtherModes(std::string_view bytes, const Document &plain, const
     }
     if (mapFailure != nullptr)
         return "--nets does not fail where the map does";
-    const NetTable table(plain);
-    if (nets.lines.size() != table.netCount())
+    NetNumbers numbers;
+    for (std::size_t i = 0, count = plain.childCount(plain.root()); i < count; ++i) {
+        const Node child = plain.child(plain.root(), i);
+        numbers.netOf(plain, child);
+        for (std::size_t p = 0, pins = plain.childCount(child); p < pins; ++p)
+            numbers.netOf(plain, plain.child(child, p));
+    }
+    if (nets.lines.size() != numbers.count())
         return "--nets prints " + std::to_string(nets.lines.size()) + " lines for " +
-               std::to_string(table.netCount()) + " nets";
+               std::to_string(numbers.count()) + " nets";
     for (const std::string &line : nets.lines)
         if (std::count(line.begin(), line.end(), '\t') != 2 || line.find('\n') != std::string::npos)
             return "--nets line not of three fields: " + escaped(line);
