@@ -18,6 +18,7 @@ using Severity = Problem::Severity;
 
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t noNet = NetNumbers::noNet;
+constexpr std::uint32_t readBit = 0x80000000u; ///< marks an input pin's net (nets stay below 2^31)
 
 std::string quoted(std::string_view text) {
     return '"' + escapedId(text, true) + '"';
@@ -60,9 +61,14 @@ public:
         reportSameY();
         const auto &skipped = document_.skippedElements();
         for (std::uint32_t i = 0; i < skipped.size(); ++i)
-            found_.push_back({2 * std::uint64_t{skipped[i].keptBefore}, Code::IgnoredElement, i, 0});
-        std::stable_sort(found_.begin(), found_.end(), [](const Found &a, const Found &b) {
-            return std::pair(a.key, a.code) < std::pair(b.key, b.code);
+            found_.push_back({i, 0, Code::IgnoredElement});
+        // Skipped elements sort before the kept element that follows them.
+        const auto key = [&](const Found &found) {
+            return found.code == Code::IgnoredElement ? 2 * std::uint64_t{skipped[found.subject].keptBefore}
+                                                      : 2 * std::uint64_t{found.subject} + 1;
+        };
+        std::stable_sort(found_.begin(), found_.end(), [&](const Found &a, const Found &b) {
+            return std::pair(key(a), a.code) < std::pair(key(b), b.code);
         });
         for (const Found &found : found_)
             report(problemOf(found));
@@ -70,14 +76,13 @@ public:
 
 private:
     struct Found {
-        std::uint64_t key; ///< twice the ordinal, plus one for kept elements
-        Code code;
         std::uint32_t subject; ///< the ordinal, or for IgnoredElement the skipped element
         std::uint32_t other;   ///< another element's ordinal, or the loop's text
+        Code code;
     };
 
     void note(std::uint32_t ordinal, Code code, std::uint32_t other = 0) {
-        found_.push_back({2 * std::uint64_t{ordinal} + 1, code, ordinal, other});
+        found_.push_back({ordinal, other, code});
     }
 
     /// The element with an ordinal: a root child, or a pin of the gate before it.
@@ -189,10 +194,8 @@ private:
                 pins = document_.child(child, document_.childCount(child) - 1).index + 1;
         childOrdinals_.reserve(count);
         gateOrdinals_.reserve(gates);
-        gateOutputStart_.reserve(gates + 1);
-        gateInputStart_.reserve(gates + 1);
-        gateOutputs_.reserve(gates);
-        inputNets_.reserve(pins > gates ? pins - gates : 0);
+        gateFirstPin_.reserve(gates + 1);
+        pinNets_.reserve(pins);
         std::uint32_t ordinal = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const Node child = document_.child(root, i);
@@ -210,8 +213,7 @@ private:
                 continue;
             }
             gateOrdinals_.push_back(childOrdinal);
-            gateOutputStart_.push_back(static_cast<std::uint32_t>(gateOutputs_.size()));
-            gateInputStart_.push_back(static_cast<std::uint32_t>(inputNets_.size()));
+            gateFirstPin_.push_back(static_cast<std::uint32_t>(pinNets_.size()));
             const auto y = document_.attribute(child, vocabulary::y);
             if (!y)
                 note(childOrdinal, Code::MissingY);
@@ -225,20 +227,14 @@ private:
                 const std::uint32_t net = netOf(pin, pinOrdinal);
                 if (pin.kind == Kind::InputPin) {
                     reads(net, pinOrdinal);
-                    if (net != noNet)
-                        inputNets_.push_back(net);
+                    pinNets_.push_back(net == noNet ? noNet : net | readBit);
                 } else {
                     drives(net, pinOrdinal);
-                    if (net != noNet) {
-                        gateOutputs_.push_back(net);
-                        if (facts_[net].firstGateDriver == none)
-                            facts_[net].firstGateDriver = pinOrdinal;
-                    }
+                    pinNets_.push_back(net);
                 }
             }
         }
-        gateOutputStart_.push_back(static_cast<std::uint32_t>(gateOutputs_.size()));
-        gateInputStart_.push_back(static_cast<std::uint32_t>(inputNets_.size()));
+        gateFirstPin_.push_back(static_cast<std::uint32_t>(pinNets_.size()));
         nets_.stopNumbering();
     }
 
@@ -273,76 +269,90 @@ private:
         for (const NetFacts &facts : facts_) {
             if (facts.firstReader != none && facts.firstDriver == none)
                 note(facts.firstReader, Code::UndrivenNet);
-            if (facts.firstGateDriver != none && facts.firstReader == none)
-                note(facts.firstGateDriver, Code::UnreadOutput);
         }
         for (const auto &[ordinal, net] : networkInputs_)
             if (facts_[net].firstReader == none)
                 note(ordinal, Code::UnusedInput);
+        // Once per net, at its first gate output pin; a reported net is marked as if read.
+        for (std::uint32_t gate = 0; gate + 1 < gateFirstPin_.size(); ++gate)
+            for (std::uint32_t pin = gateFirstPin_[gate]; pin < gateFirstPin_[gate + 1]; ++pin) {
+                const std::uint32_t net = pinNets_[pin];
+                if (net != noNet && (net & readBit) == 0 && facts_[net].firstReader == none) {
+                    note(gateOrdinals_[gate] + 1 + (pin - gateFirstPin_[gate]), Code::UnreadOutput);
+                    facts_[net].firstReader = 0;
+                }
+            }
         std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(networkInputs_);
         std::deque<NetFacts>().swap(facts_);
     }
 
-    // Loops: a graph of gates and nets, a gate leading to the nets of its output pins and a net
-    // to the gates whose input pins read it. Each strongly connected set of more than one node
-    // holds a loop. Nodes 0 … gates − 1 are the gates, the nets follow.
+    // Loops: a graph of gates and nets, a net leading to the gates that drive it through an
+    // output pin and a gate to the nets its input pins read (the way signals flow, backwards,
+    // which needs no list of each net's readers). Each strongly connected set of more than one
+    // node holds a loop. Nodes 0 … gates − 1 are the gates, the nets follow.
 
-    /// The gates reading each net, in document order, from the input pins' nets gate by gate.
-    void collectReaderGates() {
+    /// The gates driving each net through an output pin, in document order.
+    void collectDriverGates() {
         const std::size_t netCount = nets_.count();
         // Counted into the slot after each net's, so that after placing, each net's slot holds
         // where its list starts.
-        readerStart_.assign(netCount + 2, 0);
-        for (std::uint32_t net : inputNets_)
-            ++readerStart_[net + 2];
+        driverStart_.assign(netCount + 2, 0);
+        for (std::uint32_t net : pinNets_)
+            if (net != noNet && (net & readBit) == 0)
+                ++driverStart_[net + 2];
         for (std::size_t net = 2; net < netCount + 2; ++net)
-            readerStart_[net] += readerStart_[net - 1];
-        readerGates_.resize(inputNets_.size());
-        for (std::uint32_t gate = 0; gate + 1 < gateInputStart_.size(); ++gate)
-            for (std::uint32_t k = gateInputStart_[gate]; k < gateInputStart_[gate + 1]; ++k)
-                readerGates_[readerStart_[inputNets_[k] + 1]++] = gate;
-        readerStart_.pop_back();
-        std::vector<std::uint32_t>().swap(inputNets_);
-        std::vector<std::uint32_t>().swap(gateInputStart_);
+            driverStart_[net] += driverStart_[net - 1];
+        driverGates_.resize(driverStart_[netCount + 1]);
+        for (std::uint32_t gate = 0; gate + 1 < gateFirstPin_.size(); ++gate)
+            for (std::uint32_t pin = gateFirstPin_[gate]; pin < gateFirstPin_[gate + 1]; ++pin)
+                if (const std::uint32_t net = pinNets_[pin]; net != noNet && (net & readBit) == 0)
+                    driverGates_[driverStart_[net + 1]++] = gate;
+        driverStart_.pop_back();
     }
 
     /// The successor at `position` of `node`, or none; moves `position` past it.
     std::uint32_t nextSuccessor(std::uint32_t node, std::uint32_t &position) const {
         const auto gates = static_cast<std::uint32_t>(gateOrdinals_.size());
-        const std::vector<std::uint32_t> &start = node < gates ? gateOutputStart_ : readerStart_;
-        const std::uint32_t index = node < gates ? node : node - gates;
-        const std::uint32_t at = start[index] + position;
-        if (at >= start[index + 1])
-            return none;
-        ++position;
-        return node < gates ? gates + gateOutputs_[at] : readerGates_[at];
+        if (node >= gates) {
+            const std::uint32_t net = node - gates, at = driverStart_[net] + position;
+            if (at >= driverStart_[net + 1])
+                return none;
+            ++position;
+            return driverGates_[at];
+        }
+        for (std::uint32_t at = gateFirstPin_[node] + position; at < gateFirstPin_[node + 1]; ++at) {
+            ++position;
+            const std::uint32_t net = pinNets_[at];
+            if (net != noNet && (net & readBit) != 0)
+                return gates + (net & ~readBit);
+        }
+        return none;
     }
 
-    /// Tarjan's algorithm with an explicit stack. Afterwards `component[node]` names each node's
-    /// strongly connected set (none for nodes no gate reaches), and `cyclic[set]` tells whether
-    /// it holds a loop. `low` is left for other use.
-    void findComponents(std::vector<std::uint32_t> &component, std::vector<std::uint32_t> &low,
-                        std::vector<bool> &cyclic) const {
+    /// Strongly connected sets by Pearce's variant of Tarjan's algorithm, with an explicit stack
+    /// and one number per node. Afterwards `set[node]` names each node's set (none for nodes no
+    /// gate reaches) and `cyclic[set]` tells whether it holds a loop.
+    void findComponents(std::vector<std::uint32_t> &set, std::vector<bool> &cyclic) const {
         const auto gates = static_cast<std::uint32_t>(gateOrdinals_.size());
-        const std::size_t nodes = gates + nets_.count();
-        std::vector<std::uint32_t> &index = component; // becomes the set once a node is done
-        index.assign(nodes, none);
-        low.assign(nodes, 0);
-        std::vector<bool> onStack(nodes, false);
+        const auto nodes = static_cast<std::uint32_t>(gates + nets_.count());
+        // While a node is open its number is its visiting order, from 1; a finished node's is
+        // its set's, counted down from nodes − 1, above every visiting number still in use.
+        std::vector<std::uint32_t> &number = set;
+        number.assign(nodes, 0);
+        cyclic.assign(nodes, false);
         std::vector<std::uint32_t> stack;
         struct Frame {
             std::uint32_t node, position;
+            bool root;
         };
         std::vector<Frame> frames;
-        std::uint32_t nextIndex = 0, sets = 0;
+        std::uint32_t nextNumber = 1, nextSet = nodes - 1;
         const auto enter = [&](std::uint32_t node) {
-            index[node] = low[node] = nextIndex++;
-            stack.push_back(node);
-            onStack[node] = true;
-            frames.push_back({node, 0});
+            number[node] = nextNumber++;
+            frames.push_back({node, 0, true});
         };
         for (std::uint32_t start = 0; start < gates; ++start) {
-            if (index[start] != none)
+            if (number[start] != 0)
                 continue;
             enter(start);
             while (!frames.empty()) {
@@ -350,80 +360,93 @@ private:
                 const std::uint32_t node = frame.node;
                 const std::uint32_t next = nextSuccessor(node, frame.position);
                 if (next != none) {
-                    if (index[next] == none)
+                    if (number[next] == 0) {
                         enter(next); // `frame` is not used after this
-                    else if (onStack[next])
-                        low[node] = std::min(low[node], index[next]);
+                    } else if (number[next] < number[node]) {
+                        number[node] = number[next];
+                        frame.root = false;
+                    }
                     continue;
                 }
+                const bool root = frame.root;
                 frames.pop_back();
-                if (!frames.empty())
-                    low[frames.back().node] = std::min(low[frames.back().node], low[node]);
-                if (low[node] != index[node])
+                if (!frames.empty() && number[node] < number[frames.back().node]) {
+                    number[frames.back().node] = number[node];
+                    frames.back().root = false;
+                }
+                if (!root) {
+                    stack.push_back(node);
                     continue;
-                std::size_t members = 0;
-                std::uint32_t member;
-                do {
-                    member = stack.back();
+                }
+                const std::uint32_t visited = number[node];
+                --nextNumber;
+                bool members = false;
+                while (!stack.empty() && visited <= number[stack.back()]) {
+                    number[stack.back()] = nextSet;
                     stack.pop_back();
-                    onStack[member] = false;
-                    index[member] = sets;
-                    ++members;
-                } while (member != node);
-                cyclic.push_back(members > 1);
-                ++sets;
+                    --nextNumber;
+                    members = true;
+                }
+                number[node] = nextSet;
+                cyclic[nextSet] = members;
+                --nextSet;
             }
         }
+        for (std::uint32_t &n : number)
+            if (n == 0)
+                n = none;
     }
 
     void reportLoops() {
-        collectReaderGates();
-        std::vector<std::uint32_t> component, parent;
+        collectDriverGates();
+        std::vector<std::uint32_t> set;
         std::vector<bool> cyclic;
-        findComponents(component, parent, cyclic);
-        std::fill(parent.begin(), parent.end(), none);
+        findComponents(set, cyclic);
+        std::vector<bool> visited(set.size(), false);
         std::vector<std::uint32_t> queue;
         for (std::uint32_t gate = 0; gate < gateOrdinals_.size(); ++gate) {
-            const std::uint32_t set = component[gate];
-            if (set == none || !cyclic[set])
+            if (visited[gate]) // in a set already searched, its number overwritten
                 continue;
-            cyclic[set] = false; // one report per set, at its first gate
-            loops_.push_back(shortestCycle(gate, set, component, parent, queue));
+            const std::uint32_t id = set[gate];
+            if (id == none || !cyclic[id])
+                continue;
+            cyclic[id] = false; // one report per set, at its first gate
+            loops_.push_back(shortestCycle(gate, set, visited, queue));
             note(gateOrdinals_[gate], Code::CombinationalLoop, static_cast<std::uint32_t>(loops_.size() - 1));
         }
     }
 
-    /// Breadth first from `gate` within its set, successors in document order: the first way
-    /// back to `gate` is a shortest loop through it. Its nets, joined by " -> ", the first again
-    /// at the end.
-    std::string shortestCycle(std::uint32_t gate, std::uint32_t set,
-                              const std::vector<std::uint32_t> &component,
-                              std::vector<std::uint32_t> &parent, std::vector<std::uint32_t> &queue) const {
+    /// Breadth first from `gate` within its set, against the signals' flow, successors in
+    /// document order: the first way back to `gate` is a shortest loop through it. Its nets in
+    /// the signals' order from the one `gate` drives, joined by " -> ", the first again at the end.
+    /// A visited node's set number is no longer needed (each set is searched once), so it keeps
+    /// the node it was reached from instead.
+    std::string shortestCycle(std::uint32_t gate, std::vector<std::uint32_t> &set,
+                              std::vector<bool> &visited, std::vector<std::uint32_t> &queue) const {
+        const std::uint32_t id = set[gate];
         queue.assign(1, gate);
-        parent[gate] = gate;
+        visited[gate] = true;
         std::uint32_t last = none;
         for (std::size_t head = 0; head < queue.size() && last == none; ++head) {
             const std::uint32_t node = queue[head];
             std::uint32_t position = 0;
             for (std::uint32_t next; (next = nextSuccessor(node, position)) != none;) {
-                if (component[next] != set)
-                    continue;
                 if (next == gate) {
                     last = node;
                     break;
                 }
-                if (parent[next] == none) {
-                    parent[next] = node;
-                    queue.push_back(next);
-                }
+                if (visited[next] || set[next] != id)
+                    continue;
+                visited[next] = true;
+                set[next] = node;
+                queue.push_back(next);
             }
         }
         const auto gates = static_cast<std::uint32_t>(gateOrdinals_.size());
-        std::vector<std::string_view> ids;
-        for (std::uint32_t node = last; node != gate && node != none; node = parent[node])
+        std::vector<std::string_view> ids; // from the net `gate` drives, with the flow
+        for (std::uint32_t node = last; node != gate && node != none; node = set[node])
             if (node >= gates)
                 ids.push_back(nets_.id(node - gates));
-        std::reverse(ids.begin(), ids.end());
         std::string text;
         for (std::string_view id : ids)
             text += escapedId(id, true) + " -> ";
@@ -439,12 +462,13 @@ private:
     std::vector<std::uint32_t> childOrdinals_; ///< of each root child
     std::vector<std::uint32_t> gateOrdinals_;  ///< of each gate
     struct NetFacts {
-        std::uint32_t firstDriver = none, firstReader = none, firstGateDriver = none; ///< ordinals
+        std::uint32_t firstDriver = none, firstReader = none; ///< ordinals
     };
     std::deque<NetFacts> facts_; ///< per net; a deque grows without copying
-    std::vector<std::uint32_t> inputNets_, gateInputStart_;   ///< input pins' nets, gate by gate
-    std::vector<std::uint32_t> gateOutputs_, gateOutputStart_; ///< output pins' nets, gate by gate
-    std::vector<std::uint32_t> readerStart_, readerGates_;     ///< per net, the gates reading it
+    /// The net of every pin, readBit set for input pins; gate g's pins are
+    /// pinNets_[gateFirstPin_[g], gateFirstPin_[g + 1]).
+    std::vector<std::uint32_t> pinNets_, gateFirstPin_;
+    std::vector<std::uint32_t> driverStart_, driverGates_; ///< per net, the gates driving it
     std::vector<std::pair<std::uint32_t, std::uint32_t>> networkInputs_; ///< ordinal and net
 };
 
