@@ -52,7 +52,7 @@ enum class Code : std::uint8_t {
 /// written out only when reported.
 class Checker {
 public:
-    explicit Checker(const Document &document) : document_(document) {}
+    explicit Checker(const Document &document) : document_(document), nets_(&document) {}
 
     void run(const std::function<void(const Problem &)> &report) {
         readElements();
@@ -153,17 +153,15 @@ private:
 
     /// The net an element's `id` names, after noting an absent or empty one.
     std::uint32_t netOf(Node node, std::uint32_t ordinal) {
+        const std::uint32_t net = nets_.netOf(document_, node); // for every element, in order
+        if (net != noNet) {
+            if (net == facts_.size())
+                facts_.push_back({});
+            return net;
+        }
         const auto id = document_.attribute(node, vocabulary::id);
-        if (!id)
-            note(ordinal, Code::MissingId);
-        else if (id->empty())
-            note(ordinal, Code::EmptyId);
-        if (!id || id->empty())
-            return noNet;
-        const std::uint32_t net = nets_.number(*id);
-        if (net == facts_.size())
-            facts_.push_back({});
-        return net;
+        note(ordinal, id ? Code::EmptyId : Code::MissingId);
+        return noNet;
     }
 
     void drives(std::uint32_t net, std::uint32_t ordinal) {
@@ -255,8 +253,7 @@ private:
                 yValues.emplace_back(*value, gate);
             ++gate;
         }
-        std::stable_sort(yValues.begin(), yValues.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::sort(yValues.begin(), yValues.end()); // by value, then in document order
         for (std::size_t first = 0, i = 1; i < yValues.size(); ++i) {
             if (yValues[i].first != yValues[first].first)
                 first = i;

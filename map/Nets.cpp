@@ -2,6 +2,7 @@
 
 #include "Listing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 
@@ -14,23 +15,103 @@ namespace {
 
 constexpr std::uint32_t freeSlot = ~std::uint32_t{0};
 
-std::uint64_t hashOf(std::string_view id) {
+} // namespace
+
+std::uint64_t NetNumbers::hashOf(std::string_view id) noexcept {
     return std::hash<std::string_view>{}(id);
 }
 
-} // namespace
+NetNumbers::NetNumbers(const Document *ahead) : slots_(std::size_t{1} << initialNetBits, freeSlot) {
+    if (ahead != nullptr) {
+        // Most networks have about as many nets as root children (gates, inputs and
+        // outputs); a table of that size from the start saves growing it step by step.
+        while (10 * ahead->childCount(ahead->root()) > 7 * slots_.size() && netBits_ < 31)
+            slots_.assign(std::size_t{1} << ++netBits_, freeSlot);
+        ahead_ = std::make_unique<Ahead>(*ahead);
+        for (std::size_t i = 0; i < Ahead::distance; ++i)
+            produceAhead();
+    }
+}
 
-NetNumbers::NetNumbers() : slots_(std::size_t{1} << initialNetBits, freeSlot) {}
+/// Finds the next element whose id is asked for and starts fetching its slot.
+void NetNumbers::produceAhead() {
+    Ahead &a = *ahead_;
+    const Document &document = a.document;
+    const Document::Node root = document.root();
+    Ahead::Entry &entry = a.entries[a.produced++ % Ahead::distance];
+    entry = {};
+    for (const std::size_t count = document.childCount(root); a.child < count;) {
+        const Document::Node child = document.child(root, a.child);
+        std::optional<std::string_view> id;
+        if (child.kind != Document::Kind::Gate) {
+            id = document.attribute(child, vocabulary::id);
+            ++a.child;
+        } else if (!a.inGate || a.pin < document.childCount(child)) {
+            if (!a.inGate) {
+                a.inGate = true;
+                a.pin = 0;
+                if (document.childCount(child) == 0)
+                    continue;
+            }
+            id = document.attribute(document.child(child, a.pin++), vocabulary::id);
+        } else {
+            a.inGate = false;
+            ++a.child;
+            continue;
+        }
+        if (id && !id->empty()) {
+            entry = {id->data(), hashOf(*id)};
+            __builtin_prefetch(&slots_[entry.hash & (slots_.size() - 1)]);
+        }
+        return;
+    }
+}
+
+void NetNumbers::fetchEntry(const Ahead::Entry &entry) const noexcept {
+    if (entry.text == nullptr)
+        return;
+    const std::uint32_t slot = slots_[entry.hash & (slots_.size() - 1)];
+    const std::uint32_t net = slot & ((std::uint32_t{1} << std::min(netBits_, 31u)) - 1);
+    if (slot != freeSlot && net < count()) {
+        __builtin_prefetch(&texts_[net]);
+        __builtin_prefetch(&sizes_[net]);
+    }
+}
+
+void NetNumbers::fetchText(const Ahead::Entry &entry) const noexcept {
+    if (entry.text == nullptr)
+        return;
+    const std::uint32_t slot = slots_[entry.hash & (slots_.size() - 1)];
+    const std::uint32_t net = slot & ((std::uint32_t{1} << std::min(netBits_, 31u)) - 1);
+    if (slot != freeSlot && net < count())
+        __builtin_prefetch(texts_[net]);
+}
+
+std::uint32_t NetNumbers::netOf(const Document &document, Document::Node node) {
+    const auto id = document.attribute(node, vocabulary::id);
+    if (!ahead_)
+        return id ? number(*id) : noNet;
+    Ahead &a = *ahead_;
+    const std::size_t k = a.taken++;
+    const Ahead::Entry entry = a.entries[k % Ahead::distance];
+    produceAhead(); // element k + 16, into the place of element k
+    fetchEntry(a.entries[(k + Ahead::distance / 2) % Ahead::distance]);
+    fetchText(a.entries[(k + Ahead::distance / 4) % Ahead::distance]);
+    if (!id || id->empty())
+        return noNet;
+    // The same text in the same place is the element looked ahead at; anything else is
+    // looked up afresh.
+    return number(*id, entry.text == id->data() ? entry.hash : hashOf(*id));
+}
 
 // The table holds at most 70 % of its slots, so a net number fits in netBits_ bits; the bits
 // above it carry hash bits. Past 2^32 slots nothing would be left for them, and no document
 // comes near that.
-std::uint32_t NetNumbers::number(std::string_view id) {
+std::uint32_t NetNumbers::number(std::string_view id, std::uint64_t hash) {
     if (id.empty())
         return noNet;
     if (10 * (count() + 1) > 7 * slots_.size())
         grow();
-    const std::uint64_t hash = hashOf(id);
     const std::uint32_t netMask = netBits_ >= 32 ? ~0u : (1u << netBits_) - 1;
     const auto tag = static_cast<std::uint32_t>(hash >> 32) & ~netMask;
     const std::size_t mask = slots_.size() - 1;
@@ -65,6 +146,7 @@ void NetNumbers::grow() {
 }
 
 void NetNumbers::stopNumbering() {
+    ahead_.reset();
     std::vector<std::uint32_t>().swap(slots_);
 }
 
@@ -122,7 +204,7 @@ void writeNetCrossReference(const Document &document, LineSink &sink) {
             }
         }
     };
-    NetNumbers nets;
+    NetNumbers nets(&document);
     std::vector<std::uint32_t> occurrenceNets; // the net of each element, in document order
     std::vector<std::uint32_t> driverCounts, readerCounts;
     visit([&](Node node, bool reads, std::uint32_t) {

@@ -172,6 +172,29 @@ void SourcePlaceTracker::skipByteOrderMark() {
         counted_ = mark.size();
 }
 
+/// The common case, UTF-8, in one plain loop: bytes below 0x0E are looked at closely (line ends
+/// among them), every other byte that starts a character adds one to the column.
+void SourcePlaceTracker::countUtf8(const unsigned char *bytes, std::size_t size) {
+    std::uint32_t column = place_.column;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char byte = bytes[i];
+        if (byte < 0x0E) {
+            if (byte == '\n' || byte == '\r') {
+                place_.column = column;
+                count(byte);
+                column = place_.column;
+                continue;
+            }
+            afterCarriageReturn_ = false;
+            ++column;
+            continue;
+        }
+        column += (byte & 0xC0) != 0x80;
+        afterCarriageReturn_ &= (byte & 0xC0) == 0x80;
+    }
+    place_.column = column;
+}
+
 void SourcePlaceTracker::scanTo(std::uint64_t offset) {
     if (counted_ == 0 && pendingStart_ == 0)
         skipByteOrderMark();
@@ -203,11 +226,8 @@ void SourcePlaceTracker::scanTo(std::uint64_t offset) {
         }
         break;
     case Encoding::Utf8:
-        for (; done < size; ++done) {
-            const unsigned char byte = bytes[done];
-            if ((byte & 0xC0) != 0x80) // continuation bytes add no character
-                count(byte);
-        }
+        countUtf8(bytes, size);
+        done = size;
         break;
     default:
         for (; done < size; ++done)

@@ -67,6 +67,7 @@ private:
     void scanTo(std::uint64_t offset);
     void skipByteOrderMark();
     void count(std::uint32_t character);
+    void countUtf8(const unsigned char *bytes, std::size_t size);
 
     Encoding encoding_ = Encoding::Unknown;
     std::string pending_;           ///< bytes from pendingStart_ on, read but not all counted yet
