@@ -94,6 +94,18 @@ TEST(CliTest, CheckPrintsProblemsWithPathAndASummary) {
     EXPECT_EQ(warningsOnly.err, "quendral-map: 0 error(s), 1 warning(s), 0 gate(s)\n");
 }
 
+TEST(CliTest, CheckOfTheProblemsExampleAsTheReadmeShowsIt) {
+    const auto path = testing::sourcePath("examples/problems.xml").string();
+    const auto run = runCli({"--check", path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, path + ":5:3: warning: network input \"Cin\" is read by nothing [unused-input]\n" +
+                           path + ":13:5: error: net \"Carry\" is read but nothing drives it [undriven-net]\n" +
+                           path + ":16:3: warning: <Gate> is skipped: names are matched exactly [ignored-element]\n");
+    EXPECT_EQ(run.err, "quendral-map: 1 error(s), 2 warning(s), 2 gate(s)\n");
+    const auto nets = runCli({"--nets", testing::sourcePath("examples/network.xml").string()});
+    EXPECT_EQ(nets.out, "A\tinput\tgate 2\nB\tinput\tgate 2\nC\tgate 2\tgate 1\nD\tgate 1\toutput\n");
+}
+
 TEST(CliTest, ChecksAndNetsFailToOpenLikeTheMap) {
     TemporaryFolder folder;
     const auto broken = folder.write("broken.xml", "<n>\n<gate>\n</n>");
