@@ -52,7 +52,7 @@ enum class Code : std::uint8_t {
 /// written out only when reported.
 class Checker {
 public:
-    explicit Checker(const Document &document) : document_(document), nets_(&document) {}
+    explicit Checker(const Document &document) : document_(document), nets_(document.childCount(document.root())) {}
 
     void run(const std::function<void(const Problem &)> &report) {
         readElements();
@@ -153,7 +153,7 @@ private:
 
     /// The net an element's `id` names, after noting an absent or empty one.
     std::uint32_t netOf(Node node, std::uint32_t ordinal) {
-        const std::uint32_t net = nets_.netOf(document_, node); // for every element, in order
+        const std::uint32_t net = nets_.netOf(document_, node);
         if (net != noNet) {
             if (net == facts_.size())
                 facts_.push_back({});

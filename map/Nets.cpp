@@ -21,87 +21,10 @@ std::uint64_t NetNumbers::hashOf(std::string_view id) noexcept {
     return std::hash<std::string_view>{}(id);
 }
 
-NetNumbers::NetNumbers(const Document *ahead) : slots_(std::size_t{1} << initialNetBits, freeSlot) {
-    if (ahead != nullptr) {
-        // Most networks have about as many nets as root children (gates, inputs and
-        // outputs); a table of that size from the start saves growing it step by step.
-        while (10 * ahead->childCount(ahead->root()) > 7 * slots_.size() && netBits_ < 31)
-            slots_.assign(std::size_t{1} << ++netBits_, freeSlot);
-        ahead_ = std::make_unique<Ahead>(*ahead);
-        for (std::size_t i = 0; i < Ahead::distance; ++i)
-            produceAhead();
-    }
-}
-
-/// Finds the next element whose id is asked for and starts fetching its slot.
-void NetNumbers::produceAhead() {
-    Ahead &a = *ahead_;
-    const Document &document = a.document;
-    const Document::Node root = document.root();
-    Ahead::Entry &entry = a.entries[a.produced++ % Ahead::distance];
-    entry = {};
-    for (const std::size_t count = document.childCount(root); a.child < count;) {
-        const Document::Node child = document.child(root, a.child);
-        std::optional<std::string_view> id;
-        if (child.kind != Document::Kind::Gate) {
-            id = document.attribute(child, vocabulary::id);
-            ++a.child;
-        } else if (!a.inGate || a.pin < document.childCount(child)) {
-            if (!a.inGate) {
-                a.inGate = true;
-                a.pin = 0;
-                if (document.childCount(child) == 0)
-                    continue;
-            }
-            id = document.attribute(document.child(child, a.pin++), vocabulary::id);
-        } else {
-            a.inGate = false;
-            ++a.child;
-            continue;
-        }
-        if (id && !id->empty()) {
-            entry = {id->data(), hashOf(*id)};
-            __builtin_prefetch(&slots_[entry.hash & (slots_.size() - 1)]);
-        }
-        return;
-    }
-}
-
-void NetNumbers::fetchEntry(const Ahead::Entry &entry) const noexcept {
-    if (entry.text == nullptr)
-        return;
-    const std::uint32_t slot = slots_[entry.hash & (slots_.size() - 1)];
-    const std::uint32_t net = slot & ((std::uint32_t{1} << std::min(netBits_, 31u)) - 1);
-    if (slot != freeSlot && net < count()) {
-        __builtin_prefetch(&texts_[net]);
-        __builtin_prefetch(&sizes_[net]);
-    }
-}
-
-void NetNumbers::fetchText(const Ahead::Entry &entry) const noexcept {
-    if (entry.text == nullptr)
-        return;
-    const std::uint32_t slot = slots_[entry.hash & (slots_.size() - 1)];
-    const std::uint32_t net = slot & ((std::uint32_t{1} << std::min(netBits_, 31u)) - 1);
-    if (slot != freeSlot && net < count())
-        __builtin_prefetch(texts_[net]);
-}
-
-std::uint32_t NetNumbers::netOf(const Document &document, Document::Node node) {
-    const auto id = document.attribute(node, vocabulary::id);
-    if (!ahead_)
-        return id ? number(*id) : noNet;
-    Ahead &a = *ahead_;
-    const std::size_t k = a.taken++;
-    const Ahead::Entry entry = a.entries[k % Ahead::distance];
-    produceAhead(); // element k + 16, into the place of element k
-    fetchEntry(a.entries[(k + Ahead::distance / 2) % Ahead::distance]);
-    fetchText(a.entries[(k + Ahead::distance / 4) % Ahead::distance]);
-    if (!id || id->empty())
-        return noNet;
-    // The same text in the same place is the element looked ahead at; anything else is
-    // looked up afresh.
-    return number(*id, entry.text == id->data() ? entry.hash : hashOf(*id));
+NetNumbers::NetNumbers(std::size_t expected) : slots_(std::size_t{1} << initialNetBits, freeSlot) {
+    // Sized once from the start rather than grown step by step.
+    while (10 * expected > 7 * slots_.size() && netBits_ < 31)
+        slots_.assign(std::size_t{1} << ++netBits_, freeSlot);
 }
 
 // The table holds at most 70 % of its slots, so a net number fits in netBits_ bits; the bits
@@ -120,8 +43,7 @@ std::uint32_t NetNumbers::number(std::string_view id, std::uint64_t hash) {
         if (entry == freeSlot) {
             const auto net = static_cast<std::uint32_t>(count());
             slots_[slot] = tag | net;
-            texts_.push_back(id.data());
-            sizes_.push_back(static_cast<std::uint32_t>(id.size()));
+            ids_.emplace_back(id);
             return net;
         }
         const std::uint32_t net = entry & netMask;
@@ -146,7 +68,6 @@ void NetNumbers::grow() {
 }
 
 void NetNumbers::stopNumbering() {
-    ahead_.reset();
     std::vector<std::uint32_t>().swap(slots_);
 }
 
@@ -204,7 +125,8 @@ void writeNetCrossReference(const Document &document, LineSink &sink) {
             }
         }
     };
-    NetNumbers nets(&document);
+    // Most networks have about as many nets as root children (gates, inputs and outputs).
+    NetNumbers nets(document.childCount(document.root()));
     std::vector<std::uint32_t> occurrenceNets; // the net of each element, in document order
     std::vector<std::uint32_t> driverCounts, readerCounts;
     visit([&](Node node, bool reads, std::uint32_t) {

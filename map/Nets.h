@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,17 +20,19 @@ class NetNumbers {
 public:
     static constexpr std::uint32_t noNet = 0xFFFFFFFFu;
 
-    /// With `ahead`, netOf() expects the network inputs, network outputs and pins of that
-    /// document in document order, and looks up the ids of the next ones ahead of time.
-    explicit NetNumbers(const Document *ahead = nullptr);
+    /// A table sized for about `expected` nets (it grows as needed).
+    explicit NetNumbers(std::size_t expected = 0);
 
     /// The number of the net `id` names, a new one for an id not seen before; noNet for an
     /// empty id. The text must stay where it is (the document's) while the table is used.
     std::uint32_t number(std::string_view id) { return number(id, hashOf(id)); }
     /// The net of an element's `id` attribute.
-    std::uint32_t netOf(const Document &document, Document::Node node);
-    std::size_t count() const noexcept { return sizes_.size(); }
-    std::string_view id(std::uint32_t net) const noexcept { return {texts_[net], sizes_[net]}; }
+    std::uint32_t netOf(const Document &document, Document::Node node) {
+        const auto id = document.attribute(node, vocabulary::id);
+        return id ? number(*id) : noNet;
+    }
+    std::size_t count() const noexcept { return ids_.size(); }
+    std::string_view id(std::uint32_t net) const noexcept { return ids_[net].view(); }
     /// Frees the lookup once every id is numbered; number() must not be called afterwards.
     void stopNumbering();
 
@@ -40,31 +41,22 @@ private:
     std::uint32_t number(std::string_view id, std::uint64_t hash);
     void grow();
 
-    /// Looking ahead: a lookup waits for memory three times, for its slot, for the net's entry
-    /// and for the net's text. The ids some elements ahead are fetched in those three stages, so
-    /// that by the time an id is numbered its memory has arrived.
-    struct Ahead {
-        static constexpr std::size_t distance = 16; ///< elements; the stages run at 16, 8 and 4
-        struct Entry {
-            const char *text = nullptr;
-            std::uint64_t hash = 0;
-        };
-        explicit Ahead(const Document &d) : document(d) {}
-        const Document &document;
-        std::size_t child = 0;  ///< the next element: this root child,
-        std::size_t pin = 0;    ///< or, in a gate, this pin of it
-        bool inGate = false;
-        std::size_t produced = 0, taken = 0;
-        Entry entries[distance];
-    };
-    void produceAhead();
-    void fetchEntry(const Ahead::Entry &entry) const noexcept;
-    void fetchText(const Ahead::Entry &entry) const noexcept;
-    std::unique_ptr<Ahead> ahead_;
 
-    // Deques grow without copying or spare room, which keeps the peak memory low.
-    std::deque<const char *> texts_;
-    std::deque<std::uint32_t> sizes_;
+    /// Where a net's id lies: its address and length in twelve bytes, so that one look at
+    /// memory finds both.
+    struct IdText {
+        std::uint32_t addressLow, addressHigh, size;
+        IdText(std::string_view text)
+            : addressLow(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text.data()))),
+              addressHigh(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text.data()) >> 16 >> 16)),
+              size(static_cast<std::uint32_t>(text.size())) {}
+        std::string_view view() const noexcept {
+            const auto address = std::uintptr_t{addressHigh} << 16 << 16 | addressLow;
+            return {reinterpret_cast<const char *>(address), size};
+        }
+    };
+    // A deque grows without copying or spare room, which keeps the peak memory low.
+    std::deque<IdText> ids_;
     /// Open addressing: each slot holds a net number in its low bits and, above them, bits of
     /// the id's hash that spare most text comparisons; ~0 marks a free slot.
     std::vector<std::uint32_t> slots_;
