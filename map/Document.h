@@ -30,7 +30,9 @@ inline constexpr std::string_view type = "type";
 /// map reads: the root element's `input`, `gate` and `output` children in document order, their
 /// attributes, and each gate's `input` and `output` pins. Every other node (text, comments,
 /// foreign elements, anything nested deeper) is dropped while reading, because none of them can
-/// ever show in the map. The four node operations below are answered from this model.
+/// ever show in the map. The four node operations below are answered from this model. Read with
+/// places (for checking a network), it also keeps where each of its elements stands in the file
+/// and the skipped elements whose names look meant for the map.
 class Document {
 public:
     enum class Kind : std::uint8_t { Root, Input, Gate, Output, InputPin, OutputPin };
