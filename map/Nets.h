@@ -3,6 +3,7 @@
 #include "Document.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -42,18 +43,30 @@ private:
     void grow();
 
 
-    /// Where a net's id lies: its address and length in twelve bytes, so that one look at
-    /// memory finds both.
-    struct IdText {
-        std::uint32_t addressLow, addressHigh, size;
-        IdText(std::string_view text)
-            : addressLow(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text.data()))),
-              addressHigh(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text.data()) >> 16 >> 16)),
-              size(static_cast<std::uint32_t>(text.size())) {}
-        std::string_view view() const noexcept {
-            const auto address = std::uintptr_t{addressHigh} << 16 << 16 | addressLow;
-            return {reinterpret_cast<const char *>(address), size};
+    /// A net's id in twelve bytes: an id of up to eight bytes itself, a longer one's address,
+    /// and the length. Short ids (the common case) are compared without a further look into
+    /// memory; a deque never moves its elements, so a view of a short id stays valid.
+    class IdText {
+    public:
+        explicit IdText(std::string_view text) : size_(static_cast<std::uint32_t>(text.size())) {
+            if (text.size() <= sizeof bytes_) {
+                text.copy(bytes_, text.size());
+            } else {
+                const char *address = text.data();
+                std::memcpy(bytes_, &address, sizeof address);
+            }
         }
+        std::string_view view() const noexcept {
+            if (size_ <= sizeof bytes_)
+                return {bytes_, size_};
+            const char *address;
+            std::memcpy(&address, bytes_, sizeof address);
+            return {address, size_};
+        }
+
+    private:
+        char bytes_[8];
+        std::uint32_t size_;
     };
     // A deque grows without copying or spare room, which keeps the peak memory low.
     std::deque<IdText> ids_;
