@@ -194,7 +194,7 @@ std::string checkOtherModes(std::string_view bytes, const Document &plain, const
     try {
         document = Document::parse(bytes, Document::Reading::Places);
     } catch (const Failure &failure) {
-        // Skipped elements count towards the entity limit only when they are kept.
+        // Skipped elements count towards the entity limit only when read with places.
         if (std::string_view(failure.what()).starts_with("Maximum entity amplification"))
             return {};
         return "reading with places fails where the map's reading does not: " + escaped(failure.what());
@@ -219,20 +219,17 @@ std::string checkOtherModes(std::string_view bytes, const Document &plain, const
                 return "place of a pin of root child " + std::to_string(i) + " out of order";
     }
     const auto problems = checkNetwork(*document);
-    bool hasError = false, mapErrorFound = false;
+    bool mapErrorFound = false;
     for (const Problem &problem : problems) {
         if (problem.place.line == 0 || problem.place.column == 0)
             return "problem without a place: " + escaped(problem.text);
-        if (problem.severity == Problem::Severity::Error) {
-            hasError = true;
+        if (problem.severity == Problem::Severity::Error)
             mapErrorFound |= problem.code == problemCode::missingAttribute || problem.code == problemCode::badY;
-        }
     }
     if (mapFailure != nullptr && !mapErrorFound)
         return "the map fails but --check finds no missing attribute or bad y";
     if (mapFailure == nullptr && mapErrorFound)
         return "--check finds an error the map does not fail on";
-    (void)hasError;
 
     LinesSink nets;
     try {
