@@ -1,21 +1,71 @@
 #include "QuendralMap.h"
 
+#include "Check.h"
 #include "Document.h"
 #include "Failure.h"
 #include "Listing.h"
+#include "Nets.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace quendral::cli {
-namespace {
 
 constexpr std::string_view usage = "usage: quendral-map PATH\n"
-                                   "Prints the network map of the network description document "
-                                   "at PATH.\n";
+                                   "       quendral-map --check PATH\n"
+                                   "       quendral-map --nets PATH\n";
 
-/// Writes the map to a stream in large pieces rather than line by line.
+const std::string_view helpText =
+    "usage: quendral-map PATH\n"
+    "       quendral-map --check PATH\n"
+    "       quendral-map --nets PATH\n"
+    "Prints the network map of the network description document at PATH.\n"
+    "\n"
+    "  --check    print every problem of the network instead, one per line, as\n"
+    "               PATH:LINE:COLUMN: error|warning: TEXT [CODE]\n"
+    "             in document order, then on standard error the line\n"
+    "               quendral-map: E error(s), W warning(s), G gate(s)\n"
+    "             LINE and COLUMN (from 1, COLUMN in characters) point at the '<' of the\n"
+    "             element's start tag, or at the '&' of the entity reference it comes from.\n"
+    "  --nets     print the net cross-reference instead: one line per net, in order of\n"
+    "             first appearance, tab-separated: the net's id, its drivers, its readers,\n"
+    "             each 'input', 'output' or 'gate N' (N: the gate's number in the map),\n"
+    "             separated by ', ', '-' for none; a tab, line feed or backslash in an id\n"
+    "             is written \\t, \\n, \\\\. Fails like the map, printing nothing.\n"
+    "  --help     print this text\n"
+    "  --version  print the version\n"
+    "\n"
+    "Problems found by --check (the codes are stable):\n"
+    "  missing-attribute   error    an input, output or pin without \"id\", a gate without\n"
+    "                               \"y\" or \"type\"\n"
+    "  bad-y               error    with two or more gates, a \"y\" that is not a whole number\n"
+    "  same-y              warning  a gate's \"y\" has the value of an earlier gate's\n"
+    "  undriven-net        error    a net is read but nothing drives it\n"
+    "  multiple-drivers    error    a net is driven more than once (at each later driver)\n"
+    "  unused-input        warning  a network input's net is read by nothing\n"
+    "  unread-output       warning  a gate output's net is read by nothing and is no\n"
+    "                               network output\n"
+    "  combinational-loop  error    gates form a loop through their nets (once per set of\n"
+    "                               gates that reach each other, the shortest loop)\n"
+    "  ignored-element     warning  a child of the root or of a gate named like input, gate\n"
+    "                               or output in another letter case or with a prefix, or a\n"
+    "                               gate inside a gate: the map skips it\n"
+    "  empty-id            warning  an empty \"id\": it names no net\n"
+    "\n"
+    "Exit status:\n"
+    "  0  listed; --check: no error found (warnings allowed)\n"
+    "  1  the map failed part-way (the lines before the failure are printed); --nets\n"
+    "     failed as the map would; --check found at least one error\n"
+    "  2  the document could not be opened or parsed, or the arguments were wrong\n"
+    "  3  the output could not be written\n";
+
+namespace {
+
+/// Writes lines to a stream in large pieces rather than line by line, and keeps the reason of
+/// the first failed write.
 class StreamSink final : public LineSink {
 public:
     explicit StreamSink(std::ostream &out) : out_(out) {}
@@ -30,15 +80,26 @@ public:
             flush();
     }
     void flush() {
-        out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-        out_.flush();
+        if (out_) {
+            errno = 0;
+            out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+            out_.flush();
+            if (!out_)
+                writeError_ = errno != 0 ? errno : EIO;
+        }
         pending_.clear();
+    }
+    /// The system's error number of the first write that failed, 0 when none did.
+    int writeError() {
+        flush();
+        return writeError_;
     }
 
 private:
     static constexpr std::size_t chunkSize = 1 << 16;
     std::ostream &out_;
     std::string pending_;
+    int writeError_ = 0;
 };
 
 /// Messages keep the parser's CR LF line breaks; a terminal wants plain ones.
@@ -56,35 +117,101 @@ int report(std::ostream &err, const Failure &failure, int status) {
     return status;
 }
 
-} // namespace
+/// The status to end with: `status`, unless the output could not be written.
+int finish(StreamSink &sink, std::ostream &err, int status) {
+    if (const int error = sink.writeError()) {
+        err << "quendral-map: cannot write the map: " << std::strerror(error) << '\n';
+        return WriteFailed;
+    }
+    return status;
+}
 
-int run(std::span<const std::string_view> arguments, std::ostream &out, std::ostream &err) {
-    if (arguments.size() == 1 && arguments[0] == "--help") {
-        out << usage;
-        return Listed;
-    }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        out << "quendral-map " QUENDRAL_VERSION "\n";
-        return Listed;
-    }
-    if (arguments.size() != 1) {
-        err << usage;
-        return NotOpened;
-    }
-    std::optional<Document> document;
+std::optional<Document> openDocument(std::string_view path, Document::Reading reading,
+                                     std::ostream &err) {
     try {
-        document = Document::open(std::filesystem::path(arguments[0]));
+        return Document::open(std::filesystem::path(path), reading);
     } catch (const Failure &failure) {
-        return report(err, failure, NotOpened);
+        report(err, failure, NotOpened);
+        return std::nullopt;
     }
+}
+
+int listMap(std::string_view path, std::ostream &out, std::ostream &err) {
+    const auto document = openDocument(path, Document::Reading::ModelOnly, err);
+    if (!document)
+        return NotOpened;
     StreamSink sink(out);
     try {
         listNetwork(*document, sink);
     } catch (const Failure &failure) {
         sink.flush(); // the lines listed before the failure come first
-        return report(err, failure, ListingFailed);
+        report(err, failure, ListingFailed);
+        return finish(sink, err, ListingFailed);
     }
-    return Listed;
+    return finish(sink, err, Listed);
+}
+
+int checkMap(std::string_view path, std::ostream &out, std::ostream &err) {
+    const auto document = openDocument(path, Document::Reading::Places, err);
+    if (!document)
+        return NotOpened;
+    StreamSink sink(out);
+    std::size_t errors = 0, warnings = 0;
+    std::string line;
+    checkNetwork(*document, [&](const Problem &problem) {
+        const bool error = problem.severity == Problem::Severity::Error;
+        errors += error;
+        warnings += !error;
+        line.assign(path);
+        line += ':';
+        line += std::to_string(problem.place.line);
+        line += ':';
+        line += std::to_string(problem.place.column);
+        line += error ? ": error: " : ": warning: ";
+        line += problem.text;
+        line += " [";
+        line += problem.code;
+        line += ']';
+        sink.appendLine(line);
+    });
+    const int status = finish(sink, err, errors > 0 ? ProblemsFound : Listed);
+    err << "quendral-map: " << errors << " error(s), " << warnings << " warning(s), "
+        << document->gateCount() << " gate(s)\n";
+    return status;
+}
+
+int listNets(std::string_view path, std::ostream &out, std::ostream &err) {
+    const auto document = openDocument(path, Document::Reading::ModelOnly, err);
+    if (!document)
+        return NotOpened;
+    StreamSink sink(out);
+    try {
+        writeNetCrossReference(*document, sink);
+    } catch (const Failure &failure) {
+        return report(err, failure, ListingFailed); // nothing was written
+    }
+    return finish(sink, err, Listed);
+}
+
+} // namespace
+
+int run(std::span<const std::string_view> arguments, std::ostream &out, std::ostream &err) {
+    if (arguments.size() == 1 && arguments[0] == "--help") {
+        out << helpText;
+        return out.flush() ? Listed : WriteFailed;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        out << "quendral-map " QUENDRAL_VERSION "\n";
+        return out.flush() ? Listed : WriteFailed;
+    }
+    if (arguments.size() == 1)
+        return listMap(arguments[0], out, err);
+    if (arguments.size() == 2 && arguments[0] == "--check")
+        return checkMap(arguments[1], out, err);
+    if (arguments.size() == 2 && arguments[0] == "--nets")
+        return listNets(arguments[1], out, err);
+    err << usage;
+    return NotOpened;
 }
 
 } // namespace quendral::cli

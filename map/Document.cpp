@@ -8,6 +8,7 @@
 #include <libxml/xmlversion.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -198,7 +199,11 @@ std::string withoutTrailingLineBreaks(const char *text) {
 /// Receives the parser's events and keeps what the network map reads.
 class DocumentBuilder {
 public:
-    explicit DocumentBuilder(ByteSource &source) : source_(source) {}
+    DocumentBuilder(ByteSource &source, Document::Reading reading) : source_(source) {
+        document_.reading_ = reading;
+        if (reading == Document::Reading::Places)
+            places_ = std::make_unique<SourcePlaceTracker>();
+    }
 
     Document build();
 
@@ -221,7 +226,10 @@ private:
     static void onError(void *self, XmlErrorPointer error);
     static int onRead(void *self, char *buffer, int capacity);
 
-    void startElement(std::string_view name, bool prefixed, Attributes attributes);
+    void startElement(std::string_view name, const xmlChar *prefix, Attributes attributes,
+                      xmlParserCtxtPtr current);
+    void recordPlace(std::size_t keptBefore, std::size_t depth, std::string_view name,
+                     const xmlChar *prefix, xmlParserCtxtPtr current);
     void grewBy(std::size_t bytes);
     void startRootChild(std::string_view name, Attributes attributes);
     void startPin(std::string_view name, Attributes attributes);
@@ -249,6 +257,7 @@ private:
     long callbackFailureLine_ = 0;
     std::uint64_t bytesRead_ = 0; ///< of the document so far
     std::uint64_t bytesKept_ = 0; ///< of the model so far
+    std::unique_ptr<SourcePlaceTracker> places_; ///< only when reading with places
 };
 
 Document::Text DocumentBuilder::Attributes::find(DocumentBuilder &builder,
@@ -369,8 +378,8 @@ void DocumentBuilder::onStartElement(void *self, const xmlChar *localName, const
     auto *me = of(self);
     me->shielded(
         [&] {
-            me->startElement(reinterpret_cast<const char *>(localName), prefix != nullptr,
-                             {attributes, attributeCount});
+            me->startElement(reinterpret_cast<const char *>(localName), prefix,
+                             {attributes, attributeCount}, static_cast<xmlParserCtxtPtr>(self));
         },
         true);
 }
@@ -383,8 +392,11 @@ void DocumentBuilder::onEndElement(void *self, const xmlChar *, const xmlChar *,
 int DocumentBuilder::onRead(void *self, char *buffer, int capacity) {
     auto *builder = static_cast<DocumentBuilder *>(self);
     const int count = builder->source_.read(buffer, capacity);
-    if (count > 0)
+    if (count > 0) {
         builder->bytesRead_ += static_cast<std::uint64_t>(count);
+        if (builder->places_)
+            builder->places_->received(buffer, static_cast<std::size_t>(count));
+    }
     return count;
 }
 
@@ -421,16 +433,57 @@ void DocumentBuilder::stopWith(std::string reason) {
     xmlStopParser(parser_);
 }
 
-void DocumentBuilder::startElement(std::string_view name, bool prefixed, Attributes attributes) {
+void DocumentBuilder::startElement(std::string_view name, const xmlChar *prefix,
+                                   Attributes attributes, xmlParserCtxtPtr current) {
     const std::size_t depth = depth_++;
-    if (depth == 0)
+    if (depth == 0) {
         document_.rootName_ = name; // the root's own name is never read; it only marks a root
-    else if (prefixed)
         return;
-    else if (depth == 1)
-        startRootChild(name, attributes);
-    else if (depth == 2 && openGate_ != noGate)
-        startPin(name, attributes);
+    }
+    if (depth != 1 && !(depth == 2 && openGate_ != noGate))
+        return;
+    const std::size_t keptBefore = document_.children_.size() + document_.pins_.size();
+    if (prefix == nullptr) {
+        if (depth == 1)
+            startRootChild(name, attributes);
+        else
+            startPin(name, attributes);
+    }
+    if (places_)
+        recordPlace(keptBefore, depth, name, prefix, current);
+}
+
+namespace {
+
+/// Whether a skipped child of the root (depth 1) or of a gate (depth 2) looks meant for the map:
+/// one of its names in another letter case or with a namespace prefix.
+bool looksMeant(std::string_view name) {
+    const auto equalsIgnoringCase = [name](std::string_view word) {
+        return std::equal(name.begin(), name.end(), word.begin(), word.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        });
+    };
+    return equalsIgnoringCase(vocabulary::input) || equalsIgnoringCase(vocabulary::gate) ||
+           equalsIgnoringCase(vocabulary::output);
+}
+
+} // namespace
+
+void DocumentBuilder::recordPlace(std::size_t keptBefore, std::size_t depth, std::string_view name,
+                                  const xmlChar *prefix, xmlParserCtxtPtr current) {
+    const bool kept = document_.children_.size() + document_.pins_.size() > keptBefore;
+    if (kept) {
+        const SourcePlace place = places_->elementPlace(parser_, current);
+        (depth == 1 ? document_.childPlaces_ : document_.pinPlaces_).push_back(place);
+    } else if (looksMeant(name)) {
+        std::string written = prefix != nullptr ? reinterpret_cast<const char *>(prefix) : "";
+        if (prefix != nullptr)
+            written += ':';
+        written += name;
+        grewBy(sizeof(Document::SkippedElement) + written.size());
+        document_.skipped_.push_back({std::move(written), places_->elementPlace(parser_, current),
+                                      static_cast<std::uint32_t>(keptBefore)});
+    }
 }
 
 /// Entities let a small document describe a huge network: an entity of a thousand gates,
@@ -510,14 +563,29 @@ std::string_view Document::TextStore::view(Text text) const noexcept {
     return {block + (text.offset & (largestBlockSize - 1)), text.size};
 }
 
-Document Document::open(const std::filesystem::path &path) {
+Document Document::open(const std::filesystem::path &path, Reading reading) {
     FileSource source(path);
-    return DocumentBuilder(source).build();
+    return DocumentBuilder(source, reading).build();
 }
 
-Document Document::parse(std::string_view bytes) {
+Document Document::parse(std::string_view bytes, Reading reading) {
     MemorySource source(bytes);
-    return DocumentBuilder(source).build();
+    return DocumentBuilder(source, reading).build();
+}
+
+SourcePlace Document::place(Node node) const noexcept {
+    switch (node.kind) {
+    case Kind::Input:
+    case Kind::Gate:
+    case Kind::Output:
+        return node.index < childPlaces_.size() ? childPlaces_[node.index] : SourcePlace{};
+    case Kind::InputPin:
+    case Kind::OutputPin:
+        return node.index < pinPlaces_.size() ? pinPlaces_[node.index] : SourcePlace{};
+    case Kind::Root:
+        break;
+    }
+    return {};
 }
 
 std::uint32_t Document::endPin(std::uint32_t child) const noexcept {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SourcePlaces.h"
+
 namespace quendral {
 
 /// The vocabulary of a network description document. Names are matched exactly as written,
@@ -28,7 +30,9 @@ inline constexpr std::string_view type = "type";
 /// map reads: the root element's `input`, `gate` and `output` children in document order, their
 /// attributes, and each gate's `input` and `output` pins. Every other node (text, comments,
 /// foreign elements, anything nested deeper) is dropped while reading, because none of them can
-/// ever show in the map. The four node operations below are answered from this model.
+/// ever show in the map. The four node operations below are answered from this model. Read with
+/// places (for checking a network), it also keeps where each of its elements stands in the file
+/// and the skipped elements whose names look meant for the map.
 class Document {
 public:
     enum class Kind : std::uint8_t { Root, Input, Gate, Output, InputPin, OutputPin };
@@ -39,11 +43,23 @@ public:
         std::uint32_t index; ///< position in the list of its kind (root children or pins)
     };
 
+    /// What is kept besides the model: with `Places`, where each element stands in the file and
+    /// the elements the map skips although their names look meant (for checking a network).
+    enum class Reading : std::uint8_t { ModelOnly, Places };
+
+    /// An element the map skips although its name looks meant: `Gate`, `OUTPUT`, `n:gate`, or a
+    /// `gate` inside a gate. Kept only when reading with places.
+    struct SkippedElement {
+        std::string name;       ///< as written, with its prefix
+        SourcePlace place;
+        std::uint32_t keptBefore; ///< how many kept elements (root children and pins) precede it
+    };
+
     /// Reads and parses the file at `path`. Throws EDOMParseError when the file cannot be
     /// read or is not well-formed, EOleException when no parser can be created.
-    static Document open(const std::filesystem::path &path);
+    static Document open(const std::filesystem::path &path, Reading reading = Reading::ModelOnly);
     /// Parses a document held in memory; failures as for open().
-    static Document parse(std::string_view bytes);
+    static Document parse(std::string_view bytes, Reading reading = Reading::ModelOnly);
 
     /// The root element.
     Node root() const noexcept { return {Kind::Root, 0}; }
@@ -64,6 +80,14 @@ public:
 
     /// Counts for the curious (tests, benchmarks).
     std::size_t gateCount() const noexcept { return gateCount_; }
+
+    /// Whether the document was read with places.
+    bool hasPlaces() const noexcept { return reading_ == Reading::Places; }
+    /// Where a root child or pin stands: the `<` of its start tag, or for an element from an
+    /// entity the `&` of the outermost reference. Line 0 when read without places.
+    SourcePlace place(Node node) const noexcept;
+    /// The skipped elements that look meant, in document order (empty without places).
+    const std::vector<SkippedElement> &skippedElements() const noexcept { return skipped_; }
 
 private:
     friend class DocumentBuilder;
@@ -117,6 +141,12 @@ private:
     std::deque<Pin> pins_;         ///< all gates' pins, gate after gate
     TextStore texts_;
     std::size_t gateCount_ = 0;
+
+    // Kept only when reading with places.
+    Reading reading_ = Reading::ModelOnly;
+    PlaceList childPlaces_; ///< of children_, index for index
+    PlaceList pinPlaces_;   ///< of pins_, index for index
+    std::vector<SkippedElement> skipped_;
 };
 
 } // namespace quendral

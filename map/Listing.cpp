@@ -114,29 +114,7 @@ private:
         }
     }
 
-    /// Gate indices in listing order: ascending `y` value, equal values in document order.
-    /// A lone gate needs no order, so its `y` is never read as a number.
-    std::vector<std::uint32_t> gateOrder() const {
-        std::vector<std::uint32_t> order(gates_.size());
-        std::iota(order.begin(), order.end(), 0u);
-        if (gates_.size() < 2)
-            return order;
-        std::vector<std::int32_t> values;
-        values.reserve(gates_.size());
-        for (std::uint32_t gate = 0; gate < gates_.size(); ++gate)
-            values.push_back(StrToInt(y(gate))); // the first text that is no number, in document order
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
-        for (auto runStart = order.begin(); runStart != order.end();) {
-            const auto runEnd = std::find_if(runStart, order.end(), [&](std::uint32_t gate) {
-                return values[gate] != values[*runStart];
-            });
-            if (runEnd - runStart > 1)
-                groupIdenticalTexts({runStart, runEnd}, [this](std::uint32_t gate) { return y(gate); });
-            runStart = runEnd;
-        }
-        return order;
-    }
+    std::vector<std::uint32_t> gateOrder() const { return gateListingOrder(document_, gates_); }
 
     /// Gates are listed in sorted order, which jumps around a large document: ask for the
     /// memory of the gates a little ahead so that it has arrived by the time they are listed.
@@ -189,6 +167,66 @@ private:
 
 void listNetwork(const Document &document, LineSink &sink) {
     Listing(document, sink).run();
+}
+
+/// A lone gate needs no order, so its `y` is never read as a number.
+std::vector<std::uint32_t> gateListingOrder(const Document &document,
+                                            std::span<const std::uint32_t> gates) {
+    std::vector<std::uint32_t> order(gates.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (gates.size() < 2)
+        return order;
+    const auto y = [&](std::uint32_t gate) {
+        // present: checked while collecting
+        return *document.attribute(document.child(document.root(), gates[gate]), vocabulary::y);
+    };
+    std::vector<std::int32_t> values;
+    values.reserve(gates.size());
+    for (std::uint32_t gate = 0; gate < gates.size(); ++gate)
+        values.push_back(StrToInt(y(gate))); // the first text that is no number, in document order
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
+    for (auto runStart = order.begin(); runStart != order.end();) {
+        const auto runEnd = std::find_if(runStart, order.end(), [&](std::uint32_t gate) {
+            return values[gate] != values[*runStart];
+        });
+        if (runEnd - runStart > 1)
+            groupIdenticalTexts({runStart, runEnd}, y);
+        runStart = runEnd;
+    }
+    return order;
+}
+
+std::vector<std::uint32_t> gateNumbers(const Document &document) {
+    // The same checks in the same steps as the listing: inputs' ids and gates' `y` first, then
+    // the conversion, then everything listed after it (all of which fail with one message).
+    const Node root = document.root();
+    const std::size_t count = document.childCount(root);
+    std::vector<std::uint32_t> gates;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Node child = document.child(root, i);
+        if (child.kind == Document::Kind::Input)
+            required(document.attribute(child, vocabulary::id));
+        else if (child.kind == Document::Kind::Gate) {
+            required(document.attribute(child, vocabulary::y));
+            gates.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    const auto order = gateListingOrder(document, gates);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Node child = document.child(root, i);
+        if (child.kind == Document::Kind::Output)
+            required(document.attribute(child, vocabulary::id));
+        else if (child.kind == Document::Kind::Gate) {
+            required(document.attribute(child, vocabulary::type));
+            for (std::size_t p = 0, pins = document.childCount(child); p < pins; ++p)
+                required(document.attribute(document.child(child, p), vocabulary::id));
+        }
+    }
+    std::vector<std::uint32_t> numbers(gates.size());
+    for (std::size_t position = 0; position < order.size(); ++position)
+        numbers[order[position]] = static_cast<std::uint32_t>(position + 1);
+    return numbers;
 }
 
 } // namespace quendral

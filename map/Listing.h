@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quendral {
 
@@ -38,5 +41,17 @@ private:
 /// failure stay written. Gates whose `y` texts are identical are each listed once, in document
 /// order among themselves, under consecutive numbers.
 void listNetwork(const Document &document, LineSink &sink);
+
+/// The order in which the map lists gates: `gates` are the positions of the gates among the root's
+/// children in document order, each with a `y`; the result holds indices into `gates`, ascending
+/// `y` value, equal values in document order with identical texts together. Throws EConvertError
+/// for the first `y` in document order that is no whole number (with two or more gates).
+std::vector<std::uint32_t> gateListingOrder(const Document &document,
+                                            std::span<const std::uint32_t> gates);
+
+/// The number the map gives each gate, for the gates in document order, found without listing.
+/// Throws the failure the map would end with: EVariantError when an attribute the map reads is
+/// absent, EConvertError for a `y` that is no whole number (the map's first failure wins).
+std::vector<std::uint32_t> gateNumbers(const Document &document);
 
 } // namespace quendral

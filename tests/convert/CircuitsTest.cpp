@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -34,6 +35,14 @@ Run mapTool(std::vector<std::string_view> arguments) {
     std::ostringstream out, err;
     const int status = cli::run(arguments, out, err);
     return {status, out.str(), err.str()};
+}
+
+/// A converted circuit is a sound network: `quendral-map --check` finds no error in it. Its
+/// warnings (such as inputs nothing reads) are the circuit's own; the summary line shows them.
+void expectNoCheckError(const std::string &document, const std::string &circuit) {
+    const auto check = mapTool({"--check", document});
+    EXPECT_EQ(check.status, 0) << check.out;
+    std::cout << "  " << circuit << ": " << check.err;
 }
 
 /// Counts the netlist's own lines, independently of the converter: assignments are gates.
@@ -92,6 +101,15 @@ INSTANTIATE_TEST_SUITE_P(Iscas85, IscasTest,
                          ::testing::Values("c17", "c432", "c499", "c880", "c1355", "c1908", "c2670",
                                            "c3540", "c5315", "c6288", "c7552"));
 
+TEST_P(IscasTest, CheckFindsNoError) {
+    const quendral::testing::TemporaryFolder folder;
+    const auto document = (folder.path() / (GetParam() + ".xml")).string();
+    const auto converted =
+        convertTool({circuitPath("iscas85", GetParam() + ".bench").string(), document});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    expectNoCheckError(document, GetParam());
+}
+
 TEST(IscasTest, C17ThroughBothToolsGivesTheGoldenMap) {
     const quendral::testing::TemporaryFolder folder;
     const auto document = (folder.path() / "c17.xml").string();
@@ -148,6 +166,7 @@ TEST_P(EpflTest, ConvertsAndMapsEveryGate) {
     EXPECT_EQ(ands, header[4]);
     EXPECT_EQ(inputs, header[1]);
     EXPECT_EQ(outputs, header[3]);
+    expectNoCheckError(document, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Epfl, EpflTest,

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace quendral {
@@ -71,6 +73,101 @@ TEST(CliTest, HelpVersionAndUsage) {
         EXPECT_EQ(wrong.out, "");
         EXPECT_TRUE(wrong.err.starts_with("usage: quendral-map PATH\n"));
     }
+}
+
+TEST(CliTest, CheckPrintsProblemsWithPathAndASummary) {
+    TemporaryFolder folder;
+    const auto file = folder.write("n.xml", "<n>\n<input id=\"a\"/>\n<gate y=\"1\" type=\"T\">"
+                                            "<input id=\"b\"/><output id=\"c\"/></gate>\n</n>\n");
+    const auto run = runCli({"--check", file.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, file.string() + ":2:1: warning: network input \"a\" is read by nothing [unused-input]\n" +
+                           file.string() + ":3:22: error: net \"b\" is read but nothing drives it [undriven-net]\n" +
+                           file.string() + ":3:37: warning: net \"c\" is read by nothing and is no network output [unread-output]\n");
+    EXPECT_EQ(run.err, "quendral-map: 1 error(s), 2 warning(s), 1 gate(s)\n");
+
+    const auto clean = runCli({"--check", testing::sourcePath("examples/network.xml").string()});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "");
+    EXPECT_TRUE(clean.err.starts_with("quendral-map: 0 error(s), 0 warning(s), ")) << clean.err;
+
+    const auto warningsOnly = runCli({"--check", folder.write("w.xml", "<n><input id=\"\"/></n>").string()});
+    EXPECT_EQ(warningsOnly.status, 0);
+    EXPECT_EQ(warningsOnly.err, "quendral-map: 0 error(s), 1 warning(s), 0 gate(s)\n");
+}
+
+TEST(CliTest, CheckOfTheProblemsExampleAsTheReadmeShowsIt) {
+    const auto path = testing::sourcePath("examples/problems.xml").string();
+    const auto run = runCli({"--check", path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, path + ":5:3: warning: network input \"Cin\" is read by nothing [unused-input]\n" +
+                           path + ":13:5: error: net \"Carry\" is read but nothing drives it [undriven-net]\n" +
+                           path + ":16:3: warning: <Gate> is skipped: names are matched exactly [ignored-element]\n");
+    EXPECT_EQ(run.err, "quendral-map: 1 error(s), 2 warning(s), 2 gate(s)\n");
+    const auto nets = runCli({"--nets", testing::sourcePath("examples/network.xml").string()});
+    EXPECT_EQ(nets.out, "A\tinput\tgate 2\nB\tinput\tgate 2\nC\tgate 2\tgate 1\nD\tgate 1\toutput\n");
+}
+
+TEST(CliTest, ChecksAndNetsFailToOpenLikeTheMap) {
+    TemporaryFolder folder;
+    const auto broken = folder.write("broken.xml", "<n>\n<gate>\n</n>");
+    for (std::string_view option : {"--check", "--nets"}) {
+        const auto run = runCli({option, broken.string()});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "quendral-map: Opening and ending tag mismatch: gate line 2 and n\n"
+                           "Line: 3\n</n>\n");
+    }
+}
+
+TEST(CliTest, NetsPrintTheCrossReferenceOrFailAsTheMapWould) {
+    const auto sample = runCli({"--nets", testing::sourcePath("examples/network.xml").string()});
+    EXPECT_EQ(sample.status, 0);
+    EXPECT_NE(sample.out, "");
+    EXPECT_EQ(sample.err, "");
+
+    TemporaryFolder folder;
+    const auto file = folder.write("n.xml", R"(<n><input id="A"/><gate y="1"/><gate y="z"/></n>)");
+    const auto run = runCli({"--nets", file.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "quendral-map: 'z' is not a valid integer value\n");
+}
+
+TEST(CliTest, HelpNamesEveryCodeAndExitStatus) {
+    const auto help = runCli({"--help"});
+    for (std::string_view code : {"missing-attribute", "bad-y", "same-y", "undriven-net",
+                                  "multiple-drivers", "unused-input", "unread-output",
+                                  "combinational-loop", "ignored-element", "empty-id"})
+        EXPECT_NE(help.out.find(code), std::string::npos) << code;
+    EXPECT_NE(help.out.find("\n  3  the output could not be written\n"), std::string::npos);
+}
+
+/// Runs the real program with its standard output on /dev/full; its exit status and stderr.
+CliRun runIntoFullDevice(const std::string &arguments) {
+    TemporaryFolder folder;
+    const auto errors = folder.path() / "err.txt";
+    const int status = std::system((std::string(QUENDRAL_MAP_EXECUTABLE) + " " + arguments +
+                                    " >/dev/full 2>'" + errors.string() + "'")
+                                       .c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", testing::readFile(errors)};
+}
+
+TEST(CliTest, AFailedWriteEndsWithStatusThree) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    const std::string sample = "'" + testing::sourcePath("examples/network.xml").string() + "'";
+    for (const std::string &arguments : {sample, "--nets " + sample}) {
+        const auto run = runIntoFullDevice(arguments);
+        EXPECT_EQ(run.status, 3) << arguments;
+        EXPECT_EQ(run.err, "quendral-map: cannot write the map: No space left on device\n") << arguments;
+    }
+    TemporaryFolder folder;
+    const auto bad = folder.write("bad.xml", "<n><input/></n>");
+    const auto check = runIntoFullDevice("--check '" + bad.string() + "'");
+    EXPECT_EQ(check.status, 3);
+    EXPECT_EQ(check.err, "quendral-map: cannot write the map: No space left on device\n"
+                         "quendral-map: 1 error(s), 0 warning(s), 0 gate(s)\n");
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 #include "FuzzEntries.h"
 
+#include "Check.h"
 #include "Convert.h"
 #include "Document.h"
 #include "Failure.h"
 #include "Listing.h"
+#include "Nets.h"
 #include "Readers.h"
 
 #include <algorithm>
 #include <limits>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace quendral::fuzz {
@@ -186,6 +189,81 @@ std::string compareWithLiteralListing(const Document &document, std::vector<std:
            escaped(literal.failureMessage);
 }
 
+/// Checks --check and --nets on a document the map has opened: the same reading with places,
+/// problems with places in document order, an error wherever the map fails, and a net
+/// cross-reference that fails exactly as the map does. `mapFailure` is the map's failure, if any.
+std::string checkOtherModes(std::string_view bytes, const Document &plain, const Failure *mapFailure) {
+    std::optional<Document> document;
+    try {
+        document = Document::parse(bytes, Document::Reading::Places);
+    } catch (const Failure &failure) {
+        // Skipped elements count towards the entity limit only when read with places.
+        if (std::string_view(failure.what()).starts_with("Maximum entity amplification"))
+            return {};
+        return "reading with places fails where the map's reading does not: " + escaped(failure.what());
+    }
+    if (document->gateCount() != plain.gateCount() ||
+        document->childCount(document->root()) != plain.childCount(plain.root()))
+        return "reading with places gives another model";
+    SourcePlace previous{1, 1};
+    const auto inOrder = [&](SourcePlace place) {
+        const bool ordered = place.line > 0 && place.column > 0 &&
+                             std::pair(place.line, place.column) >= std::pair(previous.line, previous.column);
+        previous = place;
+        return ordered;
+    };
+    const Node root = document->root();
+    for (std::size_t i = 0, count = document->childCount(root); i < count; ++i) {
+        const Node child = document->child(root, i);
+        if (!inOrder(document->place(child)))
+            return "place of root child " + std::to_string(i) + " out of order";
+        for (std::size_t p = 0, pins = document->childCount(child); p < pins; ++p)
+            if (!inOrder(document->place(document->child(child, p))))
+                return "place of a pin of root child " + std::to_string(i) + " out of order";
+    }
+    const auto problems = checkNetwork(*document);
+    bool mapErrorFound = false;
+    for (const Problem &problem : problems) {
+        if (problem.place.line == 0 || problem.place.column == 0)
+            return "problem without a place: " + escaped(problem.text);
+        if (problem.severity == Problem::Severity::Error)
+            mapErrorFound |= problem.code == problemCode::missingAttribute || problem.code == problemCode::badY;
+    }
+    if (mapFailure != nullptr && !mapErrorFound)
+        return "the map fails but --check finds no missing attribute or bad y";
+    if (mapFailure == nullptr && mapErrorFound)
+        return "--check finds an error the map does not fail on";
+
+    LinesSink nets;
+    try {
+        writeNetCrossReference(plain, nets);
+    } catch (const Failure &failure) {
+        if (mapFailure == nullptr)
+            return "--nets fails where the map does not: " + escaped(failure.what());
+        if (failure.kind() != mapFailure->kind() || std::string_view(failure.what()) != mapFailure->what())
+            return "--nets fails otherwise than the map: " + escaped(failure.what());
+        if (!nets.lines.empty())
+            return "--nets printed lines before failing";
+        return {};
+    }
+    if (mapFailure != nullptr)
+        return "--nets does not fail where the map does";
+    NetNumbers numbers;
+    for (std::size_t i = 0, count = plain.childCount(plain.root()); i < count; ++i) {
+        const Node child = plain.child(plain.root(), i);
+        numbers.netOf(plain, child);
+        for (std::size_t p = 0, pins = plain.childCount(child); p < pins; ++p)
+            numbers.netOf(plain, plain.child(child, p));
+    }
+    if (nets.lines.size() != numbers.count())
+        return "--nets prints " + std::to_string(nets.lines.size()) + " lines for " +
+               std::to_string(numbers.count()) + " nets";
+    for (const std::string &line : nets.lines)
+        if (std::count(line.begin(), line.end(), '\t') != 2 || line.find('\n') != std::string::npos)
+            return "--nets line not of three fields: " + escaped(line);
+    return {};
+}
+
 } // namespace
 
 Result openAndList(std::string_view bytes) {
@@ -206,6 +284,8 @@ Result openAndList(std::string_view bytes) {
         if (auto problem = compareWithLiteralListing(*document, sink.lines, &failure);
             !problem.empty())
             return {Outcome::ListingFailed, std::move(problem)};
+        if (auto problem = checkOtherModes(bytes, *document, &failure); !problem.empty())
+            return {Outcome::ListingFailed, std::move(problem)};
         const std::string_view message = failure.what();
         if (failure.kind() == "EVariantError") {
             if (message != "Invalid variant type conversion")
@@ -220,7 +300,9 @@ Result openAndList(std::string_view bytes) {
         }
         return {Outcome::ListingFailed, {}};
     }
-    return {Outcome::Listed, compareWithLiteralListing(*document, sink.lines, nullptr)};
+    if (auto problem = compareWithLiteralListing(*document, sink.lines, nullptr); !problem.empty())
+        return {Outcome::Listed, std::move(problem)};
+    return {Outcome::Listed, checkOtherModes(bytes, *document, nullptr)};
 }
 
 std::optional<std::int32_t> modelStrToInt(std::string_view text) {

@@ -21,7 +21,9 @@ struct Result {
 
 /// Parses `bytes` as a network description document and lists it. Where no two gates share a
 /// `y` text, the lines and the failure must equal those of the listing done the literal,
-/// quadratic way. Only quendral::Failure is caught; anything else escapes.
+/// quadratic way. Then checks the network (places in document order, an error wherever the map
+/// fails) and writes its net cross-reference (failing exactly as the map does).
+/// Only quendral::Failure is caught; anything else escapes.
 Result openAndList(std::string_view bytes);
 
 /// The conversion rules of `y`, written afresh from their description rather than from

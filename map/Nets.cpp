@@ -1,0 +1,196 @@
+#include "Nets.h"
+
+#include "Listing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+
+namespace quendral {
+
+using Kind = Document::Kind;
+using Node = Document::Node;
+
+namespace {
+
+constexpr std::uint32_t freeSlot = ~std::uint32_t{0};
+
+} // namespace
+
+std::uint64_t NetNumbers::hashOf(std::string_view id) noexcept {
+    return std::hash<std::string_view>{}(id);
+}
+
+NetNumbers::NetNumbers(std::size_t expected) : slots_(std::size_t{1} << initialNetBits, freeSlot) {
+    // Sized once from the start rather than grown step by step.
+    while (10 * expected > 7 * slots_.size() && netBits_ < 31)
+        slots_.assign(std::size_t{1} << ++netBits_, freeSlot);
+}
+
+// The table holds at most 70 % of its slots, so a net number fits in netBits_ bits; the bits
+// above it carry hash bits. Past 2^32 slots nothing would be left for them, and no document
+// comes near that.
+std::uint32_t NetNumbers::number(std::string_view id, std::uint64_t hash) {
+    if (id.empty())
+        return noNet;
+    if (10 * (count() + 1) > 7 * slots_.size())
+        grow();
+    const std::uint32_t netMask = netBits_ >= 32 ? ~0u : (1u << netBits_) - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32) & ~netMask;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t entry = slots_[slot];
+        if (entry == freeSlot) {
+            const auto net = static_cast<std::uint32_t>(count());
+            slots_[slot] = tag | net;
+            ids_.emplace_back(id);
+            return net;
+        }
+        const std::uint32_t net = entry & netMask;
+        if ((entry & ~netMask) == tag && this->id(net) == id)
+            return net;
+    }
+}
+
+void NetNumbers::grow() {
+    ++netBits_;
+    std::vector<std::uint32_t> slots(std::size_t{1} << netBits_, freeSlot);
+    const std::uint32_t netMask = netBits_ >= 32 ? ~0u : (1u << netBits_) - 1;
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t net = 0; net < count(); ++net) {
+        const std::uint64_t hash = hashOf(id(net));
+        std::size_t slot = hash & mask;
+        while (slots[slot] != freeSlot)
+            slot = (slot + 1) & mask;
+        slots[slot] = (static_cast<std::uint32_t>(hash >> 32) & ~netMask) | net;
+    }
+    slots_.swap(slots);
+}
+
+void NetNumbers::stopNumbering() {
+    std::vector<std::uint32_t>().swap(slots_);
+}
+
+std::string escapedId(std::string_view text, bool carriageReturn) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        if (c == '\t')
+            result += "\\t";
+        else if (c == '\n')
+            result += "\\n";
+        else if (c == '\\')
+            result += "\\\\";
+        else if (c == '\r' && carriageReturn)
+            result += "\\r";
+        else
+            result += c;
+    }
+    return result;
+}
+
+namespace {
+
+/// Entries per net, in document order: a table of lists kept in two flat arrays.
+struct NetLists {
+    std::vector<std::uint32_t> start; ///< net n's entries are entries[start[n], start[n + 1])
+    std::vector<std::uint32_t> entries;
+};
+
+constexpr std::uint32_t inputEntry = 0, outputEntry = 1; ///< a gate N is N + 1
+
+} // namespace
+
+void writeNetCrossReference(const Document &document, LineSink &sink) {
+    const std::vector<std::uint32_t> numbers = gateNumbers(document); // fails before any line
+
+    // Two rounds over the document in its order: the first numbers the nets and counts each
+    // net's entries, the second places them, so each list is in document order.
+    const Node root = document.root();
+    const std::size_t count = document.childCount(root);
+    const auto visit = [&](auto &&each) {
+        std::uint32_t gate = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Node child = document.child(root, i);
+            if (child.kind == Kind::Input)
+                each(child, false, inputEntry);
+            else if (child.kind == Kind::Output)
+                each(child, true, outputEntry);
+            else if (child.kind == Kind::Gate) {
+                const std::uint32_t entry = numbers[gate++] + 1;
+                for (std::size_t p = 0, pins = document.childCount(child); p < pins; ++p) {
+                    const Node pin = document.child(child, p);
+                    each(pin, pin.kind == Kind::InputPin, entry);
+                }
+            }
+        }
+    };
+    // Most networks have about as many nets as root children (gates, inputs and outputs).
+    NetNumbers nets(document.childCount(document.root()));
+    std::vector<std::uint32_t> occurrenceNets; // the net of each element, in document order
+    std::vector<std::uint32_t> driverCounts, readerCounts;
+    visit([&](Node node, bool reads, std::uint32_t) {
+        const std::uint32_t net = nets.netOf(document, node);
+        occurrenceNets.push_back(net);
+        if (net == NetNumbers::noNet)
+            return;
+        if (net == driverCounts.size()) {
+            driverCounts.push_back(0);
+            readerCounts.push_back(0);
+        }
+        ++(reads ? readerCounts : driverCounts)[net];
+    });
+    nets.stopNumbering();
+    const std::size_t netCount = nets.count();
+    NetLists drivers, readers;
+    for (auto [lists, counts] : {std::pair{&drivers, &driverCounts}, std::pair{&readers, &readerCounts}}) {
+        lists->start.resize(netCount + 1);
+        std::uint32_t sum = 0;
+        for (std::size_t net = 0; net < netCount; ++net) {
+            lists->start[net] = sum;
+            sum += (*counts)[net];
+        }
+        lists->start[netCount] = sum;
+        lists->entries.resize(sum);
+        std::vector<std::uint32_t>().swap(*counts);
+        counts->assign(lists->start.begin(), lists->start.end() - 1); // where the next entry goes
+    }
+    std::size_t occurrence = 0;
+    visit([&](Node, bool reads, std::uint32_t entry) {
+        const std::uint32_t net = occurrenceNets[occurrence++];
+        if (net != NetNumbers::noNet)
+            (reads ? readers : drivers).entries[(reads ? readerCounts : driverCounts)[net]++] = entry;
+    });
+    std::vector<std::uint32_t>().swap(occurrenceNets);
+
+    std::string line;
+    const auto appendList = [&](const NetLists &lists, std::uint32_t net) {
+        const std::uint32_t first = lists.start[net], end = lists.start[net + 1];
+        if (first == end)
+            line += '-';
+        for (std::uint32_t e = first; e < end; ++e) {
+            if (e != first)
+                line += ", ";
+            const std::uint32_t entry = lists.entries[e];
+            if (entry == inputEntry)
+                line += vocabulary::input;
+            else if (entry == outputEntry)
+                line += vocabulary::output;
+            else {
+                char digits[16];
+                line += "gate ";
+                line.append(digits, std::to_chars(std::begin(digits), std::end(digits), entry - 1).ptr);
+            }
+        }
+    };
+    for (std::uint32_t net = 0; net < netCount; ++net) {
+        line = escapedId(nets.id(net));
+        line += '\t';
+        appendList(drivers, net);
+        line += '\t';
+        appendList(readers, net);
+        sink.appendLine(line);
+    }
+}
+
+} // namespace quendral
