@@ -75,6 +75,14 @@ void SourcePlaceTracker::received(const char *bytes, std::size_t count) {
     pending_.append(bytes, count);
 }
 
+// Where a decoded character came from in the file, and which encoding decoded it, is known only
+// to the parser's input buffer: libxml2 offers no public call for either (xmlByteConsumed answers
+// for the parser's current place only, and is itself deprecated from 2.14 on). The members read
+// here are marked deprecated from 2.14 on but are still there and still filled in 2.15; the places
+// tests run against both 2.9 and 2.15.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
 void SourcePlaceTracker::chooseEncoding(const xmlParserInput &input) {
     const xmlCharEncodingHandler *handler = input.buf != nullptr ? input.buf->encoder : nullptr;
     const std::string name = upperCase(handler != nullptr ? handler->name : nullptr);
@@ -129,6 +137,8 @@ std::uint64_t SourcePlaceTracker::rawOffset(const xmlParserInput &input,
     }
     return buffer->rawconsumed >= after ? buffer->rawconsumed - after : 0;
 }
+
+#pragma GCC diagnostic pop
 
 void SourcePlaceTracker::count(std::uint32_t character) {
     if (character == '\n') {
