@@ -15,6 +15,8 @@ void PrintTo(const SourcePlace &place, std::ostream *out) {
 
 namespace {
 
+using testing::utf16;
+
 std::vector<SourcePlace> placesOfRootChildren(const std::string &bytes) {
     const Document document = Document::parse(bytes, Document::Reading::Places);
     std::vector<SourcePlace> places;
@@ -41,16 +43,6 @@ std::string utf8(std::u16string_view text) {
             bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
             bytes += static_cast<char>(0x80 | (c & 0x3F));
         }
-    }
-    return bytes;
-}
-
-std::string utf16(std::u16string_view text, bool bigEndian) {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
     }
     return bytes;
 }

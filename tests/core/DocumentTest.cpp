@@ -10,6 +10,7 @@ namespace quendral {
 namespace {
 
 using testing::TemporaryFolder;
+using testing::utf16;
 
 TEST(DocumentTest, AnswersTheFourNodeOperations) {
     const Document document = Document::parse(
@@ -62,16 +63,6 @@ TEST_P(EncodingTest, AttributeTextsArriveAsUtf8) {
     const Document document = Document::parse(GetParam().bytes);
     const auto input = document.child(document.root(), 0);
     EXPECT_EQ(document.attribute(input, "id"), "žluťoučký kůň");
-}
-
-std::string utf16(std::u16string_view text, bool bigEndian) {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
 }
 
 const EncodingCase encodingCases[] = {

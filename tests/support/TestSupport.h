@@ -39,6 +39,9 @@ private:
 
 std::string readFile(const std::filesystem::path &path);
 
+/// `text` as UTF-16 bytes behind a byte order mark, big- or little-endian.
+std::string utf16(std::u16string_view text, bool bigEndian);
+
 /// Path of a file in the source tree.
 inline std::filesystem::path sourcePath(std::string_view relative) {
     return std::filesystem::path(QUENDRAL_SOURCE_DIR) / relative;
