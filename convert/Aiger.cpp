@@ -331,7 +331,7 @@ private:
                      "symbol '" + outputSymbols_[o] + "' is given twice");
         }
         for (std::size_t k = 1; k < nodes; ++k) {
-            const std::string base = "n" + std::to_string(variableOf[k]);
+            const std::string base = std::string("n").append(std::to_string(variableOf[k]));
             if (!network.hasName(net[k]))
                 network.nameGenerated(net[k], base);
             if (negationUsed[k])

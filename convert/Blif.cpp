@@ -263,7 +263,7 @@ private:
         } else if (name == ".latch" || name == ".mlatch") {
             fail("latches are not supported: only combinational networks can be converted");
         } else if (name == ".exdc" || name == ".search" || name == ".start_kiss") {
-            fail("'" + std::string(name) + "' is not supported");
+            fail(std::string("'").append(name).append("' is not supported"));
         } else if (!ignoredCommands.contains(name)) {
             fail("unknown BLIF command '" + std::string(name) + "'");
         }

@@ -391,7 +391,7 @@ Network build(Collector &collected) {
     for (NetId net = 0; net < network.netCount(); ++net)
         if (!network.hasName(net)) {
             if (bitOfNet[net] != UINT64_MAX)
-                network.nameGenerated(net, "n" + std::to_string(bitOfNet[net]));
+                network.nameGenerated(net, std::string("n").append(std::to_string(bitOfNet[net])));
             else
                 network.nameGenerated(net,
                                       net == constant[0] && constantUsed[0] ? "const0" : "const1");

@@ -22,7 +22,7 @@ int run(const std::string &commandLine) {
 }
 
 std::string quoted(const std::filesystem::path &path) {
-    return "'" + path.string() + "'";
+    return std::string("'").append(path.string()).append("'");
 }
 
 TEST(ToolsTest, ConvertThenMapPrintTheGoldenMap) {

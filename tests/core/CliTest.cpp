@@ -156,7 +156,8 @@ CliRun runIntoFullDevice(const std::string &arguments) {
 TEST(CliTest, AFailedWriteEndsWithStatusThree) {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
-    const std::string sample = "'" + testing::sourcePath("examples/network.xml").string() + "'";
+    const std::string sample =
+        std::string("'").append(testing::sourcePath("examples/network.xml").string()).append("'");
     for (const std::string &arguments : {sample, "--nets " + sample}) {
         const auto run = runIntoFullDevice(arguments);
         EXPECT_EQ(run.status, 3) << arguments;
