@@ -21,7 +21,8 @@ constexpr std::string_view usage =
     "output has a long name, so that about every tenth line of the map is a long one.\n";
 
 /// Appended to the names of the gates that --wide makes long: words, so a pane can wrap them.
-constexpr std::string_view wideSuffix = "_výstup hradla s dlouhým názvem, který se do úzkého panelu nevejde";
+constexpr std::string_view wideSuffix =
+    "_výstup hradla s dlouhým názvem, který se do úzkého panelu nevejde";
 
 /// splitmix64: small, fast and the same on every platform, unlike the standard distributions.
 class Random {

@@ -43,8 +43,18 @@ std::string_view elementName(Node node) {
 
 /// The kinds of problem in the order in which problems at one element are reported.
 enum class Code : std::uint8_t {
-    MissingId, MissingY, MissingType, BadY, SameY, UndrivenNet, MultipleDrivers, UnusedInput,
-    UnreadOutput, CombinationalLoop, IgnoredElement, EmptyId
+    MissingId,
+    MissingY,
+    MissingType,
+    BadY,
+    SameY,
+    UndrivenNet,
+    MultipleDrivers,
+    UnusedInput,
+    UnreadOutput,
+    CombinationalLoop,
+    IgnoredElement,
+    EmptyId
 };
 
 /// Finds the problems. Elements are known by their ordinal, their position among the kept
@@ -52,7 +62,8 @@ enum class Code : std::uint8_t {
 /// written out only when reported.
 class Checker {
 public:
-    explicit Checker(const Document &document) : document_(document), nets_(document.childCount(document.root())) {}
+    explicit Checker(const Document &document)
+        : document_(document), nets_(document.childCount(document.root())) {}
 
     void run(const std::function<void(const Problem &)> &report) {
         readElements();
@@ -64,8 +75,9 @@ public:
             found_.push_back({i, 0, Code::IgnoredElement});
         // Skipped elements sort before the kept element that follows them.
         const auto key = [&](const Found &found) {
-            return found.code == Code::IgnoredElement ? 2 * std::uint64_t{skipped[found.subject].keptBefore}
-                                                      : 2 * std::uint64_t{found.subject} + 1;
+            return found.code == Code::IgnoredElement
+                       ? 2 * std::uint64_t{skipped[found.subject].keptBefore}
+                       : 2 * std::uint64_t{found.subject} + 1;
         };
         std::stable_sort(found_.begin(), found_.end(), [&](const Found &a, const Found &b) {
             return std::pair(key(a), a.code) < std::pair(key(b), b.code);
@@ -112,13 +124,15 @@ private:
         switch (found.code) {
         case Code::MissingId:
             return error(problemCode::missingAttribute,
-                         std::string(elementName(nodeOf(found.subject))) + " has no \"id\" attribute");
+                         std::string(elementName(nodeOf(found.subject))) +
+                             " has no \"id\" attribute");
         case Code::MissingY:
             return error(problemCode::missingAttribute, "<gate> has no \"y\" attribute");
         case Code::MissingType:
             return error(problemCode::missingAttribute, "<gate> has no \"type\" attribute");
         case Code::BadY:
-            return error(problemCode::badY, "gate y " + quoted(yOf(found.subject)) + " is not a whole number");
+            return error(problemCode::badY,
+                         "gate y " + quoted(yOf(found.subject)) + " is not a whole number");
         case Code::SameY:
             return warning(problemCode::sameY, "gate y " + quoted(yOf(found.subject)) +
                                                    " has the same value as the gate at " +
@@ -134,10 +148,12 @@ private:
             return warning(problemCode::unusedInput,
                            "network input " + quoted(idOf(found.subject)) + " is read by nothing");
         case Code::UnreadOutput:
-            return warning(problemCode::unreadOutput, "net " + quoted(idOf(found.subject)) +
-                                                          " is read by nothing and is no network output");
+            return warning(problemCode::unreadOutput,
+                           "net " + quoted(idOf(found.subject)) +
+                               " is read by nothing and is no network output");
         case Code::CombinationalLoop:
-            return error(problemCode::combinationalLoop, "gates form a loop: " + loops_[found.other]);
+            return error(problemCode::combinationalLoop,
+                         "gates form a loop: " + loops_[found.other]);
         case Code::IgnoredElement: {
             const auto &skipped = document_.skippedElements()[found.subject];
             return {skipped.place, Severity::Warning,
@@ -145,8 +161,8 @@ private:
                     problemCode::ignoredElement};
         }
         case Code::EmptyId:
-            return warning(problemCode::emptyId,
-                           std::string(elementName(nodeOf(found.subject))) + " has an empty \"id\"");
+            return warning(problemCode::emptyId, std::string(elementName(nodeOf(found.subject))) +
+                                                     " has an empty \"id\"");
         }
         return {};
     }
@@ -236,7 +252,8 @@ private:
         nets_.stopNumbering();
     }
 
-    /// After the loops, when their memory is given back: gates whose `y` has an earlier gate's value.
+    /// After the loops, when their memory is given back: gates whose `y` has an earlier gate's
+    /// value.
     void reportSameY() {
         if (document_.gateCount() < 2)
             return;
@@ -258,7 +275,8 @@ private:
             if (yValues[i].first != yValues[first].first)
                 first = i;
             else
-                note(gateOrdinals_[yValues[i].second], Code::SameY, gateOrdinals_[yValues[first].second]);
+                note(gateOrdinals_[yValues[i].second], Code::SameY,
+                     gateOrdinals_[yValues[first].second]);
         }
     }
 
@@ -317,7 +335,8 @@ private:
             ++position;
             return driverGates_[at];
         }
-        for (std::uint32_t at = gateFirstPin_[node] + position; at < gateFirstPin_[node + 1]; ++at) {
+        for (std::uint32_t at = gateFirstPin_[node] + position; at < gateFirstPin_[node + 1];
+             ++at) {
             ++position;
             const std::uint32_t net = pinNets_[at];
             if (net != noNet && (net & readBit) != 0)
@@ -409,7 +428,8 @@ private:
                 continue;
             cyclic[id] = false; // one report per set, at its first gate
             loops_.push_back(shortestCycle(gate, set, visited, queue));
-            note(gateOrdinals_[gate], Code::CombinationalLoop, static_cast<std::uint32_t>(loops_.size() - 1));
+            note(gateOrdinals_[gate], Code::CombinationalLoop,
+                 static_cast<std::uint32_t>(loops_.size() - 1));
         }
     }
 
@@ -454,7 +474,7 @@ private:
 
     const Document &document_;
     NetNumbers nets_;
-    std::deque<Found> found_; ///< grows without copying; sorted once
+    std::deque<Found> found_;                  ///< grows without copying; sorted once
     std::vector<std::string> loops_;           ///< the text of each loop found
     std::vector<std::uint32_t> childOrdinals_; ///< of each root child
     std::vector<std::uint32_t> gateOrdinals_;  ///< of each gate

@@ -14,9 +14,9 @@ namespace quendral {
 struct Problem {
     enum class Severity : std::uint8_t { Error, Warning };
 
-    SourcePlace place;  ///< of the element that carries it
+    SourcePlace place; ///< of the element that carries it
     Severity severity;
-    std::string text;   ///< what is wrong, ids and texts quoted as written
+    std::string text;      ///< what is wrong, ids and texts quoted as written
     std::string_view code; ///< the stable name of the kind of problem, e.g. "undriven-net"
 };
 

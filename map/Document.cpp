@@ -15,8 +15,8 @@
 #include <limits>
 #include <mutex>
 #include <new>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace quendral {
 
@@ -161,13 +161,13 @@ std::string_view currentSourceLine(const xmlParserCtxt *parser) {
     const auto lineStart = before.find_last_of("\r\n");
     const auto startOffset = lineStart == std::string_view::npos ? 0 : lineStart + 1;
     const auto lineEnd = after.find_first_of("\r\n");
-    return std::string_view(base + startOffset, (current - base) - startOffset +
-                                                    std::min(lineEnd, after.size()));
+    return std::string_view(base + startOffset,
+                            (current - base) - startOffset + std::min(lineEnd, after.size()));
 }
 
 /// The start of a source line as valid UTF-8: bytes that are not part of a valid character
-/// (the text of a document in a broken encoding) and NULs become U+FFFD. The message shows at most 40
-/// characters of it, which never take more than 160 bytes.
+/// (the text of a document in a broken encoding) and NULs become U+FFFD. The message shows at most
+/// 40 characters of it, which never take more than 160 bytes.
 std::string sourceExcerpt(std::string_view line) {
     line = line.substr(0, 160);
     std::string excerpt;
@@ -255,8 +255,8 @@ private:
     enum class CallbackFailure : std::uint8_t { None, OutOfMemory, Other };
     CallbackFailure callbackFailure_ = CallbackFailure::None;
     long callbackFailureLine_ = 0;
-    std::uint64_t bytesRead_ = 0; ///< of the document so far
-    std::uint64_t bytesKept_ = 0; ///< of the model so far
+    std::uint64_t bytesRead_ = 0;                ///< of the document so far
+    std::uint64_t bytesKept_ = 0;                ///< of the model so far
     std::unique_ptr<SourcePlaceTracker> places_; ///< only when reading with places
 };
 
@@ -334,8 +334,8 @@ Document DocumentBuilder::build() {
         throw EDOMParseError(parseErrorMessage("Out of memory while reading the document",
                                                callbackFailureLine_, {}));
     if (callbackFailure_ == CallbackFailure::Other)
-        throw EDOMParseError(parseErrorMessage("The document could not be read",
-                                               callbackFailureLine_, {}));
+        throw EDOMParseError(
+            parseErrorMessage("The document could not be read", callbackFailureLine_, {}));
     if (!wellFormed || depth_ != 0 || document_.rootName_.empty())
         throwParseError();
     return std::move(document_);
@@ -353,8 +353,7 @@ void DocumentBuilder::throwParseError() const {
 /// exception unwinding through its frames would skip its clean-up. A failure is only recorded
 /// (nothing may be allocated while memory may be what ran out) and, where the parser is in a
 /// state to take it, stops the parse.
-template <typename Action>
-void DocumentBuilder::shielded(Action &&action, bool mayStop) noexcept {
+template <typename Action> void DocumentBuilder::shielded(Action &&action, bool mayStop) noexcept {
     CallbackFailure failure = CallbackFailure::None;
     try {
         std::forward<Action>(action)();
@@ -507,7 +506,8 @@ void DocumentBuilder::startRootChild(std::string_view name, Attributes attribute
     } else if (name == vocabulary::gate) {
         openGate_ = static_cast<std::uint32_t>(document_.children_.size());
         const auto y = attributes.find(*this, vocabulary::y);
-        document_.children_.push_back({y, attributes.find(*this, vocabulary::type), firstPin, Kind::Gate});
+        document_.children_.push_back(
+            {y, attributes.find(*this, vocabulary::type), firstPin, Kind::Gate});
         ++document_.gateCount_;
         grewBy(sizeof(Document::Element));
     }
@@ -651,7 +651,8 @@ std::optional<std::string_view> Document::attribute(Node node,
     case Kind::Gate:
         if (attributeName == vocabulary::y)
             return text(children_[node.index].first);
-        return attributeName == vocabulary::type ? text(children_[node.index].second) : std::nullopt;
+        return attributeName == vocabulary::type ? text(children_[node.index].second)
+                                                 : std::nullopt;
     case Kind::InputPin:
     case Kind::OutputPin:
         return attributeName == vocabulary::id ? text(pins_[node.index].id) : std::nullopt;

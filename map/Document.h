@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +50,7 @@ public:
     /// An element the map skips although its name looks meant: `Gate`, `OUTPUT`, `n:gate`, or a
     /// `gate` inside a gate. Kept only when reading with places.
     struct SkippedElement {
-        std::string name;       ///< as written, with its prefix
+        std::string name; ///< as written, with its prefix
         SourcePlace place;
         std::uint32_t keptBefore; ///< how many kept elements (root children and pins) precede it
     };
@@ -70,11 +70,13 @@ public:
     /// The element's name as written ("input", "gate" or "output" for every child).
     std::string_view name(Node node) const noexcept;
     /// Attribute value by name as UTF-8, or nothing when the element has no such attribute.
-    std::optional<std::string_view> attribute(Node node, std::string_view attributeName) const noexcept;
+    std::optional<std::string_view> attribute(Node node,
+                                              std::string_view attributeName) const noexcept;
 
     /// Hints that a child of the root will be read soon: stage 1 fetches the element at
-    /// `position`, stage 2 (once the element has arrived) its pins and texts. Listing gates in sorted order jumps all
-    /// over a large document; fetching ahead hides most of the memory latency.
+    /// `position`, stage 2 (once the element has arrived) its pins and texts. Listing gates in
+    /// sorted order jumps all over a large document; fetching ahead hides most of the memory
+    /// latency.
     void prefetchChild(std::size_t position) const noexcept;
     void prefetchContents(Node node) const noexcept;
 
@@ -119,8 +121,8 @@ private:
 
     /// An `input`, `gate` or `output` child of the root.
     struct Element {
-        Text first;  ///< `id` of inputs and outputs; `y` of gates
-        Text second; ///< `type` of gates
+        Text first;                 ///< `id` of inputs and outputs; `y` of gates
+        Text second;                ///< `type` of gates
         std::uint32_t firstPin = 0; ///< pins up to the next element's firstPin are this gate's
         Kind kind = Kind::Input;
     };

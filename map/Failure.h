@@ -14,11 +14,11 @@ public:
     virtual std::string_view kind() const noexcept = 0;
 };
 
-#define QUENDRAL_FAILURE_KIND(Name)                                                               \
-    class Name final : public Failure {                                                           \
+#define QUENDRAL_FAILURE_KIND(Name)                                                                \
+    class Name final : public Failure {                                                            \
     public:                                                                                        \
         using Failure::Failure;                                                                    \
-        std::string_view kind() const noexcept override { return #Name; }                        \
+        std::string_view kind() const noexcept override { return #Name; }                          \
     }
 
 /// The document could not be read or is not well-formed XML.

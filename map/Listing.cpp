@@ -63,8 +63,7 @@ std::string_view required(std::optional<std::string_view> value) {
 /// Puts gates of one run of equal `y` values into listing order: gates with identical `y` texts
 /// together, each group where its first gate stands, document order within a group. The run
 /// arrives in document order.
-template <typename TextOf>
-void groupIdenticalTexts(std::span<std::uint32_t> run, TextOf ys) {
+template <typename TextOf> void groupIdenticalTexts(std::span<std::uint32_t> run, TextOf ys) {
     std::vector<std::uint32_t> byText(run.begin(), run.end());
     std::stable_sort(byText.begin(), byText.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return ys(a) < ys(b); });
@@ -152,9 +151,12 @@ private:
         }
     }
 
-    Node gateNode(std::uint32_t gate) const { return document_.child(document_.root(), gates_[gate]); }
+    Node gateNode(std::uint32_t gate) const {
+        return document_.child(document_.root(), gates_[gate]);
+    }
     std::string_view y(std::uint32_t gate) const {
-        return *document_.attribute(gateNode(gate), vocabulary::y); // present: checked while collecting
+        return *document_.attribute(gateNode(gate),
+                                    vocabulary::y); // present: checked while collecting
     }
 
     const Document &document_;

@@ -143,7 +143,8 @@ void writeNetCrossReference(const Document &document, LineSink &sink) {
     nets.stopNumbering();
     const std::size_t netCount = nets.count();
     NetLists drivers, readers;
-    for (auto [lists, counts] : {std::pair{&drivers, &driverCounts}, std::pair{&readers, &readerCounts}}) {
+    for (auto [lists, counts] :
+         {std::pair{&drivers, &driverCounts}, std::pair{&readers, &readerCounts}}) {
         lists->start.resize(netCount + 1);
         std::uint32_t sum = 0;
         for (std::size_t net = 0; net < netCount; ++net) {
@@ -159,7 +160,8 @@ void writeNetCrossReference(const Document &document, LineSink &sink) {
     visit([&](Node, bool reads, std::uint32_t entry) {
         const std::uint32_t net = occurrenceNets[occurrence++];
         if (net != NetNumbers::noNet)
-            (reads ? readers : drivers).entries[(reads ? readerCounts : driverCounts)[net]++] = entry;
+            (reads ? readers : drivers).entries[(reads ? readerCounts : driverCounts)[net]++] =
+                entry;
     });
     std::vector<std::uint32_t>().swap(occurrenceNets);
 
@@ -179,7 +181,8 @@ void writeNetCrossReference(const Document &document, LineSink &sink) {
             else {
                 char digits[16];
                 line += "gate ";
-                line.append(digits, std::to_chars(std::begin(digits), std::end(digits), entry - 1).ptr);
+                line.append(digits,
+                            std::to_chars(std::begin(digits), std::end(digits), entry - 1).ptr);
             }
         }
     };

@@ -42,7 +42,6 @@ private:
     std::uint32_t number(std::string_view id, std::uint64_t hash);
     void grow();
 
-
     /// A net's id in twelve bytes: an id of up to eight bytes itself, a longer one's address,
     /// and the length. Short ids (the common case) are compared without a further look into
     /// memory; a deque never moves its elements, so a view of a short id stays valid.

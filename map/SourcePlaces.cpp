@@ -90,7 +90,8 @@ void SourcePlaceTracker::chooseEncoding(const xmlParserInput &input) {
     const auto startsWith = [&](std::string_view bytes) { return start.starts_with(bytes); };
     if (name.empty() || name == "UTF-8" || name == "UTF8") {
         encoding_ = Encoding::Utf8;
-    } else if (name.starts_with("UTF-16") || name.starts_with("UTF16") || name.starts_with("UCS-2")) {
+    } else if (name.starts_with("UTF-16") || name.starts_with("UTF16") ||
+               name.starts_with("UCS-2")) {
         // The byte order mark or the first character decides; the name when neither tells.
         if (startsWith("\xFE\xFF") || startsWith(std::string_view("\0<", 2)))
             encoding_ = Encoding::Utf16Big;
@@ -98,7 +99,8 @@ void SourcePlaceTracker::chooseEncoding(const xmlParserInput &input) {
             encoding_ = Encoding::Utf16Little;
         else
             encoding_ = name.ends_with("BE") ? Encoding::Utf16Big : Encoding::Utf16Little;
-    } else if (name.starts_with("UCS-4") || name.starts_with("UCS4") || name.starts_with("UTF-32")) {
+    } else if (name.starts_with("UCS-4") || name.starts_with("UCS4") ||
+               name.starts_with("UTF-32")) {
         encoding_ = name.ends_with("LE") || startsWith(std::string_view("<\0\0\0", 4))
                         ? Encoding::Ucs4Little
                         : Encoding::Ucs4Big;
@@ -259,9 +261,11 @@ SourcePlace SourcePlaceTracker::elementPlace(xmlParserCtxtPtr document, xmlParse
     // ones parse it with a parser of its own. Either way the document's own input stands just
     // after the outermost entity reference.
     const bool fromEntity = current != document || document->inputNr > 1;
-    const xmlParserInput *input =
-        document->inputNr > 1 && document->inputTab != nullptr ? document->inputTab[0] : document->input;
-    if (input == nullptr || input->base == nullptr || input->cur == nullptr || input->cur < input->base)
+    const xmlParserInput *input = document->inputNr > 1 && document->inputTab != nullptr
+                                      ? document->inputTab[0]
+                                      : document->input;
+    if (input == nullptr || input->base == nullptr || input->cur == nullptr ||
+        input->cur < input->base)
         return place_;
     if (encoding_ == Encoding::Unknown)
         chooseEncoding(*input);

@@ -60,7 +60,15 @@ public:
     SourcePlace elementPlace(_xmlParserCtxt *document, _xmlParserCtxt *current);
 
 private:
-    enum class Encoding : std::uint8_t { Unknown, Utf8, Utf16Little, Utf16Big, Ucs4Little, Ucs4Big, SingleByte };
+    enum class Encoding : std::uint8_t {
+        Unknown,
+        Utf8,
+        Utf16Little,
+        Utf16Big,
+        Ucs4Little,
+        Ucs4Big,
+        SingleByte
+    };
 
     void chooseEncoding(const _xmlParserInput &input);
     std::uint64_t rawOffset(const _xmlParserInput &input, const unsigned char *position) const;
@@ -70,7 +78,7 @@ private:
     void countUtf8(const unsigned char *bytes, std::size_t size);
 
     Encoding encoding_ = Encoding::Unknown;
-    std::string pending_;           ///< bytes from pendingStart_ on, read but not all counted yet
+    std::string pending_;            ///< bytes from pendingStart_ on, read but not all counted yet
     std::uint64_t pendingStart_ = 0; ///< offset in the file of pending_[0]
     std::uint64_t counted_ = 0;      ///< offset in the file up to which characters are counted
     SourcePlace place_{1, 1};        ///< of the character at counted_

@@ -34,7 +34,8 @@ void installQtTranslations(QCoreApplication &application) {
     // "qt" gathers the catalogues of Qt's modules; the text pane's library has its own.
     for (const auto *catalogue : {"qt", "qscintilla"}) {
         auto *translator = new QTranslator(&application);
-        if (translator->load(QLocale(), QString::fromLatin1(catalogue), QStringLiteral("_"), folder))
+        if (translator->load(QLocale(), QString::fromLatin1(catalogue), QStringLiteral("_"),
+                             folder))
             QCoreApplication::installTranslator(translator);
         else
             delete translator;
@@ -79,8 +80,9 @@ QString codeAddress(const void *code) {
     Dl_info info{};
     if (dladdr(code, &info) != 0 && info.dli_fbase != nullptr)
         address -= std::bit_cast<std::uintptr_t>(info.dli_fbase);
-    return QStringLiteral("%1").arg(static_cast<qulonglong>(address & 0xFFFFFFFFu), 8, 16,
-                                    QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1")
+        .arg(static_cast<qulonglong>(address & 0xFFFFFFFFu), 8, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 TApplication::TApplication(int &argc, char **argv)

@@ -8,8 +8,8 @@
 namespace quendral {
 
 TFindDialog::TFindDialog(TMemo &memo, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint), m_ui(std::make_unique<Ui::TFindDialog>()),
-      m_memo(memo) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint),
+      m_ui(std::make_unique<Ui::TFindDialog>()), m_memo(memo) {
     m_ui->setupUi(this);
     setFixedSize(size());
     m_ui->NotFound->hide();

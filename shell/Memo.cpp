@@ -8,13 +8,13 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QContextMenuEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
@@ -72,7 +72,9 @@ public:
     explicit LiveSelection(const TMemo *memo) : m_memo(memo) {}
 
 protected:
-    QByteArray utf8() const override { return m_memo != nullptr ? m_memo->selectedBytes() : QByteArray(); }
+    QByteArray utf8() const override {
+        return m_memo != nullptr ? m_memo->selectedBytes() : QByteArray();
+    }
 
 private:
     QPointer<const TMemo> m_memo;
@@ -85,7 +87,8 @@ QByteArray withoutRowBreaks(const QByteArray &text) {
     const char *at = text.constData();
     const char *const end = at + text.size();
     while (at < end) {
-        const auto *cr = static_cast<const char *>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+        const auto *cr =
+            static_cast<const char *>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
         if (cr == nullptr) {
             plain.append(at, end - at);
             break;
@@ -101,16 +104,24 @@ QByteArray withoutRowBreaks(const QByteArray &text) {
 /// Keys of a source editor that a plain memo does not have and that would change the text or
 /// the view by surprise.
 constexpr QsciCommand::Command editorOnlyCommands[] = {
-    QsciCommand::LineDelete,          QsciCommand::LineCut,
-    QsciCommand::LineCopy,            QsciCommand::LineTranspose,
-    QsciCommand::LineDuplicate,       QsciCommand::SelectionDuplicate,
-    QsciCommand::MoveSelectedLinesUp, QsciCommand::MoveSelectedLinesDown,
-    QsciCommand::SelectionLowerCase,  QsciCommand::SelectionUpperCase,
-    QsciCommand::ZoomIn,              QsciCommand::ZoomOut,
+    QsciCommand::LineDelete,
+    QsciCommand::LineCut,
+    QsciCommand::LineCopy,
+    QsciCommand::LineTranspose,
+    QsciCommand::LineDuplicate,
+    QsciCommand::SelectionDuplicate,
+    QsciCommand::MoveSelectedLinesUp,
+    QsciCommand::MoveSelectedLinesDown,
+    QsciCommand::SelectionLowerCase,
+    QsciCommand::SelectionUpperCase,
+    QsciCommand::ZoomIn,
+    QsciCommand::ZoomOut,
     QsciCommand::ReverseLines,
-    QsciCommand::VerticalCentreCaret, QsciCommand::EditToggleOvertype,
+    QsciCommand::VerticalCentreCaret,
+    QsciCommand::EditToggleOvertype,
     // Copy and cut are the pane's own (keyPressEvent), so that they copy the text once.
-    QsciCommand::SelectionCopy,       QsciCommand::SelectionCut,
+    QsciCommand::SelectionCopy,
+    QsciCommand::SelectionCut,
 };
 
 /// The pane's accessibility: that of a plain widget with editable text. The Qt port's own, for
@@ -217,7 +228,8 @@ float TMemo::advance(char32_t character) {
     const auto known = m_advance.find(character);
     if (known != m_advance.end())
         return known->second;
-    const float width = static_cast<float>(QFontMetricsF(font()).horizontalAdvance(QString::fromUcs4(&character, 1)));
+    const float width = static_cast<float>(
+        QFontMetricsF(font()).horizontalAdvance(QString::fromUcs4(&character, 1)));
     m_advance.emplace(character, width);
     return width;
 }
@@ -233,14 +245,18 @@ bool TMemo::appendRows(std::string_view line, std::string &out) {
     // spare for rounding.
     const float width = static_cast<float>(m_fitWidth - 2);
     bool broke = false;
-    std::size_t rowStart = 0;      // where the current row starts in `line`
-    std::size_t breakAfter = 0;    // just after the row's last space, or 0 when it has none
+    std::size_t rowStart = 0;   // where the current row starts in `line`
+    std::size_t breakAfter = 0; // just after the row's last space, or 0 when it has none
     float rowWidth = 0, widthAtBreak = 0;
     for (std::size_t at = 0; at < line.size();) {
         const std::size_t start = at;
         const auto lead = static_cast<unsigned char>(line[at]);
         char32_t character = lead;
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::size_t length = lead < 0x80    ? 1
+                             : lead >= 0xF0 ? 4
+                             : lead >= 0xE0 ? 3
+                             : lead >= 0xC0 ? 2
+                                            : 1;
         if (length > 1) {
             if (at + length > line.size()) {
                 length = 1;
@@ -248,7 +264,8 @@ bool TMemo::appendRows(std::string_view line, std::string &out) {
             } else {
                 character = lead & (0x7F >> length);
                 for (std::size_t k = 1; k < length; ++k)
-                    character = (character << 6) | (static_cast<unsigned char>(line[at + k]) & 0x3F);
+                    character =
+                        (character << 6) | (static_cast<unsigned char>(line[at + k]) & 0x3F);
             }
         } else if (lead >= 0x80) {
             character = 0xFFFD;
@@ -277,7 +294,8 @@ bool TMemo::appendRows(std::string_view line, std::string &out) {
 
 bool TMemo::tooWide(std::string_view line) const {
     const std::string text(line);
-    return SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), text.c_str()) > textWidth();
+    return SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), text.c_str()) >
+           textWidth();
 }
 
 void TMemo::setWrapping(bool on) {
@@ -301,7 +319,8 @@ std::size_t TMemo::bytesThatFit() {
     char glyph[2] = {0, 0};
     for (char c = ' '; c <= '~'; ++c) {
         glyph[0] = c;
-        widest = std::max(widest, SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), glyph));
+        widest = std::max(
+            widest, SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), glyph));
     }
     const QFontMetricsF metrics(font());
     for (char32_t c = 0; c < 128; ++c)
@@ -317,8 +336,9 @@ void TMemo::aboutToInsert(int position, int length) {
         return;
     // What the user types or pastes: once it is in, the lines it touched are measured.
     QTimer::singleShot(0, this, [this, position, length] {
-        checkWidth(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)),
-                   SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position) + length));
+        checkWidth(
+            SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)),
+            SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position) + length));
     });
 }
 
@@ -340,10 +360,12 @@ void TMemo::selectFound(long start, long end) {
     // does not cover it; one on the screen stays where it is.
     const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
     const long onScreen = SendScintilla(SCI_LINESONSCREEN);
-    const long row = SendScintilla(SCI_VISIBLEFROMDOCLINE,
-                                   SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
+    const long row =
+        SendScintilla(SCI_VISIBLEFROMDOCLINE,
+                      SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
     if (row < first || row >= first + onScreen)
-        SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, row - onScreen / 4)));
+        SendScintilla(SCI_SETFIRSTVISIBLELINE,
+                      static_cast<unsigned long>(std::max(0L, row - onScreen / 4)));
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
     SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(end), start);
 }
@@ -386,9 +408,10 @@ void TMemo::wheelEvent(QWheelEvent *event) {
         return;
     }
     // Control with the wheel scrolls as without it; Scintilla would zoom.
-    QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(), event->angleDelta(),
-                      event->buttons(), event->modifiers() & ~Qt::ControlModifier, event->phase(),
-                      event->inverted(), event->source());
+    QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(),
+                      event->angleDelta(), event->buttons(),
+                      event->modifiers() & ~Qt::ControlModifier, event->phase(), event->inverted(),
+                      event->source());
     QsciScintilla::wheelEvent(&plain);
     event->setAccepted(plain.isAccepted());
 }
@@ -445,7 +468,8 @@ void TMemo::contextMenuEvent(QContextMenuEvent *event) {
     add("V&ložit", &TMemo::paste, editable && SendScintilla(SCI_CANPASTE) != 0);
     add("&Odstranit", &TMemo::removeSelectedText, editable && selected);
     menu.addSeparator();
-    menu.addAction(QString::fromUtf8("Vybrat &vše"), this, [this] { selectAll(); })->setEnabled(length() > 0);
+    menu.addAction(QString::fromUtf8("Vybrat &vše"), this, [this] { selectAll(); })
+        ->setEnabled(length() > 0);
     menu.exec(event->globalPos());
 }
 

@@ -89,7 +89,7 @@ private:
     std::size_t m_bytesThatFit = 0;
     std::array<float, 128> m_asciiAdvance{}; ///< widths of the ASCII characters, for m_fitWidth
     std::unordered_map<char32_t, float> m_advance; ///< widths of other characters met so far
-    bool m_rowBreaks = false; ///< whether the text holds row breaks
+    bool m_rowBreaks = false;                      ///< whether the text holds row breaks
     bool m_appending = false;
 };
 

@@ -52,7 +52,8 @@ TextSearch::TextSearch(const QByteArray &needle, bool matchCase, bool skipRowBre
     // of a longer character might (a few of them fold to ASCII letters), and is looked at closer.
     for (int byte = 0; byte < 0x80; ++byte) {
         const auto character = static_cast<char32_t>(byte);
-        m_mayBegin[static_cast<std::size_t>(byte)] = (m_matchCase ? character : folded(character)) == m_wanted.front();
+        m_mayBegin[static_cast<std::size_t>(byte)] =
+            (m_matchCase ? character : folded(character)) == m_wanted.front();
     }
     for (int byte = 0xC0; byte < 0x100; ++byte)
         m_mayBegin[static_cast<std::size_t>(byte)] = true;
@@ -94,7 +95,8 @@ std::optional<TextSearch::Match> TextSearch::next(std::string_view text, std::si
     return std::nullopt;
 }
 
-std::optional<TextSearch::Match> TextSearch::previous(std::string_view text, std::size_t before) const {
+std::optional<TextSearch::Match> TextSearch::previous(std::string_view text,
+                                                      std::size_t before) const {
     before = std::min(before, text.size());
     if (m_needle.empty() || before == 0)
         return std::nullopt;

@@ -35,7 +35,7 @@ private:
     std::string m_needle;
     bool m_matchCase;
     bool m_skipRowBreaks;
-    std::u32string m_wanted;            ///< the needle's characters, case-folded unless matching case
+    std::u32string m_wanted; ///< the needle's characters, case-folded unless matching case
     std::array<bool, 256> m_mayBegin{}; ///< bytes that can begin a match
 };
 

@@ -61,12 +61,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     // Find in the Debug pane: Ctrl+F opens the find box, F3 and Shift+F3 find the next and the
     // previous match also while it is closed. Keys of the window, beside its menus.
     FindDialog1 = new TFindDialog(*m_ui->Memo1, this);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, FindDialog1,
-            &TFindDialog::Execute);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated,
+            FindDialog1, &TFindDialog::Execute);
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, FindDialog1,
             [this] { FindDialog1->FindAgain(true); });
-    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, FindDialog1,
-            [this] { FindDialog1->FindAgain(false); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated,
+            FindDialog1, [this] { FindDialog1->FindAgain(false); });
 
     TApplication::connectHandler(m_ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     TApplication::connectHandler(m_ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);

@@ -10,7 +10,8 @@
 namespace quendral {
 
 TAboutBox::TAboutBox(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ui(std::make_unique<Ui::TAboutBox>()) {
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_ui(std::make_unique<Ui::TAboutBox>()) {
     m_ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/quendral/quendral.xpm")));
     // Closing the About box never ends the program; only the main window does.
@@ -34,7 +35,8 @@ void TAboutBox::OKButtonClick() {
 void TAboutBox::showEvent(QShowEvent *event) {
     if (!m_placed) {
         m_placed = true;
-        if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        if (const QScreen *screen =
+                this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
             QRect place(QPoint(), frameGeometry().size());
             place.moveCenter(screen->availableGeometry().center());
             move(place.topLeft());

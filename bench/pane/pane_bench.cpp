@@ -36,9 +36,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -109,8 +109,12 @@ double runWindow(const char *self, const char *mode, const QString &dir, const Q
     if (pipe(pipeFds) != 0)
         std::exit(1);
     const std::string dirText = dir.toStdString(), fileText = file.toStdString();
-    std::vector<char *> args = {const_cast<char *>(self), const_cast<char *>("--window"), const_cast<char *>(mode),
-                                const_cast<char *>(dirText.c_str()), const_cast<char *>(fileText.c_str()), nullptr};
+    std::vector<char *> args = {const_cast<char *>(self),
+                                const_cast<char *>("--window"),
+                                const_cast<char *>(mode),
+                                const_cast<char *>(dirText.c_str()),
+                                const_cast<char *>(fileText.c_str()),
+                                nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -241,10 +245,11 @@ int windowMain(int argc, char *argv[]) {
         typing = std::max(typing, one);
     }
     typing = std::max(typing, stall(*memo, [&] { QTest::keyClick(memo, Qt::Key_Return); }));
-    const double home = stall(*memo, [&] { QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier); });
+    const double home =
+        stall(*memo, [&] { QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier); });
     const double idle = idleStall(2.0);
-    say("scroll %.3f\nend %.3f\npaging %.3f\ntyping %.3f\nhome %.3f\nidle %.3f\n", scroll, end, paging, typing, home,
-        idle);
+    say("scroll %.3f\nend %.3f\npaging %.3f\ntyping %.3f\nhome %.3f\nidle %.3f\n", scroll, end,
+        paging, typing, home, idle);
 
     // Find a net id at the end of the map from the top: the last line names the last output.
     const QString text = memo->text(memo->lines() - 2).trimmed();
@@ -264,7 +269,8 @@ int windowMain(int argc, char *argv[]) {
     QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
     paint(*memo);
     const double copy = since(copying);
-    const auto copied = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size();
+    const auto copied =
+        QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size();
     say("copy %.3f %lld\n", copy, static_cast<long long>(copied));
     say("peakbeforecopy %.1f\npeakaftercopy %.1f\n", peakBeforeCopy, peakMiB());
     return 0;
@@ -278,7 +284,8 @@ double median(std::vector<double> values) {
 double value(const std::vector<std::string> &report, const char *key, int field = 1) {
     for (const auto &line : report) {
         if (line.rfind(std::string(key) + ' ', 0) == 0) {
-            const QStringList parts = QString::fromStdString(line).trimmed().split(QLatin1Char(' '));
+            const QStringList parts =
+                QString::fromStdString(line).trimmed().split(QLatin1Char(' '));
             return parts.value(field).toDouble();
         }
     }
@@ -344,13 +351,15 @@ int main(int argc, char *argv[]) {
         const double click = value(clickReport, "click");
         const double peak = std::max(value(startReport, "peak"), value(clickReport, "peak"));
 
-        say("| %zu%s | %.1f MiB, %lld lines, %.0f rows | %.3f s, %.0f MiB | %.3f s | %.3f s | ≤ %.3f s | %.0f MiB | ≤ %.0f MiB | "
+        say("| %zu%s | %.1f MiB, %lld lines, %.0f rows | %.3f s, %.0f MiB | %.3f s | %.3f s | ≤ "
+            "%.3f s | %.0f MiB | ≤ %.0f MiB | "
             "%.3f / %.3f / %.3f / %.3f / %.3f s | %.3f / %.3f s | %.3f s | %.0f MiB |\n",
             gates, wide ? " wide" : "", mapMiB, mapLines, value(startReport, "rows"), mapTime,
-            mapPeak, start, click, 2 * mapTime + 0.5, peak, 4 * mapMiB + 150, value(startReport, "scroll"),
-            value(startReport, "end"), value(startReport, "paging"), value(startReport, "typing"),
-            value(startReport, "idle"), value(startReport, "find"), value(startReport, "findcase"),
-            value(startReport, "copy"), value(startReport, "peakaftercopy"));
+            mapPeak, start, click, 2 * mapTime + 0.5, peak, 4 * mapMiB + 150,
+            value(startReport, "scroll"), value(startReport, "end"), value(startReport, "paging"),
+            value(startReport, "typing"), value(startReport, "idle"), value(startReport, "find"),
+            value(startReport, "findcase"), value(startReport, "copy"),
+            value(startReport, "peakaftercopy"));
         QFile::remove(file);
     }
     return 0;

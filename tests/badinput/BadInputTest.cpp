@@ -140,8 +140,8 @@ TEST_P(BadInputTest, EndsAsItsRowSaysWithinItsMemory) {
         const std::string_view start = "quendral-map: ";
         const std::string_view err = run.err;
         EXPECT_TRUE(err.starts_with(start) && err.ends_with('\n') &&
-                    messageMatches(input, path, err.substr(start.size(), err.size() - start.size() - 1),
-                                   "\n"))
+                    messageMatches(input, path,
+                                   err.substr(start.size(), err.size() - start.size() - 1), "\n"))
             << ::testing::PrintToString(run.err);
         EXPECT_EQ(run.out, input.listed);
     }

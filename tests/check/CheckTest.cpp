@@ -13,9 +13,10 @@ namespace {
 std::vector<std::string> problemLines(const std::string &xml) {
     std::vector<std::string> lines;
     for (const Problem &problem : checkNetwork(Document::parse(xml, Document::Reading::Places)))
-        lines.push_back(std::to_string(problem.place.line) + ":" + std::to_string(problem.place.column) +
-                        (problem.severity == Problem::Severity::Error ? ": error: " : ": warning: ") +
-                        problem.text + " [" + std::string(problem.code) + "]");
+        lines.push_back(
+            std::to_string(problem.place.line) + ":" + std::to_string(problem.place.column) +
+            (problem.severity == Problem::Severity::Error ? ": error: " : ": warning: ") +
+            problem.text + " [" + std::string(problem.code) + "]");
     return lines;
 }
 
@@ -37,7 +38,8 @@ TEST_P(CheckTable, ReportsExactlyTheseLines) {
 
 const CheckCase checkCases[] = {
     {"Clean",
-     "<n>\n<input id=\"a\"/>\n<gate y=\"1\" type=\"NOT\"><input id=\"a\"/><output id=\"b\"/></gate>\n"
+     "<n>\n<input id=\"a\"/>\n<gate y=\"1\" type=\"NOT\"><input id=\"a\"/><output "
+     "id=\"b\"/></gate>\n"
      "<output id=\"b\"/>\n</n>\n",
      {}},
     {"LoneGateWithAWordForY", "<n><gate y=\"top\" type=\"T\"/></n>", {}},
@@ -49,7 +51,8 @@ const CheckCase checkCases[] = {
       "3:7: error: <output> has no \"id\" attribute [missing-attribute]",
       "4:1: error: <output> has no \"id\" attribute [missing-attribute]"}},
     {"BadY",
-     "<n>\n<gate y=\"1\" type=\"A\"/>\n<gate y=\"x\" type=\"A\"/>\n<gate y=\" 7 \" type=\"A\"/>\n</n>",
+     "<n>\n<gate y=\"1\" type=\"A\"/>\n<gate y=\"x\" type=\"A\"/>\n<gate y=\" 7 \" "
+     "type=\"A\"/>\n</n>",
      {"3:1: error: gate y \"x\" is not a whole number [bad-y]",
       "4:1: error: gate y \" 7 \" is not a whole number [bad-y]"}},
     {"SameY",
@@ -71,7 +74,8 @@ const CheckCase checkCases[] = {
       "5:1: error: net \"c\" is already driven at 3:54 [multiple-drivers]"}},
     {"UnusedInput",
      "<n>\n<input id=\"a\"/>\n<input id=\"b\"/>\n"
-     "<gate y=\"1\" type=\"NOT\"><input id=\"a\"/><output id=\"c\"/></gate>\n<output id=\"c\"/>\n</n>",
+     "<gate y=\"1\" type=\"NOT\"><input id=\"a\"/><output id=\"c\"/></gate>\n<output "
+     "id=\"c\"/>\n</n>",
      {"3:1: warning: network input \"b\" is read by nothing [unused-input]"}},
     {"UnreadOutput",
      "<n>\n<input id=\"a\"/>\n"
@@ -102,7 +106,8 @@ const CheckCase checkCases[] = {
      {"2:1: error: gates form a loop: a -> y -> x -> a [combinational-loop]",
       "7:37: error: net \"x\" is already driven at 5:37 [multiple-drivers]"}},
     {"IgnoredElement",
-     "<n>\n<Gate y=\"1\" type=\"A\"/>\n<OUTPUT id=\"a\"/>\n<n:gate xmlns:n=\"urn:x\" y=\"2\" type=\"B\"/>\n"
+     "<n>\n<Gate y=\"1\" type=\"A\"/>\n<OUTPUT id=\"a\"/>\n<n:gate xmlns:n=\"urn:x\" y=\"2\" "
+     "type=\"B\"/>\n"
      "<gate y=\"3\" type=\"C\"><gate/><Input id=\"x\"/><input id=\"q\"/><other/></gate>\n"
      "<other><gate/></other>\n<input id=\"q\"/>\n</n>",
      {"2:1: warning: <Gate> is skipped: names are matched exactly [ignored-element]",

@@ -18,10 +18,11 @@ std::string netsOf(const std::string &xml) {
 
 TEST(NetsTest, ListsDriversAndReadersUnderTheMapsGateNumbers) {
     // Gates in the map: y 20 is gate 2, y 10 gate 1; the gate reading b twice appears twice.
-    const std::string xml = R"(<n><input id="a"/><input id="b"/>)"
-                            R"(<gate y="20" type="AND"><input id="a"/><input id="b"/><output id="c"/></gate>)"
-                            R"(<gate y="10" type="AND"><input id="b"/><input id="b"/><output id="d"/></gate>)"
-                            R"(<output id="d"/><output id="e"/><input id="c"/></n>)";
+    const std::string xml =
+        R"(<n><input id="a"/><input id="b"/>)"
+        R"(<gate y="20" type="AND"><input id="a"/><input id="b"/><output id="c"/></gate>)"
+        R"(<gate y="10" type="AND"><input id="b"/><input id="b"/><output id="d"/></gate>)"
+        R"(<output id="d"/><output id="e"/><input id="c"/></n>)";
     EXPECT_EQ(netsOf(xml), "a\tinput\tgate 2\n"
                            "b\tinput\tgate 2, gate 1, gate 1\n"
                            "c\tgate 2, input\t-\n"
@@ -37,8 +38,9 @@ TEST(NetsTest, IdenticalYTextsGetConsecutiveNumbersInDocumentOrder) {
 }
 
 TEST(NetsTest, EscapesIdsAndLeavesEmptyIdsOut) {
-    const std::string xml = "<n><input id=\"t&#9;n&#10;b\\\"/><input id=\"\"/>"
-                            "<gate y=\"w\" type=\"T\"><input id=\"\"/><input id=\"t&#9;n&#10;b\\\"/></gate></n>";
+    const std::string xml =
+        "<n><input id=\"t&#9;n&#10;b\\\"/><input id=\"\"/>"
+        "<gate y=\"w\" type=\"T\"><input id=\"\"/><input id=\"t&#9;n&#10;b\\\"/></gate></n>";
     EXPECT_EQ(netsOf(xml), "t\\tn\\nb\\\\\tinput\tgate 1\n");
 }
 

@@ -69,10 +69,12 @@ TEST(PlacesTest, CountCharactersAndXmlLineEndsInEveryEncoding) {
     EXPECT_EQ(placesOfRootChildren(utf16(withDeclaration("UTF-16") + text, true)),
               (std::vector<SourcePlace>{{4, 2}, {4, 20}}))
         << "UTF-16BE";
-    EXPECT_EQ(placesOfRootChildren(singleByte(withDeclaration("windows-1250") + text, '\x9E', '\xE8')),
-              textPlaces);
-    EXPECT_EQ(placesOfRootChildren(singleByte(withDeclaration("ISO-8859-2") + text, '\xBE', '\xE8')),
-              textPlaces);
+    EXPECT_EQ(
+        placesOfRootChildren(singleByte(withDeclaration("windows-1250") + text, '\x9E', '\xE8')),
+        textPlaces);
+    EXPECT_EQ(
+        placesOfRootChildren(singleByte(withDeclaration("ISO-8859-2") + text, '\xBE', '\xE8')),
+        textPlaces);
 }
 
 TEST(PlacesTest, OutliveTheParsersWindow) {
@@ -83,14 +85,17 @@ TEST(PlacesTest, OutliveTheParsersWindow) {
     std::string text;
     for (int i = 0; i < 300000; ++i)
         text += "é";
-    EXPECT_EQ(placesOfRootChildren("<r>" + text + "<input id=\"a\"/>" + text + "<output id=\"b\"/></r>"),
-              (std::vector<SourcePlace>{{1, 300004}, {1, 600019}}));
+    EXPECT_EQ(
+        placesOfRootChildren("<r>" + text + "<input id=\"a\"/>" + text + "<output id=\"b\"/></r>"),
+        (std::vector<SourcePlace>{{1, 300004}, {1, 600019}}));
     std::string lines;
     for (int i = 0; i < 100000; ++i)
         lines += "a\r\nb\r";
-    EXPECT_EQ(placesOfRootChildren("<r><!--" + lines + "--><input id=\"a\"/>\n  <output id=\"b\"/></r>"),
-              (std::vector<SourcePlace>{{200001, 4}, {200002, 3}}));
-    const std::string utf16Text = utf16(u"<r>" + std::u16string(100000, u'ž') + u"\n  <input id=\"a\"/></r>", false);
+    EXPECT_EQ(
+        placesOfRootChildren("<r><!--" + lines + "--><input id=\"a\"/>\n  <output id=\"b\"/></r>"),
+        (std::vector<SourcePlace>{{200001, 4}, {200002, 3}}));
+    const std::string utf16Text =
+        utf16(u"<r>" + std::u16string(100000, u'ž') + u"\n  <input id=\"a\"/></r>", false);
     EXPECT_EQ(placesOfRootChildren(utf16Text), (std::vector<SourcePlace>{{2, 3}}));
 }
 

@@ -44,7 +44,11 @@ TEST(NetworkTest, LevelsBeyond32BitsAreRefusedWithAdvice) {
     constexpr int length = 46341;
     netlist += "c0 = NOT(a)\n";
     for (int i = 1; i < length; ++i)
-        netlist.append("c").append(std::to_string(i)).append(" = NOT(c").append(std::to_string(i - 1)).append(")\n");
+        netlist.append("c")
+            .append(std::to_string(i))
+            .append(" = NOT(c")
+            .append(std::to_string(i - 1))
+            .append(")\n");
     for (int i = 0; i < length; ++i)
         netlist.append("w").append(std::to_string(i)).append(" = NOT(a)\n");
     const Network network = testing::read(netlist, Format::Bench);

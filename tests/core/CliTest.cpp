@@ -81,9 +81,14 @@ TEST(CliTest, CheckPrintsProblemsWithPathAndASummary) {
                                             "<input id=\"b\"/><output id=\"c\"/></gate>\n</n>\n");
     const auto run = runCli({"--check", file.string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, file.string() + ":2:1: warning: network input \"a\" is read by nothing [unused-input]\n" +
-                           file.string() + ":3:22: error: net \"b\" is read but nothing drives it [undriven-net]\n" +
-                           file.string() + ":3:37: warning: net \"c\" is read by nothing and is no network output [unread-output]\n");
+    EXPECT_EQ(run.out,
+              file.string() +
+                  ":2:1: warning: network input \"a\" is read by nothing [unused-input]\n" +
+                  file.string() +
+                  ":3:22: error: net \"b\" is read but nothing drives it [undriven-net]\n" +
+                  file.string() +
+                  ":3:37: warning: net \"c\" is read by nothing and is no network output "
+                  "[unread-output]\n");
     EXPECT_EQ(run.err, "quendral-map: 1 error(s), 2 warning(s), 1 gate(s)\n");
 
     const auto clean = runCli({"--check", testing::sourcePath("examples/network.xml").string()});
@@ -91,7 +96,8 @@ TEST(CliTest, CheckPrintsProblemsWithPathAndASummary) {
     EXPECT_EQ(clean.out, "");
     EXPECT_TRUE(clean.err.starts_with("quendral-map: 0 error(s), 0 warning(s), ")) << clean.err;
 
-    const auto warningsOnly = runCli({"--check", folder.write("w.xml", "<n><input id=\"\"/></n>").string()});
+    const auto warningsOnly =
+        runCli({"--check", folder.write("w.xml", "<n><input id=\"\"/></n>").string()});
     EXPECT_EQ(warningsOnly.status, 0);
     EXPECT_EQ(warningsOnly.err, "quendral-map: 0 error(s), 1 warning(s), 0 gate(s)\n");
 }
@@ -100,12 +106,15 @@ TEST(CliTest, CheckOfTheProblemsExampleAsTheReadmeShowsIt) {
     const auto path = testing::sourcePath("examples/problems.xml").string();
     const auto run = runCli({"--check", path});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, path + ":5:3: warning: network input \"Cin\" is read by nothing [unused-input]\n" +
-                           path + ":13:5: error: net \"Carry\" is read but nothing drives it [undriven-net]\n" +
-                           path + ":16:3: warning: <Gate> is skipped: names are matched exactly [ignored-element]\n");
+    EXPECT_EQ(
+        run.out,
+        path + ":5:3: warning: network input \"Cin\" is read by nothing [unused-input]\n" + path +
+            ":13:5: error: net \"Carry\" is read but nothing drives it [undriven-net]\n" + path +
+            ":16:3: warning: <Gate> is skipped: names are matched exactly [ignored-element]\n");
     EXPECT_EQ(run.err, "quendral-map: 1 error(s), 2 warning(s), 2 gate(s)\n");
     const auto nets = runCli({"--nets", testing::sourcePath("examples/network.xml").string()});
-    EXPECT_EQ(nets.out, "A\tinput\tgate 2\nB\tinput\tgate 2\nC\tgate 2\tgate 1\nD\tgate 1\toutput\n");
+    EXPECT_EQ(nets.out,
+              "A\tinput\tgate 2\nB\tinput\tgate 2\nC\tgate 2\tgate 1\nD\tgate 1\toutput\n");
 }
 
 TEST(CliTest, ChecksAndNetsFailToOpenLikeTheMap) {
@@ -136,9 +145,9 @@ TEST(CliTest, NetsPrintTheCrossReferenceOrFailAsTheMapWould) {
 
 TEST(CliTest, HelpNamesEveryCodeAndExitStatus) {
     const auto help = runCli({"--help"});
-    for (std::string_view code : {"missing-attribute", "bad-y", "same-y", "undriven-net",
-                                  "multiple-drivers", "unused-input", "unread-output",
-                                  "combinational-loop", "ignored-element", "empty-id"})
+    for (std::string_view code :
+         {"missing-attribute", "bad-y", "same-y", "undriven-net", "multiple-drivers",
+          "unused-input", "unread-output", "combinational-loop", "ignored-element", "empty-id"})
         EXPECT_NE(help.out.find(code), std::string::npos) << code;
     EXPECT_NE(help.out.find("\n  3  the output could not be written\n"), std::string::npos);
 }
@@ -161,7 +170,8 @@ TEST(CliTest, AFailedWriteEndsWithStatusThree) {
     for (const std::string &arguments : {sample, "--nets " + sample}) {
         const auto run = runIntoFullDevice(arguments);
         EXPECT_EQ(run.status, 3) << arguments;
-        EXPECT_EQ(run.err, "quendral-map: cannot write the map: No space left on device\n") << arguments;
+        EXPECT_EQ(run.err, "quendral-map: cannot write the map: No space left on device\n")
+            << arguments;
     }
     TemporaryFolder folder;
     const auto bad = folder.write("bad.xml", "<n><input/></n>");

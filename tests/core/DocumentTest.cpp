@@ -69,7 +69,9 @@ const EncodingCase encodingCases[] = {
     {"Utf8", R"(<r><input id="žluťoučký kůň"/></r>)"},
     {"Utf8WithByteOrderMark", "\xEF\xBB\xBF<r><input id=\"žluťoučký kůň\"/></r>"},
     {"Utf16LittleEndian", utf16(u"<r><input id=\"žluťoučký kůň\"/></r>", false)},
-    {"Utf16BigEndian", utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><input id=\"žluťoučký kůň\"/></r>", true)},
+    {"Utf16BigEndian",
+     utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><input id=\"žluťoučký kůň\"/></r>",
+           true)},
     {"Windows1250", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>"
                     "<r><input id=\"\x9Elu\x9Dou\xE8k\xFD k\xF9\xF2\"/></r>"},
     {"Iso88592", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>"
@@ -88,15 +90,15 @@ TEST(DocumentTest, AttributeValuesAreNormalisedAsXmlRequires) {
 }
 
 TEST(DocumentTest, ElementsFromInternalEntitiesAreChildren) {
-    const Document document = Document::parse(
-        R"(<!DOCTYPE r [<!ENTITY g "<gate y='1' type='G'/>">]><r>&g;</r>)");
+    const Document document =
+        Document::parse(R"(<!DOCTYPE r [<!ENTITY g "<gate y='1' type='G'/>">]><r>&g;</r>)");
     ASSERT_EQ(document.childCount(document.root()), 1u);
     EXPECT_EQ(document.attribute(document.child(document.root(), 0), "type"), "G");
 }
 
 TEST(DocumentTest, AttributeDefaultsOfTheInternalSubsetApply) {
-    const Document document = Document::parse(
-        R"(<!DOCTYPE r [<!ATTLIST gate type CDATA "AND">]><r><gate y="1"/></r>)");
+    const Document document =
+        Document::parse(R"(<!DOCTYPE r [<!ATTLIST gate type CDATA "AND">]><r><gate y="1"/></r>)");
     EXPECT_EQ(document.attribute(document.child(document.root(), 0), "type"), "AND");
 }
 
@@ -136,7 +138,8 @@ TEST(DocumentTest, EntityExpansionIsBoundedByTheDocumentsSize) {
             // libxml2 2.15 stops it itself and adds a hint to the same words.
             EXPECT_TRUE(std::regex_match(
                 failure.what(),
-                std::regex("Maximum entity amplification factor exceeded[^\r\n]*\r\nLine: 1\r\n[^]*")))
+                std::regex(
+                    "Maximum entity amplification factor exceeded[^\r\n]*\r\nLine: 1\r\n[^]*")))
                 << failure.what();
         }
     }

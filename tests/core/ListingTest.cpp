@@ -1,5 +1,5 @@
-#include "Document.h"
 #include "Listing.h"
+#include "Document.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,8 @@ const ListingCase listingCases[] = {
     {"RootWithOnlyForeignNodes", "<n><!-- c --><?pi x?>text<wire id='1'/><![CDATA[x]]></n>", ""},
     {"InputsAndOutputsInDocumentOrderAroundGates",
      R"(<n><output id="O1"/><gate y="1" type="T"/><input id="I1"/><output id="O2"/><input id="I2"/></n>)",
-     "input;  id: I1\n\ninput;  id: I2\n\n1. gate;  typ: T\n\noutput;  id: O1\n\noutput;  id: O2\n\n"},
+     "input;  id: I1\n\ninput;  id: I2\n\n1. gate;  typ: T\n\noutput;  id: O1\n\noutput;  id: "
+     "O2\n\n"},
     {"LoneGateWithWordY", R"(<n><gate y="top" type="T"/></n>)", "1. gate;  typ: T\n\n"},
     {"LoneGateWithEmptyYListedOnce", R"(<n><gate y="" type="T"/></n>)", "1. gate;  typ: T\n\n"},
     {"NegativeHexAndDecimalSortByValue",
@@ -117,7 +118,8 @@ const ListingCase listingCases[] = {
      "Invalid variant type conversion"},
     {"GateWithoutTypeStopsBeforeItsHeader",
      R"(<n><input id="A"/><gate y="2"/><gate y="1" type="T"><input id="i"/></gate></n>)",
-     two + "1. gate;  typ: T\n          I:i\n\n", "EVariantError", "Invalid variant type conversion"},
+     two + "1. gate;  typ: T\n          I:i\n\n", "EVariantError",
+     "Invalid variant type conversion"},
     {"PinWithoutIdStopsAfterEarlierPins",
      R"(<n><gate y="1" type="T"><input id="i"/><output/><input id="late"/></gate><output id="O"/></n>)",
      "1. gate;  typ: T\n          I:i\n", "EVariantError", "Invalid variant type conversion"},
@@ -139,13 +141,15 @@ TEST(ListingTest, ManyGatesSortedByValue) {
     std::string xml = "<n>";
     constexpr int gates = 5000;
     for (int i = 0; i < gates; ++i) // y = 4999, 4998, …, 0
-        xml += "<gate y=\"" + std::to_string(gates - 1 - i) + "\" type=\"" + std::to_string(i) + "\"/>";
+        xml += "<gate y=\"" + std::to_string(gates - 1 - i) + "\" type=\"" + std::to_string(i) +
+               "\"/>";
     xml += "</n>";
     TextSink sink;
     listNetwork(Document::parse(xml), sink);
     std::string expected;
     for (int number = 1; number <= gates; ++number)
-        expected += std::to_string(number) + ". gate;  typ: " + std::to_string(gates - number) + "\n\n";
+        expected +=
+            std::to_string(number) + ". gate;  typ: " + std::to_string(gates - number) + "\n\n";
     EXPECT_EQ(sink.text, expected);
 }
 

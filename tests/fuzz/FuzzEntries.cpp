@@ -192,7 +192,8 @@ std::string compareWithLiteralListing(const Document &document, std::vector<std:
 /// Checks --check and --nets on a document the map has opened: the same reading with places,
 /// problems with places in document order, an error wherever the map fails, and a net
 /// cross-reference that fails exactly as the map does. `mapFailure` is the map's failure, if any.
-std::string checkOtherModes(std::string_view bytes, const Document &plain, const Failure *mapFailure) {
+std::string checkOtherModes(std::string_view bytes, const Document &plain,
+                            const Failure *mapFailure) {
     std::optional<Document> document;
     try {
         document = Document::parse(bytes, Document::Reading::Places);
@@ -200,15 +201,17 @@ std::string checkOtherModes(std::string_view bytes, const Document &plain, const
         // Skipped elements count towards the entity limit only when read with places.
         if (std::string_view(failure.what()).starts_with("Maximum entity amplification"))
             return {};
-        return "reading with places fails where the map's reading does not: " + escaped(failure.what());
+        return "reading with places fails where the map's reading does not: " +
+               escaped(failure.what());
     }
     if (document->gateCount() != plain.gateCount() ||
         document->childCount(document->root()) != plain.childCount(plain.root()))
         return "reading with places gives another model";
     SourcePlace previous{1, 1};
     const auto inOrder = [&](SourcePlace place) {
-        const bool ordered = place.line > 0 && place.column > 0 &&
-                             std::pair(place.line, place.column) >= std::pair(previous.line, previous.column);
+        const bool ordered =
+            place.line > 0 && place.column > 0 &&
+            std::pair(place.line, place.column) >= std::pair(previous.line, previous.column);
         previous = place;
         return ordered;
     };
@@ -227,7 +230,8 @@ std::string checkOtherModes(std::string_view bytes, const Document &plain, const
         if (problem.place.line == 0 || problem.place.column == 0)
             return "problem without a place: " + escaped(problem.text);
         if (problem.severity == Problem::Severity::Error)
-            mapErrorFound |= problem.code == problemCode::missingAttribute || problem.code == problemCode::badY;
+            mapErrorFound |=
+                problem.code == problemCode::missingAttribute || problem.code == problemCode::badY;
     }
     if (mapFailure != nullptr && !mapErrorFound)
         return "the map fails but --check finds no missing attribute or bad y";
@@ -240,7 +244,8 @@ std::string checkOtherModes(std::string_view bytes, const Document &plain, const
     } catch (const Failure &failure) {
         if (mapFailure == nullptr)
             return "--nets fails where the map does not: " + escaped(failure.what());
-        if (failure.kind() != mapFailure->kind() || std::string_view(failure.what()) != mapFailure->what())
+        if (failure.kind() != mapFailure->kind() ||
+            std::string_view(failure.what()) != mapFailure->what())
             return "--nets fails otherwise than the map: " + escaped(failure.what());
         if (!nets.lines.empty())
             return "--nets printed lines before failing";

@@ -67,7 +67,9 @@ private slots:
 
 private:
     void load(TForm1 &form, const QString &path);
-    QString pane(TForm1 &form) { return form.findChild<TMemo *>(QStringLiteral("Memo1"))->plainText(); }
+    QString pane(TForm1 &form) {
+        return form.findChild<TMemo *>(QStringLiteral("Memo1"))->plainText();
+    }
 
     QTemporaryDir m_dir;
     QString m_sampleMap;
@@ -76,7 +78,8 @@ private:
 void TestBadInputLoad::initTestCase() {
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir::setCurrent(m_dir.path()));
-    QVERIFY(QFile::copy(sourcePath("examples/network.xml"), QString::fromUtf8(TForm1::DefaultDocument)));
+    QVERIFY(QFile::copy(sourcePath("examples/network.xml"),
+                        QString::fromUtf8(TForm1::DefaultDocument)));
     m_sampleMap = readAll(sourcePath("examples/network.map"));
 }
 
@@ -101,7 +104,8 @@ void TestBadInputLoad::loadButtonSurvivesBadInput() {
     if (input->needsPermissions && ::geteuid() == 0)
         QSKIP("file permissions do not bind root");
     QTemporaryDir fixtures;
-    const QString path = QString::fromStdString(input->make(fixtures.path().toStdString()).string());
+    const QString path =
+        QString::fromStdString(input->make(fixtures.path().toStdString()).string());
 
     TForm1 form;
     load(form, path);

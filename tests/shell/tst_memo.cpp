@@ -13,9 +13,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -180,15 +180,19 @@ void TestMemo::editorOnlyKeysDoNothing() {
 void TestMemo::wrapsOnlyWhenALineIsWiderThanThePane_data() {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<bool>("breaks");
-    QTest::newRow("short lines") << QByteArray("<n><input id=\"A\"/><output id=\"B\"/></n>") << false;
+    QTest::newRow("short lines") << QByteArray("<n><input id=\"A\"/><output id=\"B\"/></n>")
+                                 << false;
     QTest::newRow("many characters that fit")
-        << QByteArray("<n><input id=\"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii\"/></n>") << false;
-    QTest::newRow("words") << (QByteArray("<n><input id=\"A\"/><input id=\"") + QByteArray::fromStdString(longLine) +
-                               "\"/><output id=\"" + QByteArray::fromStdString(longLine) + "\"/></n>")
+        << QByteArray("<n><input id=\"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii\"/></n>")
+        << false;
+    QTest::newRow("words") << (QByteArray("<n><input id=\"A\"/><input id=\"") +
+                               QByteArray::fromStdString(longLine) + "\"/><output id=\"" +
+                               QByteArray::fromStdString(longLine) + "\"/></n>")
                            << true;
-    QTest::newRow("one long word") << QByteArray("<n><input id=\"" + QByteArray(300, 'W') + "\"/></n>") << true;
-    QTest::newRow("wide letters") << QByteArray("<n><input id=\"ŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽ\"/></n>")
-                                  << true;
+    QTest::newRow("one long word")
+        << QByteArray("<n><input id=\"" + QByteArray(300, 'W') + "\"/></n>") << true;
+    QTest::newRow("wide letters")
+        << QByteArray("<n><input id=\"ŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽ\"/></n>") << true;
 }
 
 void TestMemo::wrapsOnlyWhenALineIsWiderThanThePane() {
@@ -236,7 +240,8 @@ void TestMemo::checkRows(TMemo *memo, const QByteArray &, bool breaks) {
     const long right = memo->viewport()->width() - send(memo, TMemo::SCI_GETMARGINRIGHT);
     for (int line = 0; line < memo->lines(); ++line) {
         const long end = send(memo, TMemo::SCI_GETLINEENDPOSITION, line);
-        QVERIFY2(send(memo, TMemo::SCI_POINTXFROMPOSITION, 0, end) <= right, qPrintable(memo->text(line)));
+        QVERIFY2(send(memo, TMemo::SCI_POINTXFROMPOSITION, 0, end) <= right,
+                 qPrintable(memo->text(line)));
     }
     const QString plain = memo->plainText();
     QCOMPARE(memo->lines() > plain.count(QLatin1Char('\n')) + 1, breaks);
@@ -244,7 +249,8 @@ void TestMemo::checkRows(TMemo *memo, const QByteArray &, bool breaks) {
     QVERIFY(!plain.contains(QLatin1Char('\r')));
     QVERIFY(!memo->wrapping());
     if (breaks)
-        QVERIFY(plain.contains(QString::fromStdString(longLine)) || plain.contains(QStringLiteral("WWWWWWWWWW")) ||
+        QVERIFY(plain.contains(QString::fromStdString(longLine)) ||
+                plain.contains(QStringLiteral("WWWWWWWWWW")) ||
                 plain.contains(QString::fromUtf8("ŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽŽ")));
 }
 
@@ -301,12 +307,13 @@ void TestMemo::contextMenuIsCzech() {
         menu->actions().value(4)->trigger();
         menu->close();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), memo->viewport()->mapToGlobal(QPoint(20, 20)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            memo->viewport()->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(memo->viewport(), &event);
     QCOMPARE(texts, QStringList({QString::fromUtf8("&Zpět"), QStringLiteral("&Znovu"), QString(),
                                  QStringLiteral("Vyj&mout"), QString::fromUtf8("&Kopírovat"),
-                                 QString::fromUtf8("V&ložit"), QStringLiteral("&Odstranit"), QString(),
-                                 QString::fromUtf8("Vybrat &vše")}));
+                                 QString::fromUtf8("V&ložit"), QStringLiteral("&Odstranit"),
+                                 QString(), QString::fromUtf8("Vybrat &vše")}));
     QCOMPARE(enabled, QList<bool>({false, false, true, true, true, true, true, true, true}));
     QCOMPARE(QApplication::clipboard()->text(), memo->text().left(5));
     form.close();
@@ -363,12 +370,14 @@ void TestMemo::copyHandsTheWholeTextToTheClipboard() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     memo->setFocus();
     const QString map = memo->text();
-    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}) {
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}) {
         QApplication::clipboard()->clear();
         QTest::keySequence(memo, QKeySequence(Qt::CTRL | Qt::Key_A));
         QTest::keySequence(memo, keys);
         QCOMPARE(QApplication::clipboard()->text(), map);
-        QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), map.toUtf8());
+        QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+                 map.toUtf8());
     }
     // The copy is what was selected then, whatever the pane holds afterwards.
     QTest::keyClick(memo, Qt::Key_Delete);
@@ -388,7 +397,8 @@ void TestMemo::loadShowsTheWaitCursorUntilItEnds() {
     auto *memo = child<TMemo>(&form, "Memo1");
     QList<Qt::CursorShape> whileListing;
     connect(memo, &TMemo::SCN_MODIFIED, this, [&] {
-        whileListing << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+        whileListing << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                        : Qt::ArrowCursor);
     });
     child<QPushButton>(&form, "Button1")->click();
     QVERIFY(!whileListing.isEmpty());
@@ -405,7 +415,9 @@ void TestMemo::loadShowsTheWaitCursorUntilItEnds() {
     QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
         cursorWhileBoxShown = QApplication::overrideCursor() != nullptr;
-        qobject_cast<QMessageBox *>(QApplication::activeModalWidget())->button(QMessageBox::Ok)->click();
+        qobject_cast<QMessageBox *>(QApplication::activeModalWidget())
+            ->button(QMessageBox::Ok)
+            ->click();
     });
     child<QPushButton>(&form, "Button1")->click();
     QVERIFY(!cursorWhileBoxShown);
@@ -470,10 +482,12 @@ void TestMemo::findBoxKeys() {
     QTRY_VERIFY(box->isVisible());
     QCOMPARE(box->windowTitle(), QString::fromUtf8("Najít"));
     QVERIFY(!box->isModal());
-    QCOMPARE(child<QPushButton>(box, "FindNext")->text().remove(QLatin1Char('&')), QString::fromUtf8("Najít další"));
+    QCOMPARE(child<QPushButton>(box, "FindNext")->text().remove(QLatin1Char('&')),
+             QString::fromUtf8("Najít další"));
     QCOMPARE(child<QPushButton>(box, "CloseButton")->text(), QString::fromUtf8("Zavřít"));
     auto *matchCase = child<QCheckBox>(box, "MatchCase");
-    QCOMPARE(matchCase->text().remove(QLatin1Char('&')), QString::fromUtf8("Rozlišovat velká a malá písmena"));
+    QCOMPARE(matchCase->text().remove(QLatin1Char('&')),
+             QString::fromUtf8("Rozlišovat velká a malá písmena"));
     QVERIFY(!matchCase->isChecked());
     auto *notFound = child<QLabel>(box, "NotFound");
     QVERIFY(!notFound->isVisible());
@@ -545,13 +559,15 @@ void TestMemo::findScrollsTheMatchIntoView() {
         lines += "line " + std::to_string(i) + '\n';
     memo->clear();
     memo->appendLines(lines, false);
-    for (const auto &[text, forward, line] : {std::tuple{"line 2900", true, 2900}, {"line 100\n", false, 100},
-                                             {"LINE 2999", false, 2999}}) {
+    for (const auto &[text, forward, line] : {std::tuple{"line 2900", true, 2900},
+                                              {"line 100\n", false, 100},
+                                              {"LINE 2999", false, 2999}}) {
         QVERIFY(memo->find(QString::fromUtf8(text), false, forward));
         const long first = send(memo, TMemo::SCI_GETFIRSTVISIBLELINE);
         const long rows = send(memo, TMemo::SCI_LINESONSCREEN);
         QVERIFY2(first <= line && line < first + rows, qPrintable(QString::number(first)));
-        QCOMPARE(memo->SendScintilla(TMemo::SCI_LINEFROMPOSITION, send(memo, TMemo::SCI_GETSELECTIONSTART)),
+        QCOMPARE(memo->SendScintilla(TMemo::SCI_LINEFROMPOSITION,
+                                     send(memo, TMemo::SCI_GETSELECTIONSTART)),
                  long(line));
     }
 }

@@ -46,10 +46,12 @@ QByteArray readAll(const QString &path) {
     return file.readAll();
 }
 
-const QByteArray twoInputsTwoGates = "<n><input id=\"A\"/><input id=\"B\"/>"
-                                     "<gate y=\"1\" type=\"OR\"><input id=\"A\"/><output id=\"X\"/></gate>"
-                                     "<gate y=\"abc\" type=\"NOT\"/><output id=\"X\"/></n>";
-const QByteArray oneGate = "<net><gate y=\"7\" type=\"XOR\"><input id=\"P\"/><output id=\"Q\"/></gate></net>";
+const QByteArray twoInputsTwoGates =
+    "<n><input id=\"A\"/><input id=\"B\"/>"
+    "<gate y=\"1\" type=\"OR\"><input id=\"A\"/><output id=\"X\"/></gate>"
+    "<gate y=\"abc\" type=\"NOT\"/><output id=\"X\"/></n>";
+const QByteArray oneGate =
+    "<net><gate y=\"7\" type=\"XOR\"><input id=\"P\"/><output id=\"Q\"/></gate></net>";
 const QByteArray oneGateMap = "1. gate;  typ: XOR\n          I:P\n          O:Q\n\n";
 const QByteArray broken = "<net>\r\n<gate y=\"1\" type=\"AND\">\r\n</net>\r\n";
 
@@ -153,13 +155,15 @@ void TestShell::init() {
 void TestShell::cleanup() {
     MessageBox::takeLastShown();
     for (QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName() + QStringLiteral(" left open")));
+        QVERIFY2(!window->isVisible(),
+                 qPrintable(window->objectName() + QStringLiteral(" left open")));
 }
 
 QString TestShell::write(const QString &name, const QByteArray &content) {
     const QString path = m_dir.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
@@ -317,8 +321,8 @@ void TestShell::loadListsTheNamedDocument_data() {
     QTest::addColumn<QByteArray>("map");
     QTest::newRow("one gate") << oneGate << oneGateMap;
     QTest::newRow("empty root clears the pane") << QByteArray("<net/>") << QByteArray();
-    QTest::newRow("non-ASCII texts") << QByteArray("<n><input id=\"Čí\"/></n>")
-                                     << QByteArray("input;  id: Čí\n\n");
+    QTest::newRow("non-ASCII texts")
+        << QByteArray("<n><input id=\"Čí\"/></n>") << QByteArray("input;  id: Čí\n\n");
 }
 
 void TestShell::loadListsTheNamedDocument() {
@@ -386,7 +390,8 @@ void TestShell::emptyPathIsReportedAndChangesNothing() {
 
 void TestShell::listingFailureKeepsTheLinesListedBeforeIt() {
     auto form = makeForm();
-    child<QLineEdit>(form.get(), "Edit1")->setText(write(QStringLiteral("bad-y.xml"), twoInputsTwoGates));
+    child<QLineEdit>(form.get(), "Edit1")
+        ->setText(write(QStringLiteral("bad-y.xml"), twoInputsTwoGates));
     QString paneWhenShown;
     whileModal(
         [&](QWidget *box) {
@@ -397,7 +402,8 @@ void TestShell::listingFailureKeepsTheLinesListedBeforeIt() {
     const QString inputs = QStringLiteral("input;  id: A\n\ninput;  id: B\n\n");
     QCOMPARE(paneWhenShown, inputs);
     QCOMPARE(pane(*form), inputs);
-    QCOMPARE(MessageBox::takeLastShown()->text, QStringLiteral("'abc' is not a valid integer value."));
+    QCOMPARE(MessageBox::takeLastShown()->text,
+             QStringLiteral("'abc' is not a valid integer value."));
     QVERIFY(form->XMLDocument1.Active());
 }
 
@@ -414,7 +420,8 @@ void TestShell::listingFailureDuringCreationIsReportedBeforeTheWindowShows() {
         },
         [&] { form = makeForm(); });
     QVERIFY(!windowShownBeforeBox);
-    QCOMPARE(MessageBox::takeLastShown()->text, QStringLiteral("'abc' is not a valid integer value."));
+    QCOMPARE(MessageBox::takeLastShown()->text,
+             QStringLiteral("'abc' is not a valid integer value."));
     QCOMPARE(pane(*form), QStringLiteral("input;  id: A\n\ninput;  id: B\n\n"));
 }
 
@@ -472,9 +479,12 @@ void TestShell::applicationTitle_data() {
     QTest::addColumn<QString>("title");
     QTest::newRow("program") << QStringLiteral("/usr/bin/quendral") << QStringLiteral("quendral");
     QTest::newRow("relative") << QStringLiteral("./quendral") << QStringLiteral("quendral");
-    QTest::newRow("cut at first stop") << QStringLiteral("/x/Project1.v2.exe") << QStringLiteral("Project1");
-    QTest::newRow("lower case after first") << QStringLiteral("QUENDRAL") << QStringLiteral("Quendral");
-    QTest::newRow("backslash is no separator") << QStringLiteral("a\\B.exe") << QStringLiteral("a\\b");
+    QTest::newRow("cut at first stop")
+        << QStringLiteral("/x/Project1.v2.exe") << QStringLiteral("Project1");
+    QTest::newRow("lower case after first")
+        << QStringLiteral("QUENDRAL") << QStringLiteral("Quendral");
+    QTest::newRow("backslash is no separator")
+        << QStringLiteral("a\\B.exe") << QStringLiteral("a\\b");
 }
 
 void TestShell::applicationTitle() {
@@ -484,10 +494,12 @@ void TestShell::applicationTitle() {
 }
 
 void TestShell::applicationErrorText() {
-    QCOMPARE(quendral::applicationErrorText("EDOMParseError", QStringLiteral("quendral"),
-                                            QStringLiteral("0001ABCD"), "No such file"),
-             QStringLiteral("Exception EDOMParseError in module quendral at 0001ABCD.\nNo such file."));
-    QCOMPARE(quendral::applicationErrorText("EOleException", QStringLiteral("q"), QStringLiteral("0"), "Done."),
+    QCOMPARE(
+        quendral::applicationErrorText("EDOMParseError", QStringLiteral("quendral"),
+                                       QStringLiteral("0001ABCD"), "No such file"),
+        QStringLiteral("Exception EDOMParseError in module quendral at 0001ABCD.\nNo such file."));
+    QCOMPARE(quendral::applicationErrorText("EOleException", QStringLiteral("q"),
+                                            QStringLiteral("0"), "Done."),
              QStringLiteral("Exception EOleException in module q at 0.\nDone."));
     QCOMPARE(quendral::applicationErrorText("E", QStringLiteral("q"), QStringLiteral("0"), "x\r\n"),
              QStringLiteral("Exception E in module q at 0.\nx\r\n."));
@@ -574,7 +586,9 @@ void TestShell::aboutBoxShowsHidesAndKeepsItsPlace() {
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     const QPoint centre = about.screen()->availableGeometry().center();
     QVERIFY2((about.frameGeometry().center() - centre).manhattanLength() <= 2,
-             qPrintable(QStringLiteral("%1,%2").arg(about.frameGeometry().center().x()).arg(about.frameGeometry().center().y())));
+             qPrintable(QStringLiteral("%1,%2")
+                            .arg(about.frameGeometry().center().x())
+                            .arg(about.frameGeometry().center().y())));
 
     // OK hides it; shown again, it stays where the user left it.
     about.move(about.pos() + QPoint(-50, 30));
@@ -628,7 +642,8 @@ void TestShell::defaultDocumentMissingGivesApplicationErrorAndStatusOne() {
             QCOMPARE(box->windowTitle(), QStringLiteral("Application Error"));
             QCOMPARE(box->icon(), QMessageBox::Critical);
             const QRegularExpression text(
-                QStringLiteral("^Exception EDOMParseError in module tst_shell at [0-9A-F]{8}\\.\n.+$"),
+                QStringLiteral(
+                    "^Exception EDOMParseError in module tst_shell at [0-9A-F]{8}\\.\n.+$"),
                 QRegularExpression::DotMatchesEverythingOption);
             QVERIFY2(text.match(box->text()).hasMatch(), qPrintable(box->text()));
             // No main window and no About box exist.

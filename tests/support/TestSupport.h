@@ -50,14 +50,14 @@ inline std::filesystem::path sourcePath(std::string_view relative) {
 } // namespace quendral::testing
 
 /// Expects `statement` to throw the failure class `Kind` with exactly `message`.
-#define EXPECT_FAILURE(statement, Kind, message)                                                  \
+#define EXPECT_FAILURE(statement, Kind, message)                                                   \
     do {                                                                                           \
         try {                                                                                      \
             statement;                                                                             \
-            ADD_FAILURE() << "expected " #Kind ", nothing was thrown";                            \
+            ADD_FAILURE() << "expected " #Kind ", nothing was thrown";                             \
         } catch (const Kind &failure_) {                                                           \
-            EXPECT_EQ(std::string(failure_.what()), std::string(message));                       \
-        } catch (const ::quendral::Failure &other_) {                                             \
+            EXPECT_EQ(std::string(failure_.what()), std::string(message));                         \
+        } catch (const ::quendral::Failure &other_) {                                              \
             ADD_FAILURE() << "expected " #Kind ", got " << other_.kind() << ": " << other_.what(); \
         }                                                                                          \
     } while (false)
