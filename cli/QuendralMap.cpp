@@ -1,10 +1,10 @@
 #include "QuendralMap.h"
 
-#include "Check.h"
-#include "Document.h"
-#include "Failure.h"
-#include "Listing.h"
-#include "Nets.h"
+#include <quendral/map/Check.h>
+#include <quendral/map/Document.h>
+#include <quendral/map/Failure.h>
+#include <quendral/map/Listing.h>
+#include <quendral/map/Nets.h>
 
 #include <cerrno>
 #include <cstring>

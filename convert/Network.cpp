@@ -1,6 +1,6 @@
 #include "Network.h"
 
-#include "Document.h"
+#include <quendral/map/Document.h>
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "Check.h"
+#include <quendral/map/Check.h>
 
-#include "Convert.h"
-#include "Nets.h"
+#include <quendral/map/Nets.h>
+#include <quendral/map/StrToInt.h>
 
 #include <algorithm>
 #include <deque>

@@ -1,6 +1,6 @@
-#include "Document.h"
+#include <quendral/map/Document.h>
 
-#include "Failure.h"
+#include <quendral/map/Failure.h>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>

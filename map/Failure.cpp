@@ -1,4 +1,4 @@
-#include "Failure.h"
+#include <quendral/map/Failure.h>
 
 namespace quendral {
 namespace {

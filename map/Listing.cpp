@@ -1,8 +1,8 @@
-#include "Listing.h"
+#include <quendral/map/Listing.h>
 
-#include "Convert.h"
-#include "Document.h"
-#include "Failure.h"
+#include <quendral/map/Document.h>
+#include <quendral/map/Failure.h>
+#include <quendral/map/StrToInt.h>
 
 #include <algorithm>
 #include <charconv>

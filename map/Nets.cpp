@@ -1,6 +1,6 @@
-#include "Nets.h"
+#include <quendral/map/Nets.h>
 
-#include "Listing.h"
+#include <quendral/map/Listing.h>
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "SourcePlaces.h"
+#include <quendral/map/SourcePlaces.h>
 
 #include <libxml/encoding.h>
 #include <libxml/parser.h>

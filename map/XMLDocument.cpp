@@ -1,4 +1,4 @@
-#include "XMLDocument.h"
+#include <quendral/map/XMLDocument.h>
 
 namespace quendral {
 

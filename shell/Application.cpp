@@ -3,7 +3,7 @@
 #include "DesktopKeys.h"
 #include "MessageBox.h"
 
-#include <Failure.h>
+#include <quendral/map/Failure.h>
 
 #include <QFont>
 #include <QLibraryInfo>

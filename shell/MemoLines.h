@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Listing.h>
+#include <quendral/map/Listing.h>
 
 #include <string>
 

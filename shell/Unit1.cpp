@@ -9,9 +9,9 @@
 #include "Unit3.h"
 #include "ui_Unit1.h"
 
-#include <Document.h>
-#include <Failure.h>
-#include <Listing.h>
+#include <quendral/map/Document.h>
+#include <quendral/map/Failure.h>
+#include <quendral/map/Listing.h>
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <XMLDocument.h>
+#include <quendral/map/XMLDocument.h>
 
 #include <QMainWindow>
 

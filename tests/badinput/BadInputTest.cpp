@@ -2,10 +2,10 @@
 // as a child process (exit status, standard error, nothing leaked, peak memory).
 #include "BadInputs.h"
 
-#include "Document.h"
-#include "Failure.h"
-#include "Listing.h"
 #include "TestSupport.h"
+#include <quendral/map/Document.h>
+#include <quendral/map/Failure.h>
+#include <quendral/map/Listing.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Check.h"
 #include "TestSupport.h"
+#include <quendral/map/Check.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Nets.h"
 #include "TestSupport.h"
+#include <quendral/map/Nets.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Document.h"
 #include "TestSupport.h"
+#include <quendral/map/Document.h>
 
 #include <gtest/gtest.h>
 

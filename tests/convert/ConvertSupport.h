@@ -2,10 +2,10 @@
 
 // Helpers of the converter's tests: converting text in memory, reading refusals.
 
-#include "Document.h"
-#include "Listing.h"
 #include "Readers.h"
 #include "TestSupport.h"
+#include <quendral/map/Document.h>
+#include <quendral/map/Listing.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Listing.h"
-#include "Document.h"
 #include "TestSupport.h"
+#include <quendral/map/Document.h>
+#include <quendral/map/Listing.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "XMLDocument.h"
 #include "TestSupport.h"
+#include <quendral/map/XMLDocument.h>
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "FuzzEntries.h"
 
-#include "Check.h"
-#include "Convert.h"
-#include "Document.h"
-#include "Failure.h"
-#include "Listing.h"
-#include "Nets.h"
 #include "Readers.h"
+#include <quendral/map/Check.h>
+#include <quendral/map/Document.h>
+#include <quendral/map/Failure.h>
+#include <quendral/map/Listing.h>
+#include <quendral/map/Nets.h>
+#include <quendral/map/StrToInt.h>
 
 #include <algorithm>
 #include <limits>

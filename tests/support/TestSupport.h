@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Failure.h"
-#include "Listing.h"
+#include <quendral/map/Failure.h>
+#include <quendral/map/Listing.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Document.h"
+#include <quendral/map/Document.h>
 
 #include <cstdint>
 #include <cstring>

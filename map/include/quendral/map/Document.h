@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SourcePlaces.h"
+#include <quendral/map/SourcePlaces.h>
 
 namespace quendral {
 

@@ -1,6 +1,6 @@
-#include "Convert.h"
+#include <quendral/map/StrToInt.h>
 
-#include "Failure.h"
+#include <quendral/map/Failure.h>
 
 #include <string>
 

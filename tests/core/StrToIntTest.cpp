@@ -1,6 +1,6 @@
-#include "Convert.h"
+#include <quendral/map/StrToInt.h>
 
-#include "Failure.h"
+#include <quendral/map/Failure.h>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ void PrintTo(const ConversionCase &conversion, std::ostream *out) {
     *out << ::testing::PrintToString(conversion.text);
 }
 
-class ConvertTest : public testing::TestWithParam<ConversionCase> {};
+class StrToIntTest : public testing::TestWithParam<ConversionCase> {};
 
-TEST_P(ConvertTest, ReadsWholeNumbers) {
+TEST_P(StrToIntTest, ReadsWholeNumbers) {
     const auto &[text, expected] = GetParam();
     EXPECT_EQ(tryStrToInt(text), expected) << "text: '" << text << "'";
     if (expected) {
@@ -87,7 +87,7 @@ const ConversionCase conversionCases[] = {
     {"５", std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ConvertTest, testing::ValuesIn(conversionCases));
+INSTANTIATE_TEST_SUITE_P(Table, StrToIntTest, testing::ValuesIn(conversionCases));
 
 } // namespace
 } // namespace quendral
