@@ -2,12 +2,13 @@
 # The Debian package as a user gets it: made with cpack, unpacked into a private root with
 # dpkg -x, its files and dependencies checked, and the installed program started the way its
 # desktop entry starts it (the entry's Exec in the entry's Path) in Xvfb until its window shows
-# the sample's map. Keeps a screenshot.
+# the sample's map. Keeps a screenshot. lintian must find no error and no warning.
 # Usage: deb.sh BUILD_DIR SOURCE_DIR ARTEFACTS
 BUILD_DIR=$1 SOURCE_DIR=$2 ARTEFACTS=$3
 source "$SOURCE_DIR/tests/e2e/lib.sh"
 
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate identify; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog desktop-file-validate identify \
+  lintian; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -28,13 +29,35 @@ for package in libc6 libstdc++6 libxml2 libqt6core6 libqt6gui6 libqt6widgets6 \
   [[ ", $depends," =~ ,\ "$package"[\ ,] ]] || fail "Depends lacks $package"
 done
 
+# Debian's own check of the package: no error and no warning. Its notes are shown and kept.
+mkdir -p "$ARTEFACTS"
+lintian --pedantic --display-level '>=info' --fail-on error,warning "$deb" \
+  >"$ARTEFACTS/lintian.txt" 2>&1 || { cat "$ARTEFACTS/lintian.txt" >&2; fail "lintian objects"; }
+notes=$(grep '^[EWIPX]:' "$ARTEFACTS/lintian.txt" || true)
+echo "lintian: no error or warning${notes:+; its notes:}"
+[ -z "$notes" ] || echo "$notes"
+
 root=$WORKDIR/root
 dpkg -x "$deb" "$root"
 sample='usr/share/quendral/sample/C:\Olvo\nevnorene1.xml'
-for file in usr/bin/quendral usr/bin/quendral-map usr/bin/quendral-convert usr/share/applications/quendral.desktop \
-  usr/share/man/man1/quendral-map.1.gz usr/share/man/man1/quendral-convert.1.gz usr/share/icons/hicolor/scalable/apps/quendral.svg "$sample"; do
+doc=usr/share/doc/quendral
+for file in usr/bin/quendral usr/bin/quendral-map usr/bin/quendral-convert \
+  usr/share/applications/quendral.desktop usr/share/icons/hicolor/scalable/apps/quendral.svg \
+  "$doc/copyright" "$doc/changelog.gz" "$sample"; do
   [ -f "$root/$file" ] || fail "the package lacks $file"
 done
+# Every program has its man page and a line of its own in the package's description.
+description=$(dpkg-deb --field "$deb" Description)
+for program in "$root"/usr/bin/*; do
+  name=${program##*/}
+  [ -f "$root/usr/share/man/man1/$name.1.gz" ] || fail "$name has no man page"
+  grep -q "^ *\* $name: " <<<"$description" || fail "the description does not name $name"
+done
+# The changelog's newest entry is this version.
+zcat "$root/$doc/changelog.gz" >"$WORKDIR/changelog"
+changelog_version=$(dpkg-parsechangelog -l "$WORKDIR/changelog" -S Version)
+[ "$changelog_version" = "$(dpkg-deb --field "$deb" Version)" ] ||
+  fail "the changelog's newest version is $changelog_version, not the package's"
 for size in 16 24 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/quendral.png
   [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x$size" ] || fail "no ${size}px icon"
