@@ -131,6 +131,9 @@ Netlist NetlistBuilder::build(const Document &document) {
             net.netTerminals_[net.drives(t) ? fill[n]++ : readerFill[n]++] = t;
     }
 
+    net.terminalNumbers_.resize(terminals);
+    for (Terminal t = 0; t < terminals; ++t)
+        net.terminalNumbers_[t] = t;
     net.netByIdOrder_.resize(nets);
     for (std::uint32_t n = 0; n < nets; ++n)
         net.netByIdOrder_[n] = n;
@@ -226,7 +229,8 @@ std::size_t Netlist::bytesUsed() const noexcept {
     return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(pinBegin_) +
            bytes(gateInputs_) + bytes(pinRank_) + bytes(pinNet_) + bytes(pinGate_) +
            pinDrives_.capacity() / 8 + bytes(inputNet_) + bytes(outputNet_) + bytes(netBegin_) +
-           bytes(netReaders_) + bytes(netTerminals_) + bytes(netByIdOrder_) + numbers_.count() * 16;
+           bytes(netReaders_) + bytes(netTerminals_) + bytes(netByIdOrder_) +
+           bytes(terminalNumbers_) + numbers_.count() * 16;
 }
 
 } // namespace quendral::layout

@@ -188,9 +188,11 @@ public:
     /// Bytes held (for benchmarks).
     std::size_t bytesUsed() const noexcept;
 
+    /// What the drawing holds; opaque outside the layout library.
+    struct Data;
+
 private:
     friend class DrawingBuilder;
-    struct Data;
     explicit Drawing(std::unique_ptr<Data> data);
     std::unique_ptr<Data> data_;
 };

@@ -87,6 +87,11 @@ public:
     std::span<const Terminal> drivers(std::uint32_t net) const noexcept;
     std::span<const Terminal> readers(std::uint32_t net) const noexcept;
 
+    /// The terminals [first, end) as a list (for spans of an element's terminals).
+    std::span<const Terminal> terminalRange(Terminal first, Terminal end) const noexcept {
+        return {terminalNumbers_.data() + first, terminalNumbers_.data() + end};
+    }
+
     /// Bytes held beyond the document (for benchmarks).
     std::size_t bytesUsed() const noexcept;
 
@@ -110,6 +115,7 @@ private:
     std::vector<std::uint32_t> netBegin_, netReaders_;
     std::vector<Terminal> netTerminals_;
     std::vector<std::uint32_t> netByIdOrder_; ///< nets sorted by id, for netNamed()
+    std::vector<Terminal> terminalNumbers_;   ///< 0, 1, 2, ... for terminalRange()
 
     friend class NetlistBuilder;
 };
