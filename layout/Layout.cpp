@@ -304,7 +304,15 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
     // Each element of `column` moves to the barycenter of its nets' pins in the neighbouring
     // column: the mean y of the drivers there when sweeping forward, of the readers backward.
     // Elements with no such neighbour keep their place.
+    // Places are compared as fractions of their column's height, so that a tall column and a
+    // short one meet in the middle.
     const bool forward = neighbour < column;
+    const auto height = [&](std::uint32_t c) {
+        return columnBegin_[c] == columnBegin_[c + 1]
+                   ? 1.0
+                   : std::max(1.0, double(data_->elements[columnBegin_[c + 1] - 1].box.bottom()));
+    };
+    const double neighbourHeight = height(neighbour), ownHeight = height(column);
     for (std::uint32_t e = columnBegin_[neighbour]; e < columnBegin_[neighbour + 1]; ++e)
         forEachTerminal(netlist_, data_->elements[e], [&](Terminal t) {
             if (netlist_.drives(t) != forward)
@@ -317,7 +325,7 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
                 netSum_[net] = 0;
                 netCount_[net] = 0;
             }
-            netSum_[net] += yOf(t);
+            netSum_[net] += yOf(t) / neighbourHeight;
             ++netCount_[net];
         });
     std::vector<std::pair<double, Drawing::Element>> keyed;
@@ -335,7 +343,7 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
                 ++count;
             }
         });
-        const double centre = element.box.y + element.box.height / 2.0;
+        const double centre = (element.box.y + element.box.height / 2.0) / ownHeight;
         keyed.emplace_back(count ? sum / count : centre, element);
     }
     std::stable_sort(keyed.begin(), keyed.end(),

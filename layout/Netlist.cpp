@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <new>
 #include <unordered_map>
 
 namespace quendral::layout {
@@ -131,14 +132,11 @@ Netlist NetlistBuilder::build(const Document &document) {
             net.netTerminals_[net.drives(t) ? fill[n]++ : readerFill[n]++] = t;
     }
 
-    net.terminalNumbers_.resize(terminals);
-    for (Terminal t = 0; t < terminals; ++t)
-        net.terminalNumbers_[t] = t;
-    net.netByIdOrder_.resize(nets);
-    for (std::uint32_t n = 0; n < nets; ++n)
-        net.netByIdOrder_[n] = n;
-    std::sort(net.netByIdOrder_.begin(), net.netByIdOrder_.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return net.netId(a) < net.netId(b); });
+    for (auto *v : {&net.gateNumber_, &net.gateOfNumber_, &net.gateType_, &net.pinBegin_,
+                    &net.gateInputs_, &net.pinRank_, &net.pinNet_, &net.pinGate_, &net.inputNet_,
+                    &net.outputNet_, &net.netBegin_, &net.netReaders_, &net.netTerminals_})
+        v->shrink_to_fit();
+    net.pinDrives_.shrink_to_fit();
     return net;
 }
 
@@ -210,10 +208,38 @@ std::uint32_t Netlist::netOf(Terminal terminal) const noexcept {
 }
 
 std::uint32_t Netlist::netNamed(std::string_view id) const noexcept {
-    const auto at =
-        std::lower_bound(netByIdOrder_.begin(), netByIdOrder_.end(), id,
-                         [&](std::uint32_t n, std::string_view text) { return netId(n) < text; });
-    return at != netByIdOrder_.end() && netId(*at) == id ? *at : none;
+    for (std::uint32_t net = 0; net < netCount(); ++net)
+        if (netId(net) == id)
+            return net;
+    return none;
+}
+
+std::span<const Terminal> Netlist::terminalRange(Terminal first, Terminal end) const {
+    std::call_once(terminalNumbersMade_, [&] {
+        terminalNumbers_.resize(terminalCount());
+        for (Terminal t = 0; t < terminalNumbers_.size(); ++t)
+            terminalNumbers_[t] = t;
+    });
+    return {terminalNumbers_.data() + first, terminalNumbers_.data() + end};
+}
+
+Netlist::Netlist(Netlist &&other) noexcept
+    : numbers_(std::move(other.numbers_)), gateNumber_(std::move(other.gateNumber_)),
+      gateOfNumber_(std::move(other.gateOfNumber_)), gateType_(std::move(other.gateType_)),
+      types_(std::move(other.types_)), typeSymbol_(std::move(other.typeSymbol_)),
+      pinBegin_(std::move(other.pinBegin_)), gateInputs_(std::move(other.gateInputs_)),
+      pinRank_(std::move(other.pinRank_)), pinNet_(std::move(other.pinNet_)),
+      pinGate_(std::move(other.pinGate_)), pinDrives_(std::move(other.pinDrives_)),
+      inputNet_(std::move(other.inputNet_)), outputNet_(std::move(other.outputNet_)),
+      netBegin_(std::move(other.netBegin_)), netReaders_(std::move(other.netReaders_)),
+      netTerminals_(std::move(other.netTerminals_)) {}
+
+Netlist &Netlist::operator=(Netlist &&other) noexcept {
+    if (this != &other) {
+        this->~Netlist();
+        new (this) Netlist(std::move(other));
+    }
+    return *this;
 }
 
 std::span<const Terminal> Netlist::drivers(std::uint32_t net) const noexcept {
@@ -229,8 +255,8 @@ std::size_t Netlist::bytesUsed() const noexcept {
     return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(pinBegin_) +
            bytes(gateInputs_) + bytes(pinRank_) + bytes(pinNet_) + bytes(pinGate_) +
            pinDrives_.capacity() / 8 + bytes(inputNet_) + bytes(outputNet_) + bytes(netBegin_) +
-           bytes(netReaders_) + bytes(netTerminals_) + bytes(netByIdOrder_) +
-           bytes(terminalNumbers_) + numbers_.count() * 16;
+           bytes(netReaders_) + bytes(netTerminals_) + bytes(terminalNumbers_) +
+           numbers_.count() * 16;
 }
 
 } // namespace quendral::layout

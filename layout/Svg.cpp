@@ -283,7 +283,23 @@ void SvgWriter::writePort(const Element &element) {
 }
 
 void SvgWriter::writePins(std::uint32_t index) {
-    for (const Terminal t : drawing_.terminalsOf(index)) {
+    const Element &element = drawing_.elements()[index];
+    Terminal first = 0, last = 0;
+    switch (element.kind) {
+    case Drawing::ElementKind::Gate:
+        first = netlist_.firstPin(element.index);
+        last = netlist_.endPin(element.index);
+        break;
+    case Drawing::ElementKind::Input:
+        first = netlist_.inputTerminal(element.index);
+        last = first + 1;
+        break;
+    case Drawing::ElementKind::Output:
+        first = netlist_.outputTerminal(element.index);
+        last = first + 1;
+        break;
+    }
+    for (Terminal t = first; t < last; ++t) {
         const Point at = drawing_.terminalPosition(t);
         const std::uint32_t net = netlist_.netOf(t);
         start("circle");

@@ -4,6 +4,7 @@
 #include <quendral/map/Nets.h>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -81,16 +82,16 @@ public:
     // Nets.
     std::size_t netCount() const noexcept { return netBegin_.size() - 1; }
     std::string_view netId(std::uint32_t net) const noexcept { return numbers_.id(net); }
-    /// The net of an id, `none` when no terminal has that id.
+    /// The net of an id, `none` when no terminal has that id. Looks through every net: for a
+    /// request of the user, not for loops.
     std::uint32_t netNamed(std::string_view id) const noexcept;
     /// The net's drivers and readers, each in terminal order.
     std::span<const Terminal> drivers(std::uint32_t net) const noexcept;
     std::span<const Terminal> readers(std::uint32_t net) const noexcept;
 
-    /// The terminals [first, end) as a list (for spans of an element's terminals).
-    std::span<const Terminal> terminalRange(Terminal first, Terminal end) const noexcept {
-        return {terminalNumbers_.data() + first, terminalNumbers_.data() + end};
-    }
+    /// The terminals [first, end) as a list (for spans of an element's terminals); the list of
+    /// all terminal numbers behind it is made on first use.
+    std::span<const Terminal> terminalRange(Terminal first, Terminal end) const;
 
     /// Bytes held beyond the document (for benchmarks).
     std::size_t bytesUsed() const noexcept;
@@ -98,6 +99,11 @@ public:
 private:
     Netlist() = default;
 
+public:
+    Netlist(Netlist &&other) noexcept;
+    Netlist &operator=(Netlist &&other) noexcept;
+
+private:
     NetNumbers numbers_;
     std::vector<std::uint32_t> gateNumber_;   ///< per gate
     std::vector<std::uint32_t> gateOfNumber_; ///< per map number - 1
@@ -114,8 +120,9 @@ private:
     /// Per net, its terminals: drivers from netBegin_, readers from netReaders_.
     std::vector<std::uint32_t> netBegin_, netReaders_;
     std::vector<Terminal> netTerminals_;
-    std::vector<std::uint32_t> netByIdOrder_; ///< nets sorted by id, for netNamed()
-    std::vector<Terminal> terminalNumbers_;   ///< 0, 1, 2, ... for terminalRange()
+    /// 0, 1, 2, ... for terminalRange(), made on first use.
+    mutable std::vector<Terminal> terminalNumbers_;
+    mutable std::once_flag terminalNumbersMade_;
 
     friend class NetlistBuilder;
 };
