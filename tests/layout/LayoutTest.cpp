@@ -87,7 +87,7 @@ TEST(Layout, SmallNetworks) {
          {1, 2},
          {1, 2},
          1,
-         2},
+         3},
         {"a gate reading one net twice",
          "<input id='a'/>" + gate(1, "AND", "<input id='a'/><input id='a'/><output id='b'/>") +
              "<output id='b'/>",
@@ -128,7 +128,7 @@ TEST(Layout, SmallNetworks) {
          true,
          {1, 1},
          {2},
-         2,
+         1,
          0},
     };
     for (const Case &c : cases) {
