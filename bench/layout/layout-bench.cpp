@@ -64,7 +64,8 @@ void measure(const char *path) {
 
     double slowestCone = 0;
     std::size_t largestCone = 0;
-    for (std::uint32_t output = 0; output < netlist.outputCount(); ++output) {
+    const std::uint32_t cones = std::min<std::uint32_t>(128, netlist.outputCount());
+    for (std::uint32_t output = 0; output < cones; ++output) {
         const std::uint32_t net = netlist.netOf(netlist.outputTerminal(output));
         if (net == layout::none)
             continue;
@@ -91,9 +92,9 @@ void measure(const char *path) {
                 static_cast<unsigned long long>(after.wiredNets));
     std::printf("  SVG: %.3f s, %zu bytes (%.0f per gate)\n", svgTime, counter.count,
                 counter.count / gates);
-    std::printf("  cone depth 12 (fan-in) from each of %zu outputs: slowest %.2f ms, largest %zu "
+    std::printf("  cone depth 12 (fan-in) from each of the first %u outputs: slowest %.2f ms, largest %zu "
                 "elements\n",
-                netlist.outputCount(), slowestCone * 1000, largestCone);
+                cones, slowestCone * 1000, largestCone);
 }
 
 } // namespace
