@@ -209,7 +209,8 @@ std::pair<std::size_t, std::size_t> columnsBetween(std::span<const Drawing::Colu
 
 void Drawing::elementsIn(const Rect &area, std::vector<std::uint32_t> &found) const {
     const auto &elements = data_->elements;
-    const auto [first, last] = columnsBetween(columns(), area.x - lead, area.right() + lead);
+    const auto range = columnsBetween(columns(), area.x - lead, area.right() + lead);
+    const std::size_t first = range.first, last = range.second;
     for (std::size_t c = first; c < last; ++c) {
         const Column &column = data_->columns[c];
         // Elements of a column do not overlap, so their bottoms ascend with their tops.
@@ -235,8 +236,9 @@ void Drawing::elementsIn(const Rect &area, std::vector<std::uint32_t> &found) co
 
 void Drawing::netsIn(const Rect &area, std::vector<std::uint32_t> &found) const {
     const auto start = found.size();
-    const auto [first, last] =
+    const auto range =
         columnsBetween(columns(), area.x - channelMargin, area.right() + channelMargin);
+    const std::size_t first = range.first, last = range.second;
     // Wires: the runs of the channels in range whose vertical may reach into the area.
     for (std::size_t c = first; c < last && c < data_->channelLongestRun.size(); ++c) {
         const auto begin = data_->runs.begin() + data_->channelRuns[c];
