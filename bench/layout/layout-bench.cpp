@@ -92,9 +92,10 @@ void measure(const char *path) {
                 static_cast<unsigned long long>(after.wiredNets));
     std::printf("  SVG: %.3f s, %zu bytes (%.0f per gate)\n", svgTime, counter.count,
                 counter.count / gates);
-    std::printf("  cone depth 12 (fan-in) from each of the first %u outputs: slowest %.2f ms, largest %zu "
-                "elements\n",
-                cones, slowestCone * 1000, largestCone);
+    std::printf(
+        "  cone depth 12 (fan-in) from each of the first %u outputs: slowest %.2f ms, largest %zu "
+        "elements\n",
+        cones, slowestCone * 1000, largestCone);
 }
 
 } // namespace
