@@ -1,0 +1,323 @@
+#include "QuendralDraw.h"
+
+#include <quendral/layout/Layout.h>
+#include <quendral/layout/Netlist.h>
+#include <quendral/layout/Svg.h>
+#include <quendral/map/Document.h>
+#include <quendral/map/Failure.h>
+
+#include <Readers.h>
+
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quendral::draw {
+
+namespace {
+
+constexpr std::string_view usage =
+    "usage: quendral-draw [--bubbles] [--cone ID[:DEPTH] [--fanin|--fanout]] IN [OUT.svg]\n";
+
+/// Bytes looked at to tell a netlist from a network description document.
+constexpr std::size_t sniffSize = 4096;
+
+} // namespace
+
+const std::string_view helpText =
+    "usage: quendral-draw [--bubbles] [--cone ID[:DEPTH] [--fanin|--fanout]] IN [OUT.svg]\n"
+    "Draws the gate network IN as a schematic and writes it as SVG to OUT, or to standard\n"
+    "output when OUT is absent or '-'. IN is a network description document, or a netlist\n"
+    "that quendral-convert reads (.bench, .aag, .aig, .blif, .json), converted in memory;\n"
+    "'-' reads standard input.\n"
+    "\n"
+    "  --bubbles        draw a NOT gate whose output is read by one gate pin alone (and is\n"
+    "                   no network output) as an inversion bubble on that pin\n"
+    "  --cone ID[:DEPTH]\n"
+    "                   draw only the gates within DEPTH (default 6) gates of the net ID, or,\n"
+    "                   when no net has that id, of the gate numbered ID in the map\n"
+    "  --fanin          the cone grows towards the drivers only\n"
+    "  --fanout         the cone grows towards the readers only (default: both ways)\n"
+    "  --help           print this text\n"
+    "\n"
+    "A connection that spans more than one column, runs backwards (a loop), or whose vertical\n"
+    "wire would be longer than 20 rows, and every connection of a net with more than 16\n"
+    "readers, is drawn as a pair of stubs labelled with the net's id.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  drawn\n"
+    "  1  the map of IN would fail (its message is printed)\n"
+    "  2  IN cannot be read or parsed or converted, or the arguments were wrong\n"
+    "  3  OUT cannot be written (nothing of it is left)\n";
+
+namespace {
+
+struct Arguments {
+    layout::Options options;
+    std::optional<std::string> cone;
+    int depth = 6;
+    layout::ConeDirection direction = layout::ConeDirection::Both;
+    std::string in;
+    std::optional<std::string> out;
+};
+
+class Failed {
+public:
+    Failed(int status, std::string message) : status(status), message(std::move(message)) {}
+    int status;
+    std::string message;
+};
+
+[[noreturn]] void wrongArguments(const std::string &message) {
+    throw Failed(NotRead, message + "\n" + std::string(usage));
+}
+
+/// "ID" or "ID:DEPTH", where DEPTH is a whole number from 0 (an id may hold ':' itself).
+void readCone(std::string_view text, Arguments &arguments) {
+    const auto colon = text.rfind(':');
+    if (colon != std::string_view::npos && colon + 1 < text.size()) {
+        const std::string_view digits = text.substr(colon + 1);
+        int depth = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), depth);
+        if (error == std::errc() && end == digits.data() + digits.size() && depth >= 0) {
+            arguments.cone = std::string(text.substr(0, colon));
+            arguments.depth = depth;
+            return;
+        }
+        if (digits.find_first_not_of("0123456789") == std::string_view::npos)
+            wrongArguments("--cone: depth '" + std::string(digits) + "' is too large");
+    }
+    arguments.cone = std::string(text);
+}
+
+Arguments readArguments(std::span<const std::string_view> given, std::ostream &out,
+                        bool &helpOnly) {
+    std::vector<std::string> texts{"quendral-draw"};
+    texts.insert(texts.end(), given.begin(), given.end());
+    std::vector<char *> argv;
+    for (auto &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    enum : int { Bubbles = 1, Cone, FanIn, FanOut, Help };
+    static const option longOptions[] = {
+        {"bubbles", no_argument, nullptr, Bubbles}, {"cone", required_argument, nullptr, Cone},
+        {"fanin", no_argument, nullptr, FanIn},     {"fanout", no_argument, nullptr, FanOut},
+        {"help", no_argument, nullptr, Help},       {nullptr, 0, nullptr, 0}};
+    Arguments arguments;
+    bool fanIn = false, fanOut = false;
+    optind = 0; // start afresh (GNU), so that run() may be called more than once
+    opterr = 0;
+    const int argc = static_cast<int>(argv.size() - 1);
+    for (int option; (option = getopt_long(argc, argv.data(), "+", longOptions, nullptr)) != -1;) {
+        switch (option) {
+        case Bubbles:
+            arguments.options.bubbles = true;
+            break;
+        case Cone:
+            readCone(optarg, arguments);
+            break;
+        case FanIn:
+            fanIn = true;
+            break;
+        case FanOut:
+            fanOut = true;
+            break;
+        case Help:
+            out << helpText;
+            helpOnly = true;
+            return arguments;
+        default:
+            wrongArguments(optopt == Cone
+                               ? "--cone needs ID[:DEPTH]"
+                               : "unknown option '" + std::string(argv[optind - 1]) + "'");
+        }
+    }
+    if (fanIn && fanOut)
+        wrongArguments("--fanin and --fanout exclude each other");
+    if ((fanIn || fanOut) && !arguments.cone)
+        wrongArguments(std::string(fanIn ? "--fanin" : "--fanout") + " needs --cone");
+    arguments.direction = fanIn    ? layout::ConeDirection::FanIn
+                          : fanOut ? layout::ConeDirection::FanOut
+                                   : layout::ConeDirection::Both;
+    const int files = argc - optind;
+    if (files < 1 || files > 2)
+        wrongArguments(files < 1 ? "no IN given" : "too many arguments");
+    arguments.in = argv[optind];
+    if (files == 2 && std::string_view(argv[optind + 1]) != "-")
+        arguments.out = argv[optind + 1];
+    return arguments;
+}
+
+/// Messages keep the parser's CR LF line breaks; a terminal wants plain ones.
+std::string withPlainLineBreaks(std::string_view message) {
+    std::string text;
+    for (std::size_t i = 0; i < message.size(); ++i)
+        if (!(message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n'))
+            text += message[i];
+    return text;
+}
+
+/// The netlist in `bytes` as a network description document. The converter's failure is
+/// caught here and nowhere else.
+std::string convertedNetlist(const std::string &name, std::string bytes, convert::Format format) {
+    std::istringstream in(std::move(bytes));
+    try {
+        const convert::Network network = convert::readNetwork(in, format);
+        const auto y = network.positions(convert::YMode::Level);
+        std::ostringstream document;
+        convert::writeDocument(network, y, document);
+        return std::move(document).str();
+    } catch (const convert::ConvertError &error) {
+        throw Failed(NotRead, (error.where().empty() ? name : name + ":" + error.where()) + ": " +
+                                  error.what());
+    }
+}
+
+std::string readAll(std::istream &in, const std::string &name) {
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        throw Failed(NotRead, name + ": cannot be read: " + std::strerror(errno));
+    return bytes;
+}
+
+/// The netlist format of IN, when it is a netlist and no network description document: by its
+/// name's extension, else by its first bytes unless they begin with markup.
+std::optional<convert::Format> netlistFormat(const std::string &name, std::string_view start) {
+    if (name != "-")
+        if (const auto format = convert::formatOfExtension(name))
+            return format;
+    const auto first = start.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (first == std::string_view::npos || start[first] == '<')
+        return std::nullopt;
+    return convert::formatOfContent(start);
+}
+
+Document readDocument(const std::string &name, std::istream &standardInput) {
+    try {
+        if (name == "-") {
+            std::string bytes = readAll(standardInput, "standard input");
+            if (const auto format =
+                    netlistFormat(name, std::string_view(bytes).substr(0, sniffSize)))
+                return Document::parse(
+                    convertedNetlist("standard input", std::move(bytes), *format));
+            return Document::parse(bytes);
+        }
+        std::string start;
+        if (std::ifstream file(name, std::ios::binary);
+            file.is_open() && !std::filesystem::is_directory(name)) {
+            start.resize(sniffSize);
+            file.read(start.data(), static_cast<std::streamsize>(start.size()));
+            start.resize(static_cast<std::size_t>(file.gcount()));
+            if (const auto format = netlistFormat(name, start)) {
+                file.clear();
+                file.seekg(0);
+                return Document::parse(convertedNetlist(name, readAll(file, name), *format));
+            }
+        }
+        return Document::open(std::filesystem::path(name)); // also says why it cannot be read
+    } catch (const Failure &failure) {
+        throw Failed(NotRead, withPlainLineBreaks(failure.what()));
+    }
+}
+
+layout::Drawing drawingOf(const layout::Netlist &netlist, const Arguments &arguments) {
+    if (!arguments.cone)
+        return layout::layoutNetwork(netlist, arguments.options);
+    layout::ConeStart start = layout::findConeStart(netlist, {*arguments.cone, false});
+    if (start.net == layout::none)
+        start = layout::findConeStart(netlist, {*arguments.cone, true});
+    if (start.net == layout::none && start.gate == layout::none)
+        wrongArguments("--cone: no net has the id '" + *arguments.cone +
+                       "' and no gate has that number");
+    return layout::layoutCone(netlist, start, arguments.depth, arguments.direction,
+                              arguments.options);
+}
+
+/// Writes the SVG to `path` through a temporary file in the same folder, renamed over `path`
+/// once whole, so that a failure leaves nothing behind.
+void writeFile(const layout::Drawing &drawing, const std::string &path) {
+    const std::filesystem::path target(path);
+    const auto folder =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const auto fail = [&](int error) {
+        throw Failed(NotWritten, "cannot write " + path + ": " + std::strerror(error));
+    };
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        fail(errno);
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    int error = 0;
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        try {
+            errno = 0;
+            layout::writeSvg(drawing, file);
+            file.close();
+            if (!file)
+                error = errno ? errno : EIO;
+        } catch (const layout::SvgWriteError &) {
+            error = errno ? errno : EIO;
+        }
+    }
+    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        std::remove(temporary.c_str());
+        fail(error);
+    }
+}
+
+} // namespace
+
+int run(std::span<const std::string_view> given, std::istream &in, std::ostream &out,
+        std::ostream &err) {
+    try {
+        bool helpOnly = false;
+        const Arguments arguments = readArguments(given, out, helpOnly);
+        if (helpOnly)
+            return out.flush() ? Drawn : NotWritten;
+        const Document document = readDocument(arguments.in, in);
+        std::optional<layout::Netlist> netlist;
+        try {
+            netlist = layout::Netlist::fromDocument(document);
+        } catch (const Failure &failure) {
+            throw Failed(MapFailed, withPlainLineBreaks(failure.what()));
+        }
+        const layout::Drawing drawing = drawingOf(*netlist, arguments);
+        if (!arguments.out) {
+            try {
+                layout::writeSvg(drawing, out);
+            } catch (const layout::SvgWriteError &) {
+                throw Failed(NotWritten, "cannot write the drawing to standard output");
+            }
+            return Drawn;
+        }
+        writeFile(drawing, *arguments.out);
+        return Drawn;
+    } catch (const Failed &failed) {
+        err << "quendral-draw: " << failed.message;
+        if (!failed.message.ends_with('\n'))
+            err << '\n';
+        return failed.status;
+    }
+}
+
+} // namespace quendral::draw

@@ -1,0 +1,702 @@
+#include "DrawingData.h"
+
+#include <quendral/layout/Layout.h>
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+
+namespace quendral::layout {
+
+using namespace geometry;
+
+namespace {
+
+Coord roundUpToRow(Coord value) {
+    return (value + row - 1) / row * row;
+}
+
+/// Rows a gate's symbol is tall: as many as its longer side has pins, at least one.
+Coord gateRows(const Netlist &netlist, std::uint32_t gate) {
+    return std::max<Coord>({1, static_cast<Coord>(netlist.gateInputCount(gate)),
+                            static_cast<Coord>(netlist.gateOutputCount(gate))});
+}
+
+/// The box of an element whose column slot starts at `top` (x filled in later).
+Rect elementBox(const Netlist &netlist, const Drawing::Element &element, Coord top) {
+    switch (element.kind) {
+    case Drawing::ElementKind::Input: // its pin, a driver, at y ≡ 0 (mod row)
+        return {0, top + row / 2, bodyWidth, row};
+    case Drawing::ElementKind::Output: // its pin, a reader, at y ≡ row/2
+        return {0, top, bodyWidth, row};
+    case Drawing::ElementKind::Gate:
+        break;
+    }
+    // Outputs stand one half row below inputs; a gate with as many outputs as rows needs the
+    // half row more for its last one.
+    const Coord rows = gateRows(netlist, element.index);
+    const bool fullOutputs = static_cast<Coord>(netlist.gateOutputCount(element.index)) >= rows;
+    return {0, top, bodyWidth, rows * row + (fullOutputs ? row / 2 : 0)};
+}
+
+} // namespace
+
+/// Where a pin stands relative to its gate's box: inputs at y ≡ row/2 and outputs at y ≡ 0
+/// (mod row), each side centred on the taller one.
+Coord pinOffsetY(const Netlist &netlist, std::uint32_t gate, Terminal pin) {
+    const Coord rows = gateRows(netlist, gate);
+    const Coord rank = static_cast<Coord>(netlist.pinRank(pin));
+    if (netlist.drives(pin)) {
+        const Coord shift = (rows - static_cast<Coord>(netlist.gateOutputCount(gate))) / 2;
+        return row * (1 + rank + shift);
+    }
+    const Coord shift = (rows - static_cast<Coord>(netlist.gateInputCount(gate))) / 2;
+    return row / 2 + row * (rank + shift);
+}
+
+class DrawingBuilder {
+public:
+    DrawingBuilder(const Netlist &netlist, const Options &options)
+        : netlist_(netlist), options_(options), data_(std::make_unique<Drawing::Data>()) {
+        data_->netlist = &netlist;
+    }
+
+    /// `gates` sorted by their map numbers; `inputs` and `outputs` ascending.
+    Drawing build(const std::vector<std::uint32_t> &gates, const std::vector<std::uint32_t> &inputs,
+                  const std::vector<std::uint32_t> &outputs);
+
+private:
+    void findFeedback(const std::vector<std::uint32_t> &gates);
+    void chooseBubbles(const std::vector<std::uint32_t> &gates);
+    std::uint32_t assignColumns(const std::vector<std::uint32_t> &gates);
+    void placeElements(const std::vector<std::uint32_t> &gates,
+                       const std::vector<std::uint32_t> &inputs,
+                       const std::vector<std::uint32_t> &outputs, std::uint32_t columns);
+    void stack(std::uint32_t column);
+    void sweep(std::uint32_t column, std::uint32_t neighbour, std::uint32_t stamp);
+    void placeBubbles();
+    void route();
+    void routeNet(std::uint32_t net);
+    void assignTracks();
+    void placeColumns();
+
+    bool isGateIncluded(std::uint32_t gate) const { return gateColumn_[gate] != none; }
+    std::uint32_t columnOf(Terminal terminal) const;
+    Coord yOf(Terminal terminal) const;
+    /// The net a reader pin stands for in its column: a bubbled pin, its bubble's input net.
+    Terminal effectiveReader(Terminal reader) const;
+
+    const Netlist &netlist_;
+    Options options_;
+    std::unique_ptr<Drawing::Data> data_;
+    std::vector<std::uint32_t> gateColumn_; ///< per netlist gate, `none` outside the drawing
+    std::vector<std::uint8_t> back_;        ///< per terminal: its edge closes a loop
+    std::vector<std::uint32_t> postorder_;
+    std::vector<Terminal> bubbleReader_;     ///< per gate: the reader pin a bubbled NOT sits on
+    std::vector<std::uint32_t> bubbleAtPin_; ///< per terminal: the bubbled NOT gate on it
+    std::vector<std::uint32_t> columnBegin_; ///< into data_->elements, one more than columns
+    std::vector<double> netSum_;
+    std::vector<std::uint32_t> netCount_;
+    std::vector<std::uint32_t> netStamp_;
+};
+
+std::uint32_t DrawingBuilder::columnOf(Terminal terminal) const {
+    switch (netlist_.terminalKind(terminal)) {
+    case Netlist::TerminalKind::GatePin:
+        return gateColumn_[netlist_.owner(terminal)];
+    case Netlist::TerminalKind::Input:
+        return 0;
+    case Netlist::TerminalKind::Output:
+        break;
+    }
+    return static_cast<std::uint32_t>(data_->columns.size() - 1);
+}
+
+Coord DrawingBuilder::yOf(Terminal terminal) const {
+    const auto owner = netlist_.owner(terminal);
+    switch (netlist_.terminalKind(terminal)) {
+    case Netlist::TerminalKind::GatePin: {
+        if (!bubbleReader_.empty() && bubbleReader_[owner] != none)
+            return yOf(bubbleReader_[owner]);
+        const Rect &box = data_->elements[data_->gateElement[owner]].box;
+        return box.y + pinOffsetY(netlist_, owner, terminal);
+    }
+    case Netlist::TerminalKind::Input:
+        return data_->elements[data_->inputElement[owner]].box.y + row / 2;
+    case Netlist::TerminalKind::Output:
+        break;
+    }
+    return data_->elements[data_->outputElement[owner]].box.y + row / 2;
+}
+
+Terminal DrawingBuilder::effectiveReader(Terminal reader) const {
+    if (bubbleAtPin_.empty() || bubbleAtPin_[reader] == none)
+        return reader;
+    return netlist_.firstPin(bubbleAtPin_[reader]) +
+           (netlist_.drives(netlist_.firstPin(bubbleAtPin_[reader])) ? 1 : 0);
+}
+
+void DrawingBuilder::findFeedback(const std::vector<std::uint32_t> &gates) {
+    // Depth-first over gates and nets (gate → its output nets → their reader gates), with a
+    // stack of our own; an edge to a node still on the stack closes a loop.
+    const auto gateCount = static_cast<std::uint32_t>(netlist_.gateCount());
+    std::vector<std::uint8_t> state(gateCount + netlist_.netCount(), 0); // 1 open, 2 done
+    struct Frame {
+        std::uint32_t node;
+        std::uint32_t next;
+    };
+    std::vector<Frame> stack;
+    const auto visit = [&](std::uint32_t node, Terminal via) {
+        if (state[node] == 1)
+            back_[via] = 1;
+        else if (state[node] == 0) {
+            state[node] = 1;
+            stack.push_back({node, 0});
+        }
+    };
+    for (const std::uint32_t start : gates) {
+        if (state[start] != 0)
+            continue;
+        state[start] = 1;
+        stack.push_back({start, 0});
+        while (!stack.empty()) {
+            const std::uint32_t node = stack.back().node;
+            if (node < gateCount) {
+                const Terminal pin = netlist_.firstPin(node) + stack.back().next;
+                if (pin < netlist_.endPin(node)) {
+                    ++stack.back().next;
+                    const std::uint32_t net = netlist_.netOf(pin);
+                    if (netlist_.drives(pin) && net != none)
+                        visit(gateCount + net, pin);
+                    continue;
+                }
+            } else {
+                const auto readers = netlist_.readers(node - gateCount);
+                if (stack.back().next < readers.size()) {
+                    const Terminal reader = readers[stack.back().next++];
+                    if (netlist_.terminalKind(reader) == Netlist::TerminalKind::GatePin &&
+                        isGateIncluded(netlist_.owner(reader)))
+                        visit(netlist_.owner(reader), reader);
+                    continue;
+                }
+            }
+            state[node] = 2;
+            postorder_.push_back(node);
+            stack.pop_back();
+        }
+    }
+}
+
+void DrawingBuilder::chooseBubbles(const std::vector<std::uint32_t> &gates) {
+    bubbleReader_.assign(netlist_.gateCount(), none);
+    bubbleAtPin_.assign(netlist_.terminalCount(), none);
+    for (const std::uint32_t gate : gates) {
+        if (netlist_.gateSymbol(gate) != Symbol::Not || netlist_.gateInputCount(gate) != 1 ||
+            netlist_.gateOutputCount(gate) != 1)
+            continue;
+        const Terminal first = netlist_.firstPin(gate);
+        const Terminal out = netlist_.drives(first) ? first : first + 1;
+        const std::uint32_t net = netlist_.netOf(out);
+        if (net == none || back_[out] || netlist_.drivers(net).size() != 1 ||
+            netlist_.readers(net).size() != 1)
+            continue;
+        const Terminal reader = netlist_.readers(net)[0];
+        if (netlist_.terminalKind(reader) != Netlist::TerminalKind::GatePin || back_[reader])
+            continue;
+        const std::uint32_t target = netlist_.owner(reader);
+        if (target == gate || !isGateIncluded(target) || netlist_.gateSymbol(target) == Symbol::Not)
+            continue;
+        bubbleReader_[gate] = reader;
+        bubbleAtPin_[reader] = gate;
+    }
+}
+
+std::uint32_t DrawingBuilder::assignColumns(const std::vector<std::uint32_t> &gates) {
+    // Heights over the loop-free graph, in postorder: a net one above its highest reader gate,
+    // a gate as high as its highest output net (a bubble as high as the gate it sits on).
+    const auto gateCount = static_cast<std::uint32_t>(netlist_.gateCount());
+    std::vector<std::uint32_t> height(gateCount + netlist_.netCount(), 0);
+    std::uint32_t highest = 0;
+    for (const std::uint32_t node : postorder_) {
+        std::uint32_t h = 0;
+        if (node < gateCount) {
+            for (Terminal pin = netlist_.firstPin(node); pin < netlist_.endPin(node); ++pin)
+                if (netlist_.drives(pin) && netlist_.netOf(pin) != none && !back_[pin])
+                    h = std::max(h, height[gateCount + netlist_.netOf(pin)]);
+            if (!bubbleReader_.empty() && bubbleReader_[node] != none)
+                h -= 1;
+            highest = std::max(highest, h);
+        } else {
+            for (const Terminal reader : netlist_.readers(node - gateCount))
+                if (netlist_.terminalKind(reader) == Netlist::TerminalKind::GatePin &&
+                    isGateIncluded(netlist_.owner(reader)) && !back_[reader])
+                    h = std::max(h, height[netlist_.owner(reader)] + 1);
+        }
+        height[node] = h;
+    }
+    for (const std::uint32_t gate : gates)
+        gateColumn_[gate] = 1 + highest - height[gate];
+    return gates.empty() ? 2 : highest + 3;
+}
+
+void DrawingBuilder::placeElements(const std::vector<std::uint32_t> &gates,
+                                   const std::vector<std::uint32_t> &inputs,
+                                   const std::vector<std::uint32_t> &outputs,
+                                   std::uint32_t columns) {
+    auto &elements = data_->elements;
+    data_->columns.assign(columns, {});
+    columnBegin_.assign(columns + 1, 0);
+    const auto isBubble = [&](std::uint32_t gate) {
+        return !bubbleReader_.empty() && bubbleReader_[gate] != none;
+    };
+    columnBegin_[1] = static_cast<std::uint32_t>(inputs.size());
+    for (const std::uint32_t gate : gates)
+        if (!isBubble(gate))
+            ++columnBegin_[gateColumn_[gate] + 1];
+    columnBegin_[columns] += static_cast<std::uint32_t>(outputs.size());
+    for (std::uint32_t c = 1; c <= columns; ++c)
+        columnBegin_[c] += columnBegin_[c - 1];
+    elements.resize(columnBegin_[columns]);
+    std::vector<std::uint32_t> fill(columnBegin_.begin(), columnBegin_.end() - 1);
+    for (const std::uint32_t input : inputs)
+        elements[fill[0]++] = {Drawing::ElementKind::Input, false, input, 0, {}};
+    for (const std::uint32_t gate : gates)
+        if (!isBubble(gate))
+            elements[fill[gateColumn_[gate]]++] = {
+                Drawing::ElementKind::Gate, false, gate, gateColumn_[gate], {}};
+    for (const std::uint32_t output : outputs)
+        elements[fill[columns - 1]++] = {
+            Drawing::ElementKind::Output, false, output, columns - 1, {}};
+    for (std::uint32_t c = 0; c < columns; ++c)
+        stack(c);
+}
+
+void DrawingBuilder::stack(std::uint32_t column) {
+    Coord top = 0;
+    for (std::uint32_t e = columnBegin_[column]; e < columnBegin_[column + 1]; ++e) {
+        auto &element = data_->elements[e];
+        element.box = elementBox(netlist_, element, top);
+        (element.kind == Drawing::ElementKind::Gate    ? data_->gateElement[element.index]
+         : element.kind == Drawing::ElementKind::Input ? data_->inputElement[element.index]
+                                                       : data_->outputElement[element.index]) = e;
+        top = roundUpToRow(element.box.bottom()) + gap;
+    }
+}
+
+/// Calls `visit` for each terminal of an element: a gate's pins, a port's one terminal.
+template <typename Visit>
+void forEachTerminal(const Netlist &netlist, const Drawing::Element &element, Visit &&visit) {
+    switch (element.kind) {
+    case Drawing::ElementKind::Gate:
+        for (Terminal t = netlist.firstPin(element.index); t < netlist.endPin(element.index); ++t)
+            visit(t);
+        return;
+    case Drawing::ElementKind::Input:
+        visit(netlist.inputTerminal(element.index));
+        return;
+    case Drawing::ElementKind::Output:
+        visit(netlist.outputTerminal(element.index));
+        return;
+    }
+}
+
+void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::uint32_t stamp) {
+    // Each element of `column` moves to the barycenter of its nets' pins in the neighbouring
+    // column: the mean y of the drivers there when sweeping forward, of the readers backward.
+    // Elements with no such neighbour keep their place.
+    // Places are compared as fractions of their column's height, so that a tall column and a
+    // short one meet in the middle.
+    const bool forward = neighbour < column;
+    const auto height = [&](std::uint32_t c) {
+        return columnBegin_[c] == columnBegin_[c + 1]
+                   ? 1.0
+                   : std::max(1.0, double(data_->elements[columnBegin_[c + 1] - 1].box.bottom()));
+    };
+    const double neighbourHeight = height(neighbour), ownHeight = height(column);
+    for (std::uint32_t e = columnBegin_[neighbour]; e < columnBegin_[neighbour + 1]; ++e)
+        forEachTerminal(netlist_, data_->elements[e], [&](Terminal t) {
+            if (netlist_.drives(t) != forward)
+                return;
+            const std::uint32_t net = netlist_.netOf(forward ? t : effectiveReader(t));
+            if (net == none)
+                return;
+            if (netStamp_[net] != stamp) {
+                netStamp_[net] = stamp;
+                netSum_[net] = 0;
+                netCount_[net] = 0;
+            }
+            netSum_[net] += yOf(t) / neighbourHeight;
+            ++netCount_[net];
+        });
+    std::vector<std::pair<double, Drawing::Element>> keyed;
+    keyed.reserve(columnBegin_[column + 1] - columnBegin_[column]);
+    for (std::uint32_t e = columnBegin_[column]; e < columnBegin_[column + 1]; ++e) {
+        const auto &element = data_->elements[e];
+        double sum = 0;
+        std::uint32_t count = 0;
+        forEachTerminal(netlist_, element, [&](Terminal t) {
+            if (netlist_.drives(t) == forward)
+                return;
+            const std::uint32_t net = netlist_.netOf(forward ? effectiveReader(t) : t);
+            if (net != none && netStamp_[net] == stamp) {
+                sum += netSum_[net] / netCount_[net];
+                ++count;
+            }
+        });
+        const double centre = (element.box.y + element.box.height / 2.0) / ownHeight;
+        keyed.emplace_back(count ? sum / count : centre, element);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (std::uint32_t e = columnBegin_[column]; e < columnBegin_[column + 1]; ++e)
+        data_->elements[e] = keyed[e - columnBegin_[column]].second;
+    stack(column);
+}
+
+void DrawingBuilder::placeBubbles() {
+    auto &data = *data_;
+    data.bubbleBegin = static_cast<std::uint32_t>(data.elements.size());
+    if (bubbleReader_.empty())
+        return;
+    for (std::uint32_t e = 0; e < data.bubbleBegin; ++e) {
+        const auto element = data.elements[e];
+        if (element.kind != Drawing::ElementKind::Gate)
+            continue;
+        for (Terminal t = netlist_.firstPin(element.index); t < netlist_.endPin(element.index);
+             ++t) {
+            const std::uint32_t gate = bubbleAtPin_[t];
+            if (gate == none)
+                continue;
+            const Coord y = yOf(t);
+            data.gateElement[gate] = static_cast<std::uint32_t>(data.elements.size());
+            data.elements.push_back({Drawing::ElementKind::Gate, true, gate, element.column,
+                                     Rect{-bubble, y - bubble / 2, bubble, bubble}});
+        }
+    }
+    data.bubbleOfPin = std::move(bubbleAtPin_);
+    for (auto &gate : data.bubbleOfPin)
+        if (gate != none)
+            gate = data.gateElement[gate];
+}
+
+void DrawingBuilder::route() {
+    auto &data = *data_;
+    data.pinState.assign(netlist_.terminalCount(), Drawing::PinState::Bare);
+    data.netTrack.assign(netlist_.netCount(), none);
+    data.netChannel.assign(netlist_.netCount(), none);
+    std::vector<std::uint8_t> seen(netlist_.netCount(), 0);
+    for (const auto &element : data.elements)
+        forEachTerminal(netlist_, element, [&](Terminal t) {
+            const std::uint32_t net = netlist_.netOf(t);
+            if (net != none && !seen[net]) {
+                seen[net] = 1;
+                data.drawnNets.push_back(net);
+            }
+        });
+    std::sort(data.drawnNets.begin(), data.drawnNets.end());
+    for (const std::uint32_t net : data.drawnNets)
+        routeNet(net);
+    std::erase_if(data.drawnNets, [&](std::uint32_t net) {
+        const auto bare = [&](Terminal t) {
+            const auto state = data.pinState[t];
+            return state == Drawing::PinState::Bare || state == Drawing::PinState::OnPin;
+        };
+        return std::all_of(netlist_.drivers(net).begin(), netlist_.drivers(net).end(), bare) &&
+               std::all_of(netlist_.readers(net).begin(), netlist_.readers(net).end(), bare);
+    });
+}
+
+void DrawingBuilder::routeNet(std::uint32_t net) {
+    // A net is wired in the channel right of its first drawn driver's column: that column's
+    // drivers and the readers in the next column within reach. Everything else drawn of it gets
+    // a stub, and so do the wired drivers when any part of the net is elsewhere.
+    auto &state = data_->pinState;
+    const auto drawn = [&](Terminal t) {
+        const auto owner = netlist_.owner(t);
+        switch (netlist_.terminalKind(t)) {
+        case Netlist::TerminalKind::GatePin:
+            return data_->gateElement[owner] != none;
+        case Netlist::TerminalKind::Input:
+            return data_->inputElement[owner] != none;
+        case Netlist::TerminalKind::Output:
+            break;
+        }
+        return data_->outputElement[owner] != none;
+    };
+    const auto drivers = netlist_.drivers(net);
+    const auto readers = netlist_.readers(net);
+    const bool bubbled = drivers.size() == 1 && readers.size() == 1 && !bubbleReader_.empty() &&
+                         netlist_.terminalKind(drivers[0]) == Netlist::TerminalKind::GatePin &&
+                         bubbleReader_[netlist_.owner(drivers[0])] == readers[0] &&
+                         drawn(drivers[0]);
+    if (bubbled) {
+        state[drivers[0]] = state[readers[0]] = Drawing::PinState::OnPin;
+        return;
+    }
+    Terminal main = none;
+    std::size_t drawnCount = 0;
+    for (const Terminal t : drivers)
+        if (drawn(t)) {
+            ++drawnCount;
+            if (main == none)
+                main = t;
+        }
+    for (const Terminal t : readers)
+        drawnCount += drawn(t) ? 1 : 0;
+    const bool elsewhere = drawnCount < drivers.size() + readers.size();
+    if (main == none) { // nothing drawn drives it: each reader names its net
+        for (const Terminal t : readers)
+            if (drawn(t))
+                state[t] = Drawing::PinState::Stubbed;
+        return;
+    }
+    const std::uint32_t channel = columnOf(main);
+    const Coord mainY = yOf(main);
+    const bool tooMany = readers.size() > static_cast<std::size_t>(options_.maxWiredReaders);
+    const Coord reach = static_cast<Coord>(options_.stubRows) * row;
+    Coord top = mainY, bottom = mainY;
+    bool anyWired = false, anyStubbed = elsewhere;
+    for (const Terminal t : readers) {
+        if (!drawn(t))
+            continue;
+        const Coord y = yOf(t);
+        if (!tooMany && columnOf(t) == channel + 1 && std::abs(y - mainY) <= reach) {
+            state[t] = Drawing::PinState::Wired;
+            anyWired = true;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        } else {
+            state[t] = Drawing::PinState::Stubbed;
+            anyStubbed = true;
+        }
+    }
+    for (const Terminal t : drivers) {
+        if (!drawn(t))
+            continue;
+        if (anyWired && columnOf(t) == channel) {
+            top = std::min(top, yOf(t));
+            bottom = std::max(bottom, yOf(t));
+        } else
+            anyStubbed = true;
+    }
+    if (!anyWired && drawnCount == 1 && !elsewhere)
+        return; // a lone driver: nothing to draw
+    for (const Terminal t : drivers)
+        if (drawn(t))
+            state[t] = anyWired && columnOf(t) == channel && !anyStubbed
+                           ? Drawing::PinState::Wired
+                           : Drawing::PinState::Stubbed;
+    if (anyWired) {
+        data_->netChannel[net] = channel;
+        data_->runs.push_back({top, bottom, net});
+    }
+}
+
+void DrawingBuilder::assignTracks() {
+    // Left edge: each channel's runs by their top; each takes the lowest track free above it.
+    auto &data = *data_;
+    const auto channels = static_cast<std::uint32_t>(data.columns.size());
+    data.channelRuns.assign(channels + 1, 0);
+    for (const Run &run : data.runs)
+        ++data.channelRuns[data.netChannel[run.net] + 1];
+    for (std::uint32_t c = 1; c <= channels; ++c)
+        data.channelRuns[c] += data.channelRuns[c - 1];
+    std::vector<Run> sorted(data.runs.size());
+    std::vector<std::uint32_t> fill(data.channelRuns.begin(), data.channelRuns.end() - 1);
+    for (const Run &run : data.runs)
+        sorted[fill[data.netChannel[run.net]]++] = run;
+    data.runs = std::move(sorted);
+    data.channelLongestRun.assign(channels, 0);
+    using Busy = std::pair<Coord, std::uint32_t>; // bottom, track
+    std::priority_queue<Busy, std::vector<Busy>, std::greater<>> busy;
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> free;
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        const auto first = data.runs.begin() + data.channelRuns[c];
+        const auto last = data.runs.begin() + data.channelRuns[c + 1];
+        std::sort(first, last, [](const Run &a, const Run &b) { return a.top < b.top; });
+        busy = {};
+        free = {};
+        std::uint32_t tracks = 0;
+        for (auto run = first; run != last; ++run) {
+            while (!busy.empty() && busy.top().first < run->top) {
+                free.push(busy.top().second);
+                busy.pop();
+            }
+            std::uint32_t track = tracks;
+            if (free.empty())
+                ++tracks;
+            else {
+                track = free.top();
+                free.pop();
+            }
+            busy.push({run->bottom, track});
+            data.netTrack[run->net] = track;
+            data.channelLongestRun[c] = std::max(data.channelLongestRun[c], run->bottom - run->top);
+        }
+        data.columns[c].trackCount = tracks;
+    }
+}
+
+void DrawingBuilder::placeColumns() {
+    auto &data = *data_;
+    Coord x = 0, bottom = 0;
+    for (std::uint32_t c = 0; c < data.columns.size(); ++c) {
+        auto &column = data.columns[c];
+        column.x = x;
+        column.right = x + 2 * lead + bodyWidth;
+        column.firstElement = columnBegin_[c];
+        column.endElement = columnBegin_[c + 1];
+        for (std::uint32_t e = column.firstElement; e < column.endElement; ++e) {
+            data.elements[e].box.x = x + lead;
+            bottom = std::max(bottom, data.elements[e].box.bottom());
+        }
+        const Coord tracks = static_cast<Coord>(column.trackCount);
+        x = column.right + 2 * channelMargin + std::max<Coord>(tracks - 1, 0) * trackPitch;
+    }
+    for (std::uint32_t e = data.bubbleBegin; e < data.elements.size(); ++e)
+        data.elements[e].box.x += data.columns[data.elements[e].column].x;
+    const Coord right = data.columns.empty() ? 0 : data.columns.back().right;
+    data.bounds = {-channelMargin, -row, right + 2 * channelMargin, bottom + 2 * row};
+}
+
+Drawing DrawingBuilder::build(const std::vector<std::uint32_t> &gates,
+                              const std::vector<std::uint32_t> &inputs,
+                              const std::vector<std::uint32_t> &outputs) {
+    auto &data = *data_;
+    gateColumn_.assign(netlist_.gateCount(), none);
+    for (const std::uint32_t gate : gates)
+        gateColumn_[gate] = 0;
+    data.gateElement.assign(netlist_.gateCount(), none);
+    data.inputElement.assign(netlist_.inputCount(), none);
+    data.outputElement.assign(netlist_.outputCount(), none);
+    back_.assign(netlist_.terminalCount(), 0);
+    findFeedback(gates);
+    if (options_.bubbles)
+        chooseBubbles(gates);
+    const std::uint32_t columns = assignColumns(gates);
+    postorder_ = {};
+    placeElements(gates, inputs, outputs, columns);
+
+    netSum_.assign(netlist_.netCount(), 0);
+    netCount_.assign(netlist_.netCount(), 0);
+    netStamp_.assign(netlist_.netCount(), none);
+    std::uint32_t stamp = 0;
+    if (options_.sweeps >= 1)
+        for (std::uint32_t c = 1; c + 1 < columns; ++c)
+            sweep(c, c - 1, stamp++);
+    if (options_.sweeps >= 2)
+        for (std::uint32_t c = columns - 2; c >= 1 && c + 1 < columns; --c)
+            sweep(c, c + 1, stamp++);
+    netSum_ = {};
+    netCount_ = {};
+    netStamp_ = {};
+
+    placeBubbles();
+    route();
+    assignTracks();
+    placeColumns();
+    return Drawing(std::move(data_));
+}
+
+Drawing layoutNetwork(const Netlist &netlist, const Options &options) {
+    std::vector<std::uint32_t> gates(netlist.gateCount());
+    for (std::uint32_t number = 1; number <= gates.size(); ++number)
+        gates[number - 1] = netlist.gateNumbered(number);
+    std::vector<std::uint32_t> inputs(netlist.inputCount()), outputs(netlist.outputCount());
+    for (std::uint32_t i = 0; i < inputs.size(); ++i)
+        inputs[i] = i;
+    for (std::uint32_t i = 0; i < outputs.size(); ++i)
+        outputs[i] = i;
+    return DrawingBuilder(netlist, options).build(gates, inputs, outputs);
+}
+
+ConeStart findConeStart(const Netlist &netlist, const ConeRequest &request) {
+    if (!request.isGateNumber)
+        return {netlist.netNamed(request.start), none};
+    std::uint32_t number = 0;
+    for (const char c : request.start) {
+        if (c < '0' || c > '9' || number > 100'000'000)
+            return {};
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return {none, request.start.empty() ? none : netlist.gateNumbered(number)};
+}
+
+Drawing layoutCone(const Netlist &netlist, ConeStart start, int depth, ConeDirection direction,
+                   const Options &options) {
+    // Breadth first from the start, once for each direction asked for.
+    std::vector<std::uint8_t> inCone(netlist.gateCount(), 0);
+    std::vector<std::uint32_t> gates;
+    const auto add = [&](std::uint32_t gate) {
+        if (!inCone[gate]) {
+            inCone[gate] = 1;
+            gates.push_back(gate);
+        }
+    };
+    const auto grow = [&](bool backwards) {
+        std::vector<std::uint32_t> layer, next;
+        std::vector<std::uint8_t> reached(netlist.gateCount(), 0);
+        std::vector<std::uint8_t> netReached(netlist.netCount(), 0);
+        const auto reach = [&](std::uint32_t net) {
+            if (net == none || netReached[net])
+                return;
+            netReached[net] = 1;
+            for (const Terminal t : backwards ? netlist.drivers(net) : netlist.readers(net))
+                if (netlist.terminalKind(t) == Netlist::TerminalKind::GatePin &&
+                    !reached[netlist.owner(t)]) {
+                    reached[netlist.owner(t)] = 1;
+                    next.push_back(netlist.owner(t));
+                }
+        };
+        int level = 0;
+        if (start.gate != none) {
+            reached[start.gate] = 1;
+            next.push_back(start.gate);
+        } else if (start.net != none && depth >= 1) {
+            reach(start.net);
+            level = 1;
+        }
+        while (!next.empty()) {
+            layer.swap(next);
+            next.clear();
+            for (const std::uint32_t gate : layer) {
+                add(gate);
+                if (level == depth)
+                    continue;
+                for (Terminal t = netlist.firstPin(gate); t < netlist.endPin(gate); ++t)
+                    if (netlist.drives(t) != backwards)
+                        reach(netlist.netOf(t));
+            }
+            ++level;
+        }
+    };
+    if (direction != ConeDirection::FanOut)
+        grow(true);
+    if (direction != ConeDirection::FanIn)
+        grow(false);
+    std::sort(gates.begin(), gates.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return netlist.gateNumber(a) < netlist.gateNumber(b);
+    });
+    std::vector<std::uint32_t> inputs, outputs;
+    std::vector<std::uint8_t> netSeen(netlist.netCount(), 0);
+    for (const std::uint32_t gate : gates)
+        for (Terminal t = netlist.firstPin(gate); t < netlist.endPin(gate); ++t) {
+            const std::uint32_t net = netlist.netOf(t);
+            if (net == none || netSeen[net])
+                continue;
+            netSeen[net] = 1;
+            for (const Terminal other : netlist.drivers(net))
+                if (netlist.terminalKind(other) == Netlist::TerminalKind::Input)
+                    inputs.push_back(netlist.owner(other));
+            for (const Terminal other : netlist.readers(net))
+                if (netlist.terminalKind(other) == Netlist::TerminalKind::Output)
+                    outputs.push_back(netlist.owner(other));
+        }
+    for (auto *ports : {&inputs, &outputs}) {
+        std::sort(ports->begin(), ports->end());
+        ports->erase(std::unique(ports->begin(), ports->end()), ports->end());
+    }
+    return DrawingBuilder(netlist, options).build(gates, inputs, outputs);
+}
+
+} // namespace quendral::layout

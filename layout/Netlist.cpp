@@ -1,0 +1,262 @@
+#include <quendral/layout/Netlist.h>
+
+#include <quendral/map/Listing.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <new>
+#include <unordered_map>
+
+namespace quendral::layout {
+
+namespace {
+
+/// `type` in upper case, with a Yosys internal name `$_AND_` taken as `AND`.
+std::string plainTypeName(std::string_view type) {
+    if (type.size() > 3 && type.starts_with("$_") && type.ends_with("_"))
+        type = type.substr(2, type.size() - 3);
+    std::string upper(type);
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+} // namespace
+
+Symbol symbolOf(std::string_view type) noexcept {
+    static constexpr std::array<std::pair<std::string_view, Symbol>, 9> names{{
+        {"AND", Symbol::And},
+        {"OR", Symbol::Or},
+        {"NAND", Symbol::Nand},
+        {"NOR", Symbol::Nor},
+        {"XOR", Symbol::Xor},
+        {"XNOR", Symbol::Xnor},
+        {"NOT", Symbol::Not},
+        {"INV", Symbol::Not},
+        {"BUF", Symbol::Buf},
+    }};
+    if (type.size() > 8)
+        return Symbol::Box;
+    const std::string plain = plainTypeName(type);
+    for (const auto &[name, symbol] : names)
+        if (plain == name)
+            return symbol;
+    return Symbol::Box;
+}
+
+class NetlistBuilder {
+public:
+    static Netlist build(const Document &document);
+};
+
+Netlist NetlistBuilder::build(const Document &document) {
+    Netlist net;
+    const auto numbers = gateNumbers(document); // fails as the map does
+    const Document::Node root = document.root();
+    const std::size_t children = document.childCount(root);
+    net.numbers_ = NetNumbers(children);
+    net.gateNumber_ = numbers;
+    net.gateOfNumber_.assign(numbers.size(), none);
+    for (std::uint32_t gate = 0; gate < numbers.size(); ++gate)
+        net.gateOfNumber_[numbers[gate] - 1] = gate;
+
+    std::unordered_map<std::string_view, std::uint32_t> typeIndex;
+    net.gateType_.reserve(numbers.size());
+    net.pinBegin_.reserve(numbers.size() + 1);
+    for (std::size_t i = 0; i < children; ++i) {
+        const Document::Node child = document.child(root, i);
+        switch (child.kind) {
+        case Document::Kind::Input:
+            net.inputNet_.push_back(net.numbers_.netOf(document, child));
+            break;
+        case Document::Kind::Output:
+            net.outputNet_.push_back(net.numbers_.netOf(document, child));
+            break;
+        case Document::Kind::Gate: {
+            const std::string_view type = document.attribute(child, vocabulary::type).value_or("");
+            const auto [at, added] =
+                typeIndex.try_emplace(type, static_cast<std::uint32_t>(net.types_.size()));
+            if (added) {
+                net.types_.push_back(type);
+                net.typeSymbol_.push_back(symbolOf(type));
+            }
+            const auto gate = static_cast<std::uint32_t>(net.gateType_.size());
+            net.gateType_.push_back(at->second);
+            net.pinBegin_.push_back(static_cast<Terminal>(net.pinNet_.size()));
+            std::uint32_t inputs = 0, outputs = 0;
+            for (std::size_t p = 0, pins = document.childCount(child); p < pins; ++p) {
+                const Document::Node pin = document.child(child, p);
+                const bool drives = pin.kind == Document::Kind::OutputPin;
+                net.pinNet_.push_back(net.numbers_.netOf(document, pin));
+                net.pinGate_.push_back(gate);
+                net.pinDrives_.push_back(drives);
+                net.pinRank_.push_back(drives ? outputs++ : inputs++);
+            }
+            net.gateInputs_.push_back(inputs);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    net.pinBegin_.push_back(static_cast<Terminal>(net.pinNet_.size()));
+    net.numbers_.stopNumbering();
+
+    // Each net's terminals, drivers first, by counting.
+    const std::size_t nets = net.numbers_.count();
+    const std::size_t terminals = net.terminalCount();
+    std::vector<std::uint32_t> driverCount(nets + 1, 0), readerCount(nets + 1, 0);
+    for (Terminal t = 0; t < terminals; ++t) {
+        const std::uint32_t n = net.netOf(t);
+        if (n != none)
+            ++(net.drives(t) ? driverCount : readerCount)[n];
+    }
+    net.netBegin_.assign(nets + 1, 0);
+    net.netReaders_.assign(nets, 0);
+    std::uint32_t at = 0;
+    for (std::size_t n = 0; n < nets; ++n) {
+        net.netBegin_[n] = at;
+        net.netReaders_[n] = at + driverCount[n];
+        at += driverCount[n] + readerCount[n];
+    }
+    net.netBegin_[nets] = at;
+    net.netTerminals_.resize(at);
+    std::vector<std::uint32_t> fill(net.netBegin_.begin(), net.netBegin_.end() - 1);
+    std::vector<std::uint32_t> &readerFill = driverCount; // reused as the readers' fill points
+    for (std::size_t n = 0; n < nets; ++n)
+        readerFill[n] = net.netReaders_[n];
+    for (Terminal t = 0; t < terminals; ++t) {
+        const std::uint32_t n = net.netOf(t);
+        if (n != none)
+            net.netTerminals_[net.drives(t) ? fill[n]++ : readerFill[n]++] = t;
+    }
+
+    for (auto *v : {&net.gateNumber_, &net.gateOfNumber_, &net.gateType_, &net.pinBegin_,
+                    &net.gateInputs_, &net.pinRank_, &net.pinNet_, &net.pinGate_, &net.inputNet_,
+                    &net.outputNet_, &net.netBegin_, &net.netReaders_, &net.netTerminals_})
+        v->shrink_to_fit();
+    net.pinDrives_.shrink_to_fit();
+    return net;
+}
+
+Netlist Netlist::fromDocument(const Document &document) {
+    return NetlistBuilder::build(document);
+}
+
+std::uint32_t Netlist::gateNumbered(std::uint32_t number) const noexcept {
+    return number >= 1 && number <= gateOfNumber_.size() ? gateOfNumber_[number - 1] : none;
+}
+
+std::string_view Netlist::gateType(std::uint32_t gate) const noexcept {
+    return types_[gateType_[gate]];
+}
+
+Terminal Netlist::inputTerminal(std::uint32_t input) const noexcept {
+    return static_cast<Terminal>(pinNet_.size() + input);
+}
+
+Terminal Netlist::outputTerminal(std::uint32_t output) const noexcept {
+    return static_cast<Terminal>(pinNet_.size() + inputNet_.size() + output);
+}
+
+std::size_t Netlist::terminalCount() const noexcept {
+    return pinNet_.size() + inputNet_.size() + outputNet_.size();
+}
+
+Netlist::TerminalKind Netlist::terminalKind(Terminal terminal) const noexcept {
+    if (terminal < pinNet_.size())
+        return TerminalKind::GatePin;
+    return terminal < pinNet_.size() + inputNet_.size() ? TerminalKind::Input
+                                                        : TerminalKind::Output;
+}
+
+std::uint32_t Netlist::owner(Terminal terminal) const noexcept {
+    switch (terminalKind(terminal)) {
+    case TerminalKind::GatePin:
+        return pinGate_[terminal];
+    case TerminalKind::Input:
+        return static_cast<std::uint32_t>(terminal - pinNet_.size());
+    case TerminalKind::Output:
+        break;
+    }
+    return static_cast<std::uint32_t>(terminal - pinNet_.size() - inputNet_.size());
+}
+
+bool Netlist::drives(Terminal terminal) const noexcept {
+    switch (terminalKind(terminal)) {
+    case TerminalKind::GatePin:
+        return pinDrives_[terminal];
+    case TerminalKind::Input:
+        return true;
+    case TerminalKind::Output:
+        break;
+    }
+    return false;
+}
+
+std::uint32_t Netlist::netOf(Terminal terminal) const noexcept {
+    switch (terminalKind(terminal)) {
+    case TerminalKind::GatePin:
+        return pinNet_[terminal];
+    case TerminalKind::Input:
+        return inputNet_[owner(terminal)];
+    case TerminalKind::Output:
+        break;
+    }
+    return outputNet_[owner(terminal)];
+}
+
+std::uint32_t Netlist::netNamed(std::string_view id) const noexcept {
+    for (std::uint32_t net = 0; net < netCount(); ++net)
+        if (netId(net) == id)
+            return net;
+    return none;
+}
+
+std::span<const Terminal> Netlist::terminalRange(Terminal first, Terminal end) const {
+    std::call_once(terminalNumbersMade_, [&] {
+        terminalNumbers_.resize(terminalCount());
+        for (Terminal t = 0; t < terminalNumbers_.size(); ++t)
+            terminalNumbers_[t] = t;
+    });
+    return {terminalNumbers_.data() + first, terminalNumbers_.data() + end};
+}
+
+Netlist::Netlist(Netlist &&other) noexcept
+    : numbers_(std::move(other.numbers_)), gateNumber_(std::move(other.gateNumber_)),
+      gateOfNumber_(std::move(other.gateOfNumber_)), gateType_(std::move(other.gateType_)),
+      types_(std::move(other.types_)), typeSymbol_(std::move(other.typeSymbol_)),
+      pinBegin_(std::move(other.pinBegin_)), gateInputs_(std::move(other.gateInputs_)),
+      pinRank_(std::move(other.pinRank_)), pinNet_(std::move(other.pinNet_)),
+      pinGate_(std::move(other.pinGate_)), pinDrives_(std::move(other.pinDrives_)),
+      inputNet_(std::move(other.inputNet_)), outputNet_(std::move(other.outputNet_)),
+      netBegin_(std::move(other.netBegin_)), netReaders_(std::move(other.netReaders_)),
+      netTerminals_(std::move(other.netTerminals_)) {}
+
+Netlist &Netlist::operator=(Netlist &&other) noexcept {
+    if (this != &other) {
+        this->~Netlist();
+        new (this) Netlist(std::move(other));
+    }
+    return *this;
+}
+
+std::span<const Terminal> Netlist::drivers(std::uint32_t net) const noexcept {
+    return {netTerminals_.data() + netBegin_[net], netTerminals_.data() + netReaders_[net]};
+}
+
+std::span<const Terminal> Netlist::readers(std::uint32_t net) const noexcept {
+    return {netTerminals_.data() + netReaders_[net], netTerminals_.data() + netBegin_[net + 1]};
+}
+
+std::size_t Netlist::bytesUsed() const noexcept {
+    const auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
+    return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(pinBegin_) +
+           bytes(gateInputs_) + bytes(pinRank_) + bytes(pinNet_) + bytes(pinGate_) +
+           pinDrives_.capacity() / 8 + bytes(inputNet_) + bytes(outputNet_) + bytes(netBegin_) +
+           bytes(netReaders_) + bytes(netTerminals_) + bytes(terminalNumbers_) +
+           numbers_.count() * 16;
+}
+
+} // namespace quendral::layout

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <quendral/map/Document.h>
+#include <quendral/map/Nets.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace quendral::layout {
+
+/// Marks "no such thing" among the indices of a netlist or a drawing.
+inline constexpr std::uint32_t none = 0xFFFFFFFFu;
+
+/// The shapes a gate is drawn with. Types are matched in any letter case, and Yosys' internal
+/// cell names (`$_AND_`, `$_NOT_`, ...) stand for their plain names; any other type is a box
+/// with its type text.
+enum class Symbol : std::uint8_t { And, Or, Nand, Nor, Xor, Xnor, Not, Buf, Box };
+
+/// The symbol of a gate type.
+Symbol symbolOf(std::string_view type) noexcept;
+
+/// A place where a net meets the network: a gate's pin or a network input or output. Terminals
+/// are numbered: the gates' pins first (gate after gate, each gate's pins in document order),
+/// then the network inputs, then the network outputs, each in document order.
+using Terminal = std::uint32_t;
+
+/// The network of a document as the layout reads it, built once and shared by every drawing of
+/// it (the whole network and any number of cones): gates in document order with the map's
+/// numbers, their pins, the network's inputs and outputs, and for each net its drivers and its
+/// readers. Nets are numbered as NetNumbers numbers them: by id, compared exactly, in order of
+/// first appearance; an absent or empty id names no net (`none`).
+///
+/// Texts (types, ids) are views into the document, which must outlive the netlist and every
+/// drawing made from it.
+class Netlist {
+public:
+    /// Reads the network of `document`. Throws the failure the map would end with (a missing
+    /// attribute, a `y` that is no whole number), as gateNumbers() does.
+    static Netlist fromDocument(const Document &document);
+
+    // Gates, indexed in document order.
+    std::size_t gateCount() const noexcept { return gateNumber_.size(); }
+    /// The gate's number in the map (1 = first listed).
+    std::uint32_t gateNumber(std::uint32_t gate) const noexcept { return gateNumber_[gate]; }
+    /// The gate of a map number, `none` when there is no such gate.
+    std::uint32_t gateNumbered(std::uint32_t number) const noexcept;
+    std::string_view gateType(std::uint32_t gate) const noexcept;
+    Symbol gateSymbol(std::uint32_t gate) const noexcept { return typeSymbol_[gateType_[gate]]; }
+    /// The gate's pins, as terminals: [first, last).
+    Terminal firstPin(std::uint32_t gate) const noexcept { return pinBegin_[gate]; }
+    Terminal endPin(std::uint32_t gate) const noexcept { return pinBegin_[gate + 1]; }
+    /// How many of the gate's pins are inputs (the rest are outputs).
+    std::uint32_t gateInputCount(std::uint32_t gate) const noexcept { return gateInputs_[gate]; }
+    std::uint32_t gateOutputCount(std::uint32_t gate) const noexcept {
+        return endPin(gate) - firstPin(gate) - gateInputs_[gate];
+    }
+    /// A pin's place among the gate's pins of its direction: 0 for the first input (or output).
+    std::uint32_t pinRank(Terminal pin) const noexcept { return pinRank_[pin]; }
+
+    // Network inputs and outputs.
+    std::size_t inputCount() const noexcept { return inputNet_.size(); }
+    std::size_t outputCount() const noexcept { return outputNet_.size(); }
+    Terminal inputTerminal(std::uint32_t input) const noexcept;
+    Terminal outputTerminal(std::uint32_t output) const noexcept;
+
+    // Terminals.
+    enum class TerminalKind : std::uint8_t { GatePin, Input, Output };
+    std::size_t terminalCount() const noexcept;
+    std::size_t pinCount() const noexcept { return pinNet_.size(); }
+    TerminalKind terminalKind(Terminal terminal) const noexcept;
+    /// The gate of a pin, the index of an input or output port.
+    std::uint32_t owner(Terminal terminal) const noexcept;
+    /// Whether the terminal drives its net: a gate's output pin or a network input.
+    bool drives(Terminal terminal) const noexcept;
+    /// The terminal's net, `none` without an id (or with an empty one).
+    std::uint32_t netOf(Terminal terminal) const noexcept;
+
+    // Nets.
+    std::size_t netCount() const noexcept { return netBegin_.size() - 1; }
+    std::string_view netId(std::uint32_t net) const noexcept { return numbers_.id(net); }
+    /// The net of an id, `none` when no terminal has that id. Looks through every net: for a
+    /// request of the user, not for loops.
+    std::uint32_t netNamed(std::string_view id) const noexcept;
+    /// The net's drivers and readers, each in terminal order.
+    std::span<const Terminal> drivers(std::uint32_t net) const noexcept;
+    std::span<const Terminal> readers(std::uint32_t net) const noexcept;
+
+    /// The terminals [first, end) as a list (for spans of an element's terminals); the list of
+    /// all terminal numbers behind it is made on first use.
+    std::span<const Terminal> terminalRange(Terminal first, Terminal end) const;
+
+    /// Bytes held beyond the document (for benchmarks).
+    std::size_t bytesUsed() const noexcept;
+
+private:
+    Netlist() = default;
+
+public:
+    Netlist(Netlist &&other) noexcept;
+    Netlist &operator=(Netlist &&other) noexcept;
+
+private:
+    NetNumbers numbers_;
+    std::vector<std::uint32_t> gateNumber_;   ///< per gate
+    std::vector<std::uint32_t> gateOfNumber_; ///< per map number - 1
+    std::vector<std::uint32_t> gateType_;     ///< per gate, into types_
+    std::vector<std::string_view> types_;
+    std::vector<Symbol> typeSymbol_;
+    std::vector<Terminal> pinBegin_; ///< per gate, and one past the last
+    std::vector<std::uint32_t> gateInputs_;
+    std::vector<std::uint32_t> pinRank_;
+    std::vector<std::uint32_t> pinNet_;
+    std::vector<std::uint32_t> pinGate_;
+    std::vector<bool> pinDrives_;
+    std::vector<std::uint32_t> inputNet_, outputNet_;
+    /// Per net, its terminals: drivers from netBegin_, readers from netReaders_.
+    std::vector<std::uint32_t> netBegin_, netReaders_;
+    std::vector<Terminal> netTerminals_;
+    /// 0, 1, 2, ... for terminalRange(), made on first use.
+    mutable std::vector<Terminal> terminalNumbers_;
+    mutable std::once_flag terminalNumbersMade_;
+
+    friend class NetlistBuilder;
+};
+
+} // namespace quendral::layout

@@ -1,0 +1,238 @@
+#include "DrawingRules.h"
+
+#include <quendral/layout/Layout.h>
+#include <quendral/layout/Svg.h>
+#include <quendral/map/Document.h>
+#include <quendral/map/Failure.h>
+
+#include <Readers.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quendral::testing {
+namespace {
+
+using namespace layout;
+
+/// The column of each gate, by number; the stubbed terminals' count; the most tracks.
+struct Shape {
+    std::vector<std::uint32_t> columns;
+    std::vector<std::uint32_t> order; ///< gate numbers, column after column, top to bottom
+    std::uint32_t tracks;
+    std::uint64_t stubs;
+};
+
+Shape shapeOf(const Drawing &drawing) {
+    Shape shape{{}, {}, statisticsOf(drawing).maxTracks, statisticsOf(drawing).stubs};
+    const Netlist &netlist = drawing.netlist();
+    for (std::uint32_t number = 1; number <= netlist.gateCount(); ++number) {
+        const std::uint32_t element = drawing.elementOfGate(netlist.gateNumbered(number));
+        shape.columns.push_back(element == none ? none : drawing.elements()[element].column);
+    }
+    for (const auto &element : drawing.elements())
+        if (element.kind == Drawing::ElementKind::Gate && !element.bubble)
+            shape.order.push_back(netlist.gateNumber(element.index));
+    return shape;
+}
+
+std::string gate(int y, std::string_view type, std::string_view pins) {
+    return "<gate y='" + std::to_string(y) + "' type='" + std::string(type) + "'>" +
+           std::string(pins) + "</gate>";
+}
+
+struct Case {
+    const char *name;
+    std::string body;
+    bool bubbles;
+    std::vector<std::uint32_t> columns;
+    std::vector<std::uint32_t> order;
+    std::uint32_t tracks;
+    std::uint64_t stubs;
+};
+
+std::string fanOut() {
+    std::string body = "<input id='a'/>" + gate(0, "BUF", "<input id='a'/><output id='b'/>");
+    for (int i = 0; i < 17; ++i)
+        body += gate(i + 1, "NOT", "<input id='b'/><output id='o" + std::to_string(i) + "'/>");
+    return body;
+}
+
+TEST(Layout, SmallNetworks) {
+    const std::vector<Case> cases{
+        {"chain",
+         "<input id='a'/>" + gate(1, "NOT", "<input id='a'/><output id='b'/>") +
+             gate(2, "BUF", "<input id='b'/><output id='c'/>") + "<output id='c'/>",
+         false,
+         {1, 2},
+         {1, 2},
+         1,
+         0},
+        {"fan-out over 16: stubs",
+         fanOut(),
+         false,
+         {1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+         1,
+         18},
+        {"loop",
+         gate(1, "AND", "<input id='a'/><input id='x'/><output id='b'/>") +
+             gate(2, "NOT", "<input id='b'/><output id='a'/>"),
+         false,
+         {1, 2},
+         {1, 2},
+         1,
+         3},
+        {"a gate reading one net twice",
+         "<input id='a'/>" + gate(1, "AND", "<input id='a'/><input id='a'/><output id='b'/>") +
+             "<output id='b'/>",
+         false,
+         {1},
+         {1},
+         1,
+         0},
+        {"two drivers in one column",
+         "<input id='a'/>" + gate(1, "BUF", "<input id='a'/><output id='n'/>") +
+             gate(2, "BUF", "<input id='a'/><output id='n'/>") + "<output id='n'/>",
+         false,
+         {1, 1},
+         {1, 2},
+         1,
+         0},
+        {"a net with no driver",
+         gate(1, "AND", "<input id='u'/><input id='u'/><output id='o'/>"),
+         false,
+         {1},
+         {1},
+         0,
+         2},
+        {"gates without pins", gate(2, "X", "") + gate(1, "Y", ""), false, {1, 1}, {1, 2}, 0, 0},
+        {"an empty network", "", false, {}, {}, 0, 0},
+        {"a long edge becomes stubs",
+         "<input id='a'/>" + gate(1, "NOT", "<input id='a'/><output id='b'/>") +
+             gate(2, "NOT", "<input id='b'/><output id='c'/>") +
+             gate(3, "AND", "<input id='a'/><input id='c'/><output id='d'/>") + "<output id='d'/>",
+         false,
+         {1, 2, 3},
+         {1, 2, 3},
+         1,
+         2},
+        {"a bubble",
+         "<input id='a'/><input id='b'/>" + gate(1, "NOT", "<input id='a'/><output id='na'/>") +
+             gate(2, "AND", "<input id='na'/><input id='b'/><output id='o'/>") + "<output id='o'/>",
+         true,
+         {1, 1},
+         {2},
+         1,
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Document document = Document::parse("<network>" + c.body + "</network>");
+        const Netlist netlist = Netlist::fromDocument(document);
+        const Drawing drawing = layoutNetwork(netlist, {.bubbles = c.bubbles});
+        const Shape shape = shapeOf(drawing);
+        EXPECT_EQ(shape.columns, c.columns);
+        EXPECT_EQ(shape.order, c.order);
+        EXPECT_EQ(shape.tracks, c.tracks);
+        EXPECT_EQ(shape.stubs, c.stubs);
+        EXPECT_EQ(drawingFaults(drawing), std::vector<std::string>{});
+        std::ostringstream svg;
+        EXPECT_NO_THROW(writeSvg(drawing, svg));
+    }
+}
+
+TEST(Layout, FailsAsTheMapDoes) {
+    const Document document =
+        Document::parse("<n><gate y='1' type='A'/><gate y='x' type='B'/></n>");
+    EXPECT_THROW(Netlist::fromDocument(document), EConvertError);
+}
+
+TEST(Layout, QueriesFindWhatIsDrawn) {
+    const Document document = Document::parse("<network><input id='a'/>" +
+                                              gate(1, "NOT", "<input id='a'/><output id='b'/>") +
+                                              "<output id='b'/></network>");
+    const Netlist netlist = Netlist::fromDocument(document);
+    const Drawing drawing = layoutNetwork(netlist);
+    const std::uint32_t element = drawing.elementOfGate(0);
+    const Rect box = drawing.elements()[element].box;
+    EXPECT_EQ(drawing.elementAt({box.x + 1, box.y + 1}), element);
+    EXPECT_EQ(drawing.elementAt({box.x - 100, box.y}), none);
+    const Terminal out = netlist.firstPin(0) + 1;
+    EXPECT_EQ(drawing.terminalAt(drawing.terminalPosition(out), 1), out);
+    std::vector<Segment> segments;
+    drawing.segmentsOfNet(netlist.netNamed("b"), segments);
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(drawing.netAt(segments[0].to, 0), netlist.netNamed("b"));
+    std::vector<std::uint32_t> found;
+    drawing.elementsIn(drawing.bounds(), found);
+    EXPECT_EQ(found.size(), drawing.elements().size());
+}
+
+Document circuit(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    const auto network = convert::readNetwork(in, *convert::formatOfExtension(path));
+    std::ostringstream document;
+    convert::writeDocument(network, network.positions(convert::YMode::Level), document);
+    return Document::parse(document.str());
+}
+
+TEST(Layout, CircuitsKeepTheRules) {
+    for (const auto *folder : {"iscas85", "epfl"})
+        for (const auto &entry : std::filesystem::directory_iterator(
+                 std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / folder)) {
+            const auto extension = entry.path().extension();
+            if (extension != ".bench" && extension != ".aig")
+                continue;
+            SCOPED_TRACE(entry.path().filename().string());
+            const Document document = circuit(entry.path());
+            const Netlist netlist = Netlist::fromDocument(document);
+            const bool large = netlist.gateCount() > 100'000;
+            for (const bool bubbles : {false, true}) {
+                if (large) { // hyp: cones from some outputs
+                    for (std::uint32_t o = 0; o < netlist.outputCount(); o += 16) {
+                        const auto cone =
+                            layoutCone(netlist, {netlist.netOf(netlist.outputTerminal(o)), none},
+                                       12, ConeDirection::FanIn, {.bubbles = bubbles});
+                        EXPECT_EQ(drawingFaults(cone), std::vector<std::string>{});
+                    }
+                    continue;
+                }
+                const Drawing drawing = layoutNetwork(netlist, {.bubbles = bubbles});
+                std::size_t drawnGates = 0;
+                for (const auto &element : drawing.elements())
+                    drawnGates += element.kind == Drawing::ElementKind::Gate;
+                EXPECT_EQ(drawnGates, netlist.gateCount());
+                const auto faults = drawingFaults(drawing);
+                EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults[0];
+            }
+        }
+}
+
+/// A chain of `gates` NOT gates, closed into a loop when asked.
+std::string chain(std::size_t gates, bool loop) {
+    std::string body = loop ? "" : "<input id='n0'/>";
+    for (std::size_t i = 0; i < gates; ++i)
+        body += "<gate y='" + std::to_string(i) + "' type='NOT'><input id='n" + std::to_string(i) +
+                "'/><output id='n" + std::to_string(loop && i + 1 == gates ? 0 : i + 1) +
+                "'/></gate>";
+    return "<network>" + body + "</network>";
+}
+
+TEST(Layout, MillionGateChainAndLoopNeedNoDeepRecursion) {
+    for (const bool loop : {false, true}) {
+        const Document document = Document::parse(chain(1'000'000, loop));
+        const Netlist netlist = Netlist::fromDocument(document);
+        const Drawing drawing = layoutNetwork(netlist);
+        EXPECT_EQ(drawing.columns().size(), 1'000'002u);
+        EXPECT_EQ(statisticsOf(drawing).maxTracks, 1u);
+    }
+}
+
+} // namespace
+} // namespace quendral::testing
