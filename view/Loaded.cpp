@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string_view>
 
@@ -151,12 +152,21 @@ std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
     const Document &document = *loaded->document;
     loaded->netlist = std::make_unique<layout::Netlist>(layout::Netlist::fromDocument(document));
     stopIfCancelled(cancel);
-    loaded->drawing = std::make_unique<layout::Drawing>(layout::layoutNetwork(*loaded->netlist));
-    stopIfCancelled(cancel);
-    MapCollector collector(*loaded->netlist, loaded->mapText, loaded->mapLines);
-    listNetwork(document, collector);
-    stopIfCancelled(cancel);
-    loaded->problems = checkNetwork(document);
+    // The map and the problems only read the document: they are made on a second core while
+    // the network is laid out.
+    auto panes = std::async(std::launch::async, [&loaded, &document] {
+        MapCollector collector(*loaded->netlist, loaded->mapText, loaded->mapLines);
+        listNetwork(document, collector);
+        loaded->problems = checkNetwork(document);
+    });
+    try {
+        loaded->drawing =
+            std::make_unique<layout::Drawing>(layout::layoutNetwork(*loaded->netlist));
+    } catch (...) {
+        panes.wait();
+        throw;
+    }
+    panes.get();
     stopIfCancelled(cancel);
 
     // Each root child's gate or port index, and the children in the order of their places.

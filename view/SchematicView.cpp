@@ -125,6 +125,16 @@ void SchematicView::setDrawing(std::shared_ptr<const Loaded> loaded,
     overview_ = {};
     fitted_ = false;
     fit();
+    // A drawing far wider than the window would show as a thin line: it opens at its left end,
+    // as high as the window, and the overview shows where that is.
+    const Rect bounds = drawing_->bounds();
+    const double heightScale = height() * 0.95 / std::max<Coord>(bounds.height, 1);
+    if (heightScale > 8 * scale_) {
+        scale_ = std::min(heightScale, nearScale * 2);
+        centre_ = QPointF(bounds.x + width() / 2.0 / scale_, bounds.y + bounds.height / 2.0);
+        fitted_ = false;
+        clampPlace();
+    }
 }
 
 SchematicView::Level SchematicView::levelAt(double scale) const noexcept {

@@ -39,7 +39,7 @@ constexpr int recentCount = 8;
 /// How long a reading runs before its progress shows.
 constexpr int progressAfterMs = 300;
 /// Map text handed to the pane per turn of the event loop, so that the window keeps answering.
-constexpr std::size_t mapChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t mapChunkBytes = std::size_t{1} << 18;
 
 QSettings settings() {
     return QSettings(QStringLiteral("Quendral"), QStringLiteral("quendral-view"));
