@@ -411,13 +411,10 @@ void SchematicView::paintSymbol(QPainter &painter, const Drawing::Element &eleme
         painter.drawEllipse(QRectF(body.right(), midY - bubble / 2, bubble, bubble));
     }
     const QString type = textOf(netlist.gateType(element.index));
-    const bool plainShape = symbol != Symbol::Box && type.size() <= 4;
-    if (!plainShape || symbol == Symbol::Box)
-        painter.drawText(body.adjusted(1, 0, -1, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(type, Qt::ElideRight,
-                                                          static_cast<int>(body.width() - 2)));
-    else
-        painter.drawText(body.adjusted(2, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, type);
+    // Centred, so that the text stays clear of an OR's curved back.
+    painter.drawText(
+        body.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextSingleLine,
+        painter.fontMetrics().elidedText(type, Qt::ElideRight, static_cast<int>(body.width() - 4)));
 }
 
 std::size_t SchematicView::paintNear(QPainter &painter, std::span<const std::uint32_t> elements,
