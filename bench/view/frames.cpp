@@ -1,0 +1,57 @@
+// Frame times of the schematic window on a large network (offscreen): a script of pans and zooms
+// at the three levels of detail, then the whole drawing. Prints the median, the 95th percentile
+// and the full view's time. Usage: view_frames FILE (a document or a netlist).
+#include "SchematicView.h"
+#include "Selection.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+using namespace quendral::view;
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: view_frames FILE\n");
+        return 2;
+    }
+    const std::atomic_bool cancel = false;
+    std::shared_ptr<const Loaded> loaded = loadNetwork(argv[1], cancel);
+    Selection selection;
+    SchematicView view(selection);
+    view.resize(1280, 800);
+    view.setDrawing(
+        loaded, std::shared_ptr<const quendral::layout::Drawing>(loaded, loaded->drawing.get()));
+    const auto bounds = loaded->drawing->bounds();
+
+    std::vector<double> frames;
+    const char *names[] = {"far", "middle", "near"};
+    const double scales[] = {0.02, 0.4, 2.5};
+    for (int level = 0; level < 3; ++level) {
+        std::vector<double> times;
+        for (int step = 0; step < 60; ++step) {
+            // Pans along the drawing with a zoom step now and then.
+            const double x = bounds.x + bounds.width * (0.05 + 0.9 * step / 60.0);
+            const double y = bounds.y + bounds.height * (0.2 + 0.6 * ((step * 7) % 10) / 10.0);
+            view.setPlace(scales[level] * (step % 10 == 5 ? 1.2 : 1.0), QPointF(x, y));
+            view.grab();
+            times.push_back(view.lastFrameMilliseconds());
+        }
+        std::ranges::sort(times);
+        std::printf("%-6s  median %6.2f ms  95%% %6.2f ms  max %6.2f ms\n", names[level],
+                    times[times.size() / 2], times[times.size() * 95 / 100], times.back());
+        frames.insert(frames.end(), times.begin(), times.end());
+    }
+    std::ranges::sort(frames);
+    view.fit();
+    view.grab();
+    std::printf("all     median %6.2f ms (goal <= 16)  95%% %6.2f ms (goal <= 33)\n",
+                frames[frames.size() / 2], frames[frames.size() * 95 / 100]);
+    std::printf("full view %.2f ms (goal <= 50)\n", view.lastFrameMilliseconds());
+    return 0;
+}

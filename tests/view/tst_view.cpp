@@ -1,0 +1,290 @@
+#include "SchematicView.h"
+#include "ViewWindow.h"
+#include "ui_ViewWindow.h"
+
+#include <MessageBox.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace quendral;
+using namespace quendral::view;
+using layout::none;
+
+namespace {
+
+const QString circuits = QStringLiteral(QUENDRAL_CIRCUITS_DIR);
+const QString sources = QStringLiteral(QUENDRAL_SOURCE_DIR);
+
+/// Opens `path` in `window` and waits until the reading ends; returns whether it was shown.
+bool openAndWait(ViewWindow &window, const QString &path, bool keepPlace = false) {
+    QSignalSpy finished(&window, &ViewWindow::loadFinished);
+    window.openFile(path, keepPlace);
+    if (!finished.wait(120000))
+        return false;
+    return finished.front().front().toBool();
+}
+
+/// The element of the gate numbered `number` in the map.
+std::uint32_t elementOfNumber(const ViewWindow &window, std::uint32_t number) {
+    const auto &loaded = *window.shown();
+    return loaded.drawing->elementOfGate(loaded.netlist->gateNumbered(number));
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class ViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void clickedGateScrollsTheMap();
+    void mapCursorCentresTheGate();
+    void problemSelectsItsGateOrNet();
+    void chosenNetHighlightsDriverAndReaders();
+    void hitTestingAtEachLevel_data();
+    void hitTestingAtEachLevel();
+    void levelsKeepFramesSmall();
+    void reloadKeepsThePlace();
+    void failureKeepsTheShownNetwork();
+    void cancelKeepsTheShownNetwork();
+    void exportWritesSvgAndPng();
+
+private:
+    std::unique_ptr<ViewWindow> window_;
+};
+
+void ViewTest::init() {
+    window_ = std::make_unique<ViewWindow>();
+    window_->resize(1000, 700);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void ViewTest::cleanup() {
+    window_.reset();
+}
+
+void ViewTest::clickedGateScrollsTheMap() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c432.bench")));
+    QTRY_VERIFY(window_->ui().map->lines() > 100); // the map pane is filled in turns
+    auto &view = window_->schematic();
+    const std::uint32_t element = elementOfNumber(*window_, 100);
+    view.centreOnElement(element);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.elementCentre(element).toPoint());
+    const auto &loaded = *window_->shown();
+    QCOMPARE(window_->selection().gate(), loaded.netlist->gateNumbered(100));
+    int line = 0;
+    int index = 0;
+    window_->ui().map->getCursorPosition(&line, &index);
+    QCOMPARE(static_cast<std::uint32_t>(line), loaded.mapLines.gateLine[99]);
+    QCOMPARE(window_->ui().map->text(line).trimmed(),
+             QStringLiteral("100. gate;  typ: ") +
+                 QString::fromUtf8(loaded.netlist->gateType(loaded.netlist->gateNumbered(100))));
+}
+
+void ViewTest::mapCursorCentresTheGate() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c432.bench")));
+    const auto &loaded = *window_->shown();
+    QTRY_VERIFY(window_->ui().map->lines() > static_cast<int>(loaded.mapLines.gateLine[50]) + 2);
+    // On the line of the gate's first pin, inside its block.
+    window_->ui().map->setCursorPosition(static_cast<int>(loaded.mapLines.gateLine[49]) + 1, 2);
+    QTRY_COMPARE(window_->selection().gate(), loaded.netlist->gateNumbered(50));
+    auto &view = window_->schematic();
+    const QPointF centre = view.elementCentre(elementOfNumber(*window_, 50));
+    QVERIFY(std::abs(centre.x() - view.width() / 2.0) < 2);
+    QVERIFY(std::abs(centre.y() - view.height() / 2.0) < 2);
+    QCOMPARE(view.level(), SchematicView::Level::Near);
+}
+
+void ViewTest::problemSelectsItsGateOrNet() {
+    QVERIFY(openAndWait(*window_, sources + QStringLiteral("/examples/problems.xml")));
+    const auto &netlist = *window_->shown()->netlist;
+    auto *table = window_->ui().problemTable;
+    QCOMPARE(table->model()->rowCount(), 3);
+    struct Case {
+        int row;
+        std::uint32_t gate;
+        std::uint32_t net;
+    };
+    const Case cases[] = {
+        {0, none, netlist.netNamed("Cin")},   // unused input: its net
+        {1, none, netlist.netNamed("Carry")}, // undriven net at a gate's pin: the net
+    };
+    for (const Case &c : cases) {
+        table->setCurrentIndex(table->model()->index(c.row, 2));
+        QCOMPARE(window_->selection().gate(), c.gate);
+        QCOMPARE(window_->selection().net(), c.net);
+    }
+    QCOMPARE(table->model()->index(1, 0).data().toString(), QStringLiteral("chyba"));
+    QCOMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("13:5"));
+}
+
+void ViewTest::chosenNetHighlightsDriverAndReaders() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
+    window_->ui().netSearch->setText(QStringLiteral("N11"));
+    auto *list = window_->ui().netList;
+    QCOMPARE(list->model()->rowCount(), 1);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    const auto &netlist = *window_->shown()->netlist;
+    QCOMPARE(window_->selection().net(), netlist.netNamed("N11"));
+    // Clicking the net's driver in the drawing selects the gate; the list follows nets only.
+    auto &view = window_->schematic();
+    const auto driver = netlist.owner(netlist.drivers(netlist.netNamed("N11")).front());
+    const auto element = window_->shown()->drawing->elementOfGate(driver);
+    view.centreOnElement(element);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.elementCentre(element).toPoint());
+    QCOMPARE(window_->selection().gate(), driver);
+    QVERIFY(view.describe(element).contains(QStringLiteral("N11")));
+}
+
+void ViewTest::hitTestingAtEachLevel_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("level");
+    QTest::newRow("far") << SchematicView::middleScale / 2 << int(SchematicView::Level::Far);
+    QTest::newRow("middle") << SchematicView::middleScale * 2 << int(SchematicView::Level::Middle);
+    QTest::newRow("near") << SchematicView::nearScale * 2 << int(SchematicView::Level::Near);
+}
+
+void ViewTest::hitTestingAtEachLevel() {
+    QFETCH(double, scale);
+    QFETCH(int, level);
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c880.bench")));
+    auto &view = window_->schematic();
+    const auto &drawing = *window_->shown()->drawing;
+    for (const std::uint32_t number : {1u, 77u, 300u}) {
+        const std::uint32_t element = elementOfNumber(*window_, number);
+        const auto &box = drawing.elements()[element].box;
+        view.setPlace(scale, QPointF(box.x + box.width / 2.0, box.y + box.height / 2.0));
+        QCOMPARE(int(view.level()), level);
+        const auto hit = view.hitAt(QPointF(view.width() / 2.0, view.height() / 2.0));
+        QCOMPARE(hit.element, element);
+    }
+    // Far from anything, nothing is hit.
+    view.setPlace(scale, QPointF(drawing.bounds().x, drawing.bounds().bottom()));
+    QCOMPARE(view.hitAt(QPointF(view.width() - 2, view.height() - 2)).element, none);
+}
+
+void ViewTest::levelsKeepFramesSmall() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/epfl/div.aig")));
+    auto &view = window_->schematic();
+    const auto &loaded = *window_->shown();
+    const auto &box =
+        loaded.drawing->elements()[elementOfNumber(*window_, loaded.netlist->gateCount() / 2)].box;
+    const QPointF middle(box.x + box.width / 2.0, box.y + box.height / 2.0);
+    const struct {
+        double scale;
+        SchematicView::Level level;
+    } cases[] = {
+        {1e-3, SchematicView::Level::Far},
+        {SchematicView::middleScale * 1.5, SchematicView::Level::Middle},
+        {SchematicView::nearScale, SchematicView::Level::Near},
+        {8, SchematicView::Level::Near},
+    };
+    for (const auto &c : cases) {
+        view.setPlace(c.scale, middle);
+        view.grab();
+        QCOMPARE(view.lastFrameLevel(), c.level);
+        QVERIFY(view.lastFrameItems() > 0);
+        QVERIFY(view.lastFrameItems() <= SchematicView::maxItems * 3);
+    }
+}
+
+void ViewTest::reloadKeepsThePlace() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("net.bench"));
+    QFile source(circuits + QStringLiteral("/iscas85/c432.bench"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bench = source.readAll();
+    writeFile(path, bench);
+    QVERIFY(openAndWait(*window_, path));
+    auto &view = window_->schematic();
+    const auto &netlist = *window_->shown()->netlist;
+    const std::uint32_t gate = netlist.gateNumbered(120);
+    const std::string net(netlist.netId(netlist.netOf(netlist.endPin(gate) - 1)));
+    view.centreOnElement(window_->shown()->drawing->elementOfGate(gate));
+    view.zoomBy(1.1, QPointF(10, 10));
+    const double scale = view.scale();
+    const QPointF before = view.elementCentre(window_->shown()->drawing->elementOfGate(gate));
+
+    // A new output reading an existing net moves other gates, not the one in view.
+    writeFile(path, bench + QByteArray("\nOUTPUT(") + QByteArray(net.c_str()) + ")\n");
+    QVERIFY(openAndWait(*window_, path, true));
+    const auto &after = *window_->shown();
+    const std::uint32_t sameGate =
+        after.netlist->owner(after.netlist->drivers(after.netlist->netNamed(net)).front());
+    QCOMPARE(view.scale(), scale);
+    const QPointF now = view.elementCentre(after.drawing->elementOfGate(sameGate));
+    QVERIFY2((now - before).manhattanLength() < 2, "the gate stays where it was on screen");
+
+    // A change on disk reloads by itself.
+    writeFile(path, bench);
+    QSignalSpy finished(window_.get(), &ViewWindow::loadFinished);
+    QVERIFY(finished.wait(20000));
+    QVERIFY(window_->shown().get() != &after);
+}
+
+void ViewTest::failureKeepsTheShownNetwork() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
+    const auto shown = window_->shown();
+    QTemporaryDir folder;
+    const QString bad = folder.filePath(QStringLiteral("bad.bench"));
+    writeFile(bad, "INPUT(a)\nb = AND(a, c\n");
+    const QString cases[] = {bad, folder.filePath(QStringLiteral("missing.xml"))};
+    for (const QString &path : cases) {
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        QVERIFY(!openAndWait(*window_, path));
+        const auto box = MessageBox::takeLastShown();
+        QVERIFY(box.has_value());
+        QVERIFY2(box->text.contains(path), qPrintable(box->text));
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(window_->shown(), shown);
+    }
+}
+
+void ViewTest::cancelKeepsTheShownNetwork() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
+    const auto shown = window_->shown();
+    const int boxes = MessageBox::shownCount();
+    QSignalSpy finished(window_.get(), &ViewWindow::loadFinished);
+    window_->openFile(circuits + QStringLiteral("/epfl/hyp.aig"));
+    QVERIFY(window_->isLoading());
+    window_->cancelLoading();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.front().front().toBool(), false);
+    QTest::qWait(200);
+    QCOMPARE(window_->shown(), shown);
+    QCOMPARE(MessageBox::shownCount(), boxes);
+    // The window takes the next file at once.
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c432.bench")));
+    QVERIFY(window_->shown() != shown);
+}
+
+void ViewTest::exportWritesSvgAndPng() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
+    QTemporaryDir folder;
+    for (int what : {0, 1}) {
+        const QString svg = folder.filePath(QStringLiteral("out%1.svg").arg(what));
+        window_->exportTo(svg, what);
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QCOMPARE(text.count("class=\"gate\""), 6);
+        const QString png = folder.filePath(QStringLiteral("out%1.png").arg(what));
+        window_->exportTo(png, what);
+        QVERIFY(!QImage(png).isNull());
+    }
+}
+
+QTEST_MAIN(ViewTest)
+#include "tst_view.moc"

@@ -1,0 +1,194 @@
+#include "Loaded.h"
+
+#include "QuendralConvert.h"
+#include "Readers.h"
+
+#include <quendral/layout/Layout.h>
+#include <quendral/map/Listing.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string_view>
+
+namespace quendral::view {
+
+using layout::none;
+
+bool isNetlistFile(const std::filesystem::path &path) {
+    if (convert::formatOfExtension(path))
+        return true;
+    if (path.extension() == ".xml" || path.extension() == ".XML")
+        return false;
+    // Anything else is a document when it starts like XML, a netlist when the converter knows it.
+    std::ifstream in(path, std::ios::binary);
+    std::array<char, 4096> start{};
+    in.read(start.data(), start.size());
+    const std::string_view bytes(start.data(), static_cast<std::size_t>(in.gcount()));
+    const auto first = bytes.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (first != std::string_view::npos && bytes[first] == '<')
+        return false;
+    return convert::formatOfContent(bytes).has_value();
+}
+
+std::string convertNetlist(const std::filesystem::path &path) {
+    const std::string file = path.string();
+    const std::array<std::string_view, 1> arguments{file};
+    std::ostringstream document;
+    std::ostringstream messages;
+    if (convert::run(arguments, document, messages) != convert::Converted) {
+        std::string message = messages.str();
+        constexpr std::string_view program = "quendral-convert: ";
+        if (message.starts_with(program))
+            message.erase(0, program.size());
+        while (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        throw std::runtime_error(message);
+    }
+    return std::move(document).str();
+}
+
+namespace {
+
+/// Collects the map's text and the line of each gate's header.
+class MapCollector final : public LineSink {
+public:
+    MapCollector(const layout::Netlist &netlist, std::string &text, MapLines &lines)
+        : netlist_(netlist), text_(text), lines_(lines) {
+        lines_.gateLine.reserve(netlist.gateCount());
+    }
+    void appendLine(std::string_view line) override {
+        const auto number = static_cast<std::uint32_t>(lines_.gateLine.size() + 1);
+        if (number <= netlist_.gateCount()) {
+            const std::uint32_t gate = netlist_.gateNumbered(number);
+            if (gate != none && line == formatter_.gateHeader(number, netlist_.gateType(gate)))
+                lines_.gateLine.push_back(lineCount_);
+        }
+        text_ += line;
+        text_ += '\n';
+        lineCount_ += 1 + static_cast<std::uint32_t>(std::ranges::count(line, '\n'));
+    }
+
+private:
+    const layout::Netlist &netlist_;
+    std::string &text_;
+    MapLines &lines_;
+    LineFormatter formatter_;
+    std::uint32_t lineCount_ = 0;
+};
+
+void stopIfCancelled(const std::atomic_bool &cancel) {
+    if (cancel.load(std::memory_order_relaxed))
+        throw Cancelled();
+}
+
+bool placeBefore(SourcePlace a, SourcePlace b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+
+} // namespace
+
+std::uint32_t MapLines::gateNumberAtLine(std::uint32_t line) const {
+    const auto after = std::upper_bound(gateLine.begin(), gateLine.end(), line);
+    return static_cast<std::uint32_t>(after - gateLine.begin());
+}
+
+Loaded::Target Loaded::targetOf(const Problem &problem) const {
+    Target target;
+    const Document &doc = *document;
+    const auto after =
+        std::upper_bound(childBySource_.begin(), childBySource_.end(), problem.place,
+                         [&doc](SourcePlace place, std::uint32_t child) {
+                             return placeBefore(place, doc.place(doc.child(doc.root(), child)));
+                         });
+    if (after == childBySource_.begin())
+        return target;
+    const std::uint32_t child = *(after - 1);
+    const Document::Node node = document->child(document->root(), child);
+    const auto &drawing = *this->drawing;
+    if (node.kind == Document::Kind::Gate) {
+        target.gate = childGate[child];
+        target.element = drawing.elementOfGate(target.gate);
+        if (document->place(node) == problem.place)
+            return target;
+        // A problem at one of the gate's pins: that pin's net too.
+        const layout::Terminal first = netlist->firstPin(target.gate);
+        for (layout::Terminal pin = first; pin < netlist->endPin(target.gate); ++pin)
+            if (document->place(document->child(node, pin - first)) == problem.place) {
+                target.net = netlist->netOf(pin);
+                return target;
+            }
+        return {}; // an element inside the gate that the map skips
+    }
+    if (document->place(node) != problem.place)
+        return target;
+    const std::uint32_t port = childGate[child];
+    if (node.kind == Document::Kind::Input) {
+        target.element = drawing.elementOfInput(port);
+        target.net = netlist->netOf(netlist->inputTerminal(port));
+    } else {
+        target.element = drawing.elementOfOutput(port);
+        target.net = netlist->netOf(netlist->outputTerminal(port));
+    }
+    return target;
+}
+
+std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
+                                    const std::atomic_bool &cancel) {
+    auto loaded = std::make_shared<Loaded>();
+    loaded->path = path;
+    if (isNetlistFile(path)) {
+        const std::string bytes = convertNetlist(path);
+        stopIfCancelled(cancel);
+        loaded->document =
+            std::make_unique<Document>(Document::parse(bytes, Document::Reading::Places));
+    } else {
+        loaded->document =
+            std::make_unique<Document>(Document::open(path, Document::Reading::Places));
+    }
+    stopIfCancelled(cancel);
+    const Document &document = *loaded->document;
+    loaded->netlist = std::make_unique<layout::Netlist>(layout::Netlist::fromDocument(document));
+    stopIfCancelled(cancel);
+    // The map and the problems only read the document: they are made on a second core while
+    // the network is laid out.
+    auto panes = std::async(std::launch::async, [&loaded, &document] {
+        MapCollector collector(*loaded->netlist, loaded->mapText, loaded->mapLines);
+        listNetwork(document, collector);
+        loaded->problems = checkNetwork(document);
+    });
+    try {
+        loaded->drawing =
+            std::make_unique<layout::Drawing>(layout::layoutNetwork(*loaded->netlist));
+    } catch (...) {
+        panes.wait();
+        throw;
+    }
+    panes.get();
+    stopIfCancelled(cancel);
+
+    // Each root child's gate or port index, and the children in the order of their places.
+    const std::size_t children = document.childCount(document.root());
+    loaded->childGate.resize(children);
+    std::array<std::uint32_t, 3> counts{};
+    for (std::size_t child = 0; child < children; ++child) {
+        const auto kind = document.child(document.root(), child).kind;
+        const std::size_t which = kind == Document::Kind::Input  ? 0
+                                  : kind == Document::Kind::Gate ? 1
+                                                                 : 2;
+        loaded->childGate[child] = counts[which]++;
+    }
+    auto &order = loaded->childBySource_;
+    order.resize(children);
+    for (std::size_t child = 0; child < children; ++child)
+        order[child] = static_cast<std::uint32_t>(child);
+    std::ranges::stable_sort(order, [&document](std::uint32_t a, std::uint32_t b) {
+        return placeBefore(document.place(document.child(document.root(), a)),
+                           document.place(document.child(document.root(), b)));
+    });
+    return loaded;
+}
+
+} // namespace quendral::view

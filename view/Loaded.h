@@ -1,0 +1,74 @@
+#pragma once
+
+#include <quendral/layout/Drawing.h>
+#include <quendral/layout/Netlist.h>
+#include <quendral/map/Check.h>
+#include <quendral/map/Document.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quendral::view {
+
+/// Thrown by the reading when the user cancelled it.
+class Cancelled : public std::runtime_error {
+public:
+    Cancelled() : std::runtime_error("cancelled") {}
+};
+
+/// The netlist formats quendral-convert reads, told apart from network description documents by
+/// the file's extension or, failing that, by its first bytes.
+bool isNetlistFile(const std::filesystem::path &path);
+
+/// The network description document of the netlist at `path`, made in memory by the converter.
+/// Throws std::runtime_error with the converter's message ("FILE:LINE: reason").
+std::string convertNetlist(const std::filesystem::path &path);
+
+/// Where an element of the map stands among the lines of its text (0-based line numbers).
+struct MapLines {
+    std::vector<std::uint32_t> gateLine; ///< per map number - 1: the line of the gate's header
+    /// The map number of the gate whose block holds `line`, 0 when none does.
+    std::uint32_t gateNumberAtLine(std::uint32_t line) const;
+};
+
+/// A network as the window shows it: the document, its netlist, its drawing, its map text and
+/// its problems, all made together off the user-interface thread. Shared (read-only) by the
+/// drawing, the panes and every cone drawn from it.
+struct Loaded {
+    std::filesystem::path path;
+    std::unique_ptr<Document> document;
+    std::unique_ptr<layout::Netlist> netlist;
+    std::unique_ptr<layout::Drawing> drawing;
+    std::string mapText;
+    MapLines mapLines;
+    std::vector<Problem> problems;
+    /// Per root child of the document, the gate (document order) or port it is.
+    std::vector<std::uint32_t> childGate; ///< `none` for ports
+
+    /// What a problem points at: the gate whose element holds its place, and the net of the pin
+    /// or port it stands at (each `none` when there is none).
+    struct Target {
+        std::uint32_t gate = layout::none;
+        std::uint32_t net = layout::none;
+        std::uint32_t element = layout::none; ///< of the drawing (gates and ports)
+    };
+    Target targetOf(const Problem &problem) const;
+
+private:
+    std::vector<std::uint32_t> childBySource_; ///< root children sorted by place
+    friend std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &,
+                                               const std::atomic_bool &);
+};
+
+/// Reads the file at `path` (a document, or a netlist converted in memory), lays it out, lists
+/// its map and checks it. Throws the failure that stopped it (with the file's reason), or
+/// Cancelled when `cancel` became true.
+std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
+                                    const std::atomic_bool &cancel);
+
+} // namespace quendral::view

@@ -1,0 +1,94 @@
+#include "PaneModels.h"
+
+#include <algorithm>
+
+namespace quendral::view {
+
+void ProblemModel::setLoaded(std::shared_ptr<const Loaded> loaded) {
+    beginResetModel();
+    loaded_ = std::move(loaded);
+    endResetModel();
+}
+
+int ProblemModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() || !loaded_ ? 0 : static_cast<int>(loaded_->problems.size());
+}
+
+int ProblemModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant ProblemModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    const Problem &problem = loaded_->problems[static_cast<std::size_t>(index.row())];
+    switch (index.column()) {
+    case 0:
+        return problem.severity == Problem::Severity::Error ? QStringLiteral("chyba")
+                                                            : QStringLiteral("varování");
+    case 1:
+        return QStringLiteral("%1:%2").arg(problem.place.line).arg(problem.place.column);
+    default:
+        return QString::fromStdString(problem.text) + QStringLiteral(" [") +
+               QString::fromUtf8(problem.code.data(), static_cast<qsizetype>(problem.code.size())) +
+               QLatin1Char(']');
+    }
+}
+
+QVariant ProblemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case 0:
+        return QStringLiteral("Závažnost");
+    case 1:
+        return QStringLiteral("Místo");
+    default:
+        return QStringLiteral("Popis");
+    }
+}
+
+void NetModel::setLoaded(std::shared_ptr<const Loaded> loaded) {
+    loaded_ = std::move(loaded);
+    refill();
+}
+
+void NetModel::setFilter(const QString &text) {
+    filter_ = text.toStdString();
+    refill();
+}
+
+void NetModel::refill() {
+    beginResetModel();
+    nets_.clear();
+    if (loaded_) {
+        const auto &netlist = *loaded_->netlist;
+        for (std::uint32_t net = 0; net < netlist.netCount(); ++net)
+            if (filter_.empty() || netlist.netId(net).find(filter_) != std::string_view::npos)
+                nets_.push_back(net);
+    }
+    endResetModel();
+}
+
+int NetModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(nets_.size());
+}
+
+QVariant NetModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid())
+        return {};
+    const std::uint32_t net = nets_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::UserRole)
+        return net;
+    if (role != Qt::DisplayRole)
+        return {};
+    const auto id = loaded_->netlist->netId(net);
+    return QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size()));
+}
+
+int NetModel::rowOfNet(std::uint32_t net) const {
+    const auto at = std::ranges::lower_bound(nets_, net);
+    return at != nets_.end() && *at == net ? static_cast<int>(at - nets_.begin()) : -1;
+}
+
+} // namespace quendral::view

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Loaded.h"
+
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+
+#include <memory>
+#include <vector>
+
+namespace quendral::view {
+
+/// The problems of the shown network as a table: severity, place (line:column), text. Rows are
+/// made when shown, so a million problems cost only their records.
+class ProblemModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setLoaded(std::shared_ptr<const Loaded> loaded);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::shared_ptr<const Loaded> loaded_;
+};
+
+/// The nets of the shown network whose ids contain a searched text, in order of first
+/// appearance; the row's data (Qt::UserRole) is the net's number.
+class NetModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setLoaded(std::shared_ptr<const Loaded> loaded);
+    /// Keeps the nets whose ids contain `text` (all for an empty text).
+    void setFilter(const QString &text);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    /// The row of `net`, -1 when it is filtered out.
+    int rowOfNet(std::uint32_t net) const;
+
+private:
+    void refill();
+    std::shared_ptr<const Loaded> loaded_;
+    std::string filter_;
+    std::vector<std::uint32_t> nets_;
+};
+
+} // namespace quendral::view

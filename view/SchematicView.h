@@ -1,0 +1,151 @@
+#pragma once
+
+#include "Loaded.h"
+
+#include <quendral/layout/Drawing.h>
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quendral::view {
+
+class Selection;
+
+/// A drawing of a network (or of a cone of one), painted straight from the layout model: only
+/// what lies in the view is looked up (the drawing's binary searches), and never more than a few
+/// thousand items are painted in a frame. Three levels of detail, by zoom:
+/// - far: where the gates are, as a density picture;
+/// - middle: the gates' boxes;
+/// - near: symbols with their type texts, wires, stubs with their labels, junctions, bubbles.
+/// Dragging and the arrow keys pan, the wheel and + / − zoom (at the cursor), and an overview in
+/// the bottom-right corner shows where the view is; a drawing much wider than tall is folded
+/// into strips there so that it still shows something.
+class SchematicView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Level { Far, Middle, Near };
+
+    /// Pixels per drawing unit from which the middle and the near level are painted.
+    static constexpr double middleScale = 0.15;
+    static constexpr double nearScale = 1.5;
+    /// At most this many items (symbols, boxes, wires, labels) are painted in a frame; a middle
+    /// view holding more gates is painted as density.
+    static constexpr std::size_t maxItems = 5000;
+
+    SchematicView(Selection &selection, QWidget *parent = nullptr);
+
+    /// Shows `drawing` of `loaded` (the whole network's or a cone's), fitted to the window.
+    void setDrawing(std::shared_ptr<const Loaded> loaded,
+                    std::shared_ptr<const layout::Drawing> drawing);
+    const layout::Drawing *drawing() const noexcept { return drawing_.get(); }
+    const std::shared_ptr<const Loaded> &loaded() const noexcept { return loaded_; }
+
+    Level level() const noexcept;
+    double scale() const noexcept { return scale_; }
+    QPointF centre() const noexcept { return centre_; }
+    /// Sets the zoom (pixels per unit) and the drawing point at the widget's centre.
+    void setPlace(double scale, QPointF centre);
+    /// The part of the drawing in view, in drawing units.
+    layout::Rect visibleArea() const;
+
+    void fit();
+    void zoomBy(double factor, QPointF widgetPoint);
+    /// Centres the drawing on an element, zoomed in to the near level if it was further out.
+    void centreOnElement(std::uint32_t element);
+
+    QPointF toWidget(QPointF drawingPoint) const;
+    QPointF toDrawing(QPointF widgetPoint) const;
+    /// The widget point of an element's centre.
+    QPointF elementCentre(std::uint32_t element) const;
+
+    /// What lies under a widget point, as a click sees it at the current level.
+    struct Hit {
+        std::uint32_t element = layout::none;
+        std::uint32_t net = layout::none;
+        layout::Terminal stubTerminal = layout::none; ///< the terminal of a clicked stub
+    };
+    Hit hitAt(QPointF widgetPoint) const;
+
+    /// The tooltip text of an element: number, type and pins' nets.
+    QString describe(std::uint32_t element) const;
+
+    /// Figures of the last frame (tests and benchmarks).
+    std::size_t lastFrameItems() const noexcept { return lastFrameItems_; }
+    Level lastFrameLevel() const noexcept { return lastFrameLevel_; }
+    double lastFrameMilliseconds() const noexcept { return lastFrameMs_; }
+
+    /// Paints the drawing into `painter` as a frame does: `origin` (drawing units) at the
+    /// painter's (0, 0), `size` pixels of it, at `scale` pixels per unit; with the selection.
+    void paintArea(QPainter &painter, QPointF origin, QSize size, double scale);
+
+signals:
+    void gateClicked(std::uint32_t gate);
+    void netClicked(std::uint32_t net);
+    void stubClicked(std::uint32_t net, layout::Terminal terminal, QPoint globalPosition);
+    void emptyClicked();
+    /// A frame was painted (for the first-picture figure of the benchmark).
+    void painted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    struct Overview {
+        QImage image;
+        int strips = 1;
+        double stripWidth = 0; ///< drawing units per strip
+        double scale = 0;      ///< pixels per unit
+        int stripHeight = 0;   ///< pixels, with the gap below
+        QRect place;           ///< within the widget
+    };
+
+    double fitScale() const;
+    void clampPlace();
+    Level levelAt(double scale) const noexcept;
+    void paintDensity(QPainter &painter, QPointF origin, QSize size, double scale);
+    std::size_t paintBoxes(QPainter &painter, std::span<const std::uint32_t> elements,
+                           double scale);
+    std::size_t paintNear(QPainter &painter, std::span<const std::uint32_t> elements,
+                          const layout::Rect &area, double scale);
+    void paintSymbol(QPainter &painter, const layout::Drawing::Element &element);
+    void paintSelection(QPainter &painter, const layout::Rect &area, double scale);
+    void paintOverview(QPainter &painter);
+    void buildOverview();
+    QPointF overviewPoint(double x, double y) const;
+    bool overviewPlaceAt(QPoint widgetPoint, QPointF &drawingPoint) const;
+    QString elementName(std::uint32_t element) const;
+
+    Selection &selection_;
+    std::shared_ptr<const Loaded> loaded_;
+    std::shared_ptr<const layout::Drawing> drawing_;
+    double scale_ = 1;
+    QPointF centre_;
+    bool fitted_ = false;
+    Overview overview_;
+    std::vector<std::uint32_t> found_; ///< reused by every frame
+    layout::Drawing::NetGeometry geometry_;
+
+    QPoint pressPoint_;
+    QPointF pressCentre_;
+    bool dragging_ = false;
+    bool pressed_ = false;
+    bool draggingOverview_ = false;
+
+    std::size_t lastFrameItems_ = 0;
+    Level lastFrameLevel_ = Level::Far;
+    double lastFrameMs_ = 0;
+};
+
+} // namespace quendral::view

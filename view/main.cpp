@@ -1,0 +1,64 @@
+#include "ViewWindow.h"
+
+#include <Application.h>
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+/// With QUENDRAL_VIEW_TRACE set, the benchmarks' figures on standard error: when the first
+/// drawing was painted, and the longest time the event loop did not answer (a heartbeat timer)
+/// until a few seconds after each reading ended.
+void traceResponsiveness(quendral::view::ViewWindow &window) {
+    auto *since = new QElapsedTimer;
+    since->start();
+    auto *heartbeat = new QTimer(&window);
+    auto *longest = new qint64(0);
+    auto *last = new qint64(0);
+    QObject::connect(heartbeat, &QTimer::timeout, &window, [since, longest, last] {
+        const qint64 now = since->elapsed();
+        *longest = std::max(*longest, now - *last);
+        *last = now;
+    });
+    heartbeat->start(5);
+    QObject::connect(&window, &quendral::view::ViewWindow::loadFinished, &window,
+                     [since, longest, &window] {
+                         std::fprintf(stderr, "quendral-view: read after %lld ms\n",
+                                      static_cast<long long>(since->elapsed()));
+                         QTimer::singleShot(3000, &window, [longest] {
+                             std::fprintf(stderr, "quendral-view: longest stall %lld ms\n",
+                                          static_cast<long long>(*longest));
+                             std::fflush(stderr);
+                         });
+                     });
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    quendral::TApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUENDRAL_VERSION));
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(
+        QStringLiteral("Shows the schematic of a logic-gate network with its map, problems "
+                       "and nets."));
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    arguments.addPositionalArgument(QStringLiteral("FILE"),
+                                    QStringLiteral("A network description document or a netlist "
+                                                   "(.bench, .aag, .aig, .blif, Yosys .json)."));
+    arguments.process(application);
+
+    quendral::view::ViewWindow window;
+    window.show();
+    if (std::getenv("QUENDRAL_VIEW_TRACE") != nullptr)
+        traceResponsiveness(window);
+    if (!arguments.positionalArguments().isEmpty())
+        window.openFile(arguments.positionalArguments().front());
+    return application.exec();
+}
