@@ -1,5 +1,8 @@
 #pragma once
 
+// Document: the parsed model of a network description document, what one reading of the file
+// yields. The main window's document component that holds it is TXMLDocument (XMLDocument.h).
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -24,7 +27,8 @@ inline constexpr std::string_view y = "y";
 inline constexpr std::string_view type = "type";
 } // namespace vocabulary
 
-/// A parsed network description document.
+/// The parsed model of a network description document. The command line and the checks use it
+/// directly; the main window reaches it through its document component, TXMLDocument.
 ///
 /// The document is read in one streaming pass into a compact model of exactly what the network
 /// map reads: the root element's `input`, `gate` and `output` children in document order, their
