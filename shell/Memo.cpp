@@ -2,6 +2,8 @@
 
 #include "TextSearch.h"
 
+#include <quendral/map/Utf8.h>
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
@@ -250,27 +252,7 @@ bool TMemo::appendRows(std::string_view line, std::string &out) {
     float rowWidth = 0, widthAtBreak = 0;
     for (std::size_t at = 0; at < line.size();) {
         const std::size_t start = at;
-        const auto lead = static_cast<unsigned char>(line[at]);
-        char32_t character = lead;
-        std::size_t length = lead < 0x80    ? 1
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC0 ? 2
-                                            : 1;
-        if (length > 1) {
-            if (at + length > line.size()) {
-                length = 1;
-                character = 0xFFFD;
-            } else {
-                character = lead & (0x7F >> length);
-                for (std::size_t k = 1; k < length; ++k)
-                    character =
-                        (character << 6) | (static_cast<unsigned char>(line[at + k]) & 0x3F);
-            }
-        } else if (lead >= 0x80) {
-            character = 0xFFFD;
-        }
-        at += length;
+        const char32_t character = nextCharacter(line, at);
         const float w = advance(character);
         if (rowWidth + w > width && start > rowStart) {
             // End the row: after its last space, or here when the row is one long word.

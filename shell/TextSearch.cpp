@@ -1,35 +1,12 @@
 #include "TextSearch.h"
 
+#include <quendral/map/Utf8.h>
+
 #include <QChar>
 
 namespace quendral {
 
 namespace {
-
-/// Decodes the character at `at`; a malformed byte reads as U+FFFD and takes one byte.
-char32_t decode(std::string_view text, std::size_t &at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || at + length > text.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    at += length;
-    return code;
-}
 
 char32_t folded(char32_t code) {
     if (code < 0x80)
@@ -45,7 +22,7 @@ TextSearch::TextSearch(const QByteArray &needle, bool matchCase, bool skipRowBre
     if (needle_.empty())
         return;
     for (std::size_t at = 0; at < needle_.size();) {
-        const char32_t character = decode(needle_, at);
+        const char32_t character = nextCharacter(needle_, at);
         wanted_.push_back(matchCase_ ? character : folded(character));
     }
     // An ASCII byte begins a match when it is (or folds to) the first character; any lead byte
@@ -69,7 +46,7 @@ std::optional<std::size_t> TextSearch::endOfMatchAt(std::string_view text, std::
         first = false;
         if (at >= text.size())
             return std::nullopt;
-        const char32_t character = decode(text, at);
+        const char32_t character = nextCharacter(text, at);
         if ((matchCase_ ? character : folded(character)) != wanted)
             return std::nullopt;
     }
