@@ -171,12 +171,11 @@ void listNetwork(const Document &document, LineSink &sink) {
     Listing(document, sink).run();
 }
 
-/// A lone gate needs no order, so its `y` is never read as a number.
 std::vector<std::uint32_t> gateListingOrder(const Document &document,
                                             std::span<const std::uint32_t> gates) {
     std::vector<std::uint32_t> order(gates.size());
     std::iota(order.begin(), order.end(), 0u);
-    if (gates.size() < 2)
+    if (!ysAreNumbers(gates.size()))
         return order;
     const auto y = [&](std::uint32_t gate) {
         // present: checked while collecting

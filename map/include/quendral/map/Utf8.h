@@ -18,7 +18,11 @@ inline char32_t nextCharacter(std::string_view text, std::size_t &at) noexcept {
         ++at;
         return lead;
     }
-    const std::size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    const std::size_t length = lead < 0xC2   ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
     if (length == 0 || text.size() - at < length) {
         ++at;
         return replacement;
