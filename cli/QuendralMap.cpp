@@ -164,14 +164,7 @@ int checkMap(std::string_view path, std::ostream &out, std::ostream &err) {
         warnings += !error;
         line.assign(path);
         line += ':';
-        line += std::to_string(problem.place.line);
-        line += ':';
-        line += std::to_string(problem.place.column);
-        line += error ? ": error: " : ": warning: ";
-        line += problem.text;
-        line += " [";
-        line += problem.code;
-        line += ']';
+        line += problemLine(problem);
         sink.appendLine(line);
     });
     const int status = finish(sink, err, errors > 0 ? ProblemsFound : Listed);

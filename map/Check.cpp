@@ -495,6 +495,16 @@ void checkNetwork(const Document &document, const std::function<void(const Probl
     Checker(document).run(report);
 }
 
+std::string problemLine(const Problem &problem) {
+    std::string line = placeText(problem.place);
+    line += problem.severity == Severity::Error ? ": error: " : ": warning: ";
+    line += problem.text;
+    line += " [";
+    line += problem.code;
+    line += ']';
+    return line;
+}
+
 std::vector<Problem> checkNetwork(const Document &document) {
     std::vector<Problem> problems;
     checkNetwork(document, [&](const Problem &problem) { problems.push_back(problem); });
