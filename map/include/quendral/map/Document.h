@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,10 @@ public:
     /// Reads and parses the file at `path`. Throws EDOMParseError when the file cannot be
     /// read or is not well-formed, EOleException when no parser can be created.
     static Document open(const std::filesystem::path &path, Reading reading = Reading::ModelOnly);
+    /// Reads and parses the document that `in` delivers (standard input, say); `name` stands for
+    /// it in the failure's reason. Failures as for open().
+    static Document read(std::istream &in, std::string_view name,
+                         Reading reading = Reading::ModelOnly);
     /// Parses a document held in memory; failures as for open().
     static Document parse(std::string_view bytes, Reading reading = Reading::ModelOnly);
 
