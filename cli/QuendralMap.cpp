@@ -9,20 +9,24 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <getopt.h>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quendral::cli {
+
+namespace {
 
 constexpr std::string_view usage = "usage: quendral-map PATH\n"
                                    "       quendral-map --check PATH\n"
                                    "       quendral-map --nets PATH\n";
 
-const std::string_view helpText =
-    "usage: quendral-map PATH\n"
-    "       quendral-map --check PATH\n"
-    "       quendral-map --nets PATH\n"
-    "Prints the network map of the network description document at PATH.\n"
+/// What --help prints after the usage.
+constexpr std::string_view helpDetails =
+    "Prints the network map of the network description document at PATH\n"
+    "(with PATH -, the document on standard input).\n"
     "\n"
     "  --check    print every problem of the network instead, one per line, as\n"
     "               PATH:LINE:COLUMN: error|warning: TEXT [CODE]\n"
@@ -62,8 +66,6 @@ const std::string_view helpText =
     "  2  the document could not be opened or parsed, or the arguments were wrong\n"
     "  3  the output could not be written\n";
 
-namespace {
-
 /// Writes lines to a stream in large pieces rather than line by line, and keeps the reason of
 /// the first failed write.
 class StreamSink final : public LineSink {
@@ -74,8 +76,12 @@ public:
     StreamSink &operator=(const StreamSink &) = delete;
 
     void appendLine(std::string_view line) override {
-        pending_.append(line);
+        append(line);
         pending_ += '\n';
+    }
+    /// Text as it stands, line breaks included.
+    void append(std::string_view text) {
+        pending_.append(text);
         if (pending_.size() >= chunkSize)
             flush();
     }
@@ -117,27 +123,36 @@ int report(std::ostream &err, const Failure &failure, int status) {
     return status;
 }
 
-/// The status to end with: `status`, unless the output could not be written.
-int finish(StreamSink &sink, std::ostream &err, int status) {
+/// The status to end with: `status`, unless the output (`what`, as the message names it) could
+/// not be written.
+int finish(StreamSink &sink, std::ostream &err, int status, std::string_view what = "the map") {
     if (const int error = sink.writeError()) {
-        err << "quendral-map: cannot write the map: " << std::strerror(error) << '\n';
+        err << "quendral-map: cannot write " << what << ": " << std::strerror(error) << '\n';
         return WriteFailed;
     }
     return status;
 }
 
-std::optional<Document> openDocument(std::string_view path, Document::Reading reading,
+/// Where the document comes from: the file at `path`, or standard input for "-".
+struct Input {
+    std::string_view path;
+    std::istream &standardInput;
+};
+
+std::optional<Document> openDocument(const Input &input, Document::Reading reading,
                                      std::ostream &err) {
     try {
-        return Document::open(std::filesystem::path(path), reading);
+        if (input.path == "-")
+            return Document::read(input.standardInput, input.path, reading);
+        return Document::open(std::filesystem::path(input.path), reading);
     } catch (const Failure &failure) {
         report(err, failure, NotOpened);
         return std::nullopt;
     }
 }
 
-int listMap(std::string_view path, std::ostream &out, std::ostream &err) {
-    const auto document = openDocument(path, Document::Reading::ModelOnly, err);
+int listMap(const Input &input, std::ostream &out, std::ostream &err) {
+    const auto document = openDocument(input, Document::Reading::ModelOnly, err);
     if (!document)
         return NotOpened;
     StreamSink sink(out);
@@ -151,8 +166,8 @@ int listMap(std::string_view path, std::ostream &out, std::ostream &err) {
     return finish(sink, err, Listed);
 }
 
-int checkMap(std::string_view path, std::ostream &out, std::ostream &err) {
-    const auto document = openDocument(path, Document::Reading::Places, err);
+int checkMap(const Input &input, std::ostream &out, std::ostream &err) {
+    const auto document = openDocument(input, Document::Reading::Places, err);
     if (!document)
         return NotOpened;
     StreamSink sink(out);
@@ -162,16 +177,9 @@ int checkMap(std::string_view path, std::ostream &out, std::ostream &err) {
         const bool error = problem.severity == Problem::Severity::Error;
         errors += error;
         warnings += !error;
-        line.assign(path);
+        line.assign(input.path);
         line += ':';
-        line += std::to_string(problem.place.line);
-        line += ':';
-        line += std::to_string(problem.place.column);
-        line += error ? ": error: " : ": warning: ";
-        line += problem.text;
-        line += " [";
-        line += problem.code;
-        line += ']';
+        line += problemLine(problem);
         sink.appendLine(line);
     });
     const int status = finish(sink, err, errors > 0 ? ProblemsFound : Listed);
@@ -180,8 +188,8 @@ int checkMap(std::string_view path, std::ostream &out, std::ostream &err) {
     return status;
 }
 
-int listNets(std::string_view path, std::ostream &out, std::ostream &err) {
-    const auto document = openDocument(path, Document::Reading::ModelOnly, err);
+int listNets(const Input &input, std::ostream &out, std::ostream &err) {
+    const auto document = openDocument(input, Document::Reading::ModelOnly, err);
     if (!document)
         return NotOpened;
     StreamSink sink(out);
@@ -193,25 +201,81 @@ int listNets(std::string_view path, std::ostream &out, std::ostream &err) {
     return finish(sink, err, Listed);
 }
 
+int writeText(std::string_view text, std::string_view what, std::ostream &out, std::ostream &err) {
+    StreamSink sink(out);
+    sink.append(text);
+    return finish(sink, err, Listed, what);
+}
+
+enum class Mode : std::uint8_t { Map, Check, Nets, Help, Version };
+
+struct Command {
+    Mode mode = Mode::Map;
+    std::string_view path; ///< the document's, for the modes that read one
+};
+
+/// The command the arguments give, or nothing when they are wrong: at most one option, and a
+/// path unless the option is --help or --version. Options end at the first other argument.
+std::optional<Command> parseArguments(std::span<const std::string_view> arguments) {
+    std::vector<std::string> texts{"quendral-map"};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    static constexpr option options[] = {{"check", no_argument, nullptr, 'c'},
+                                         {"nets", no_argument, nullptr, 'n'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {"version", no_argument, nullptr, 'v'},
+                                         {nullptr, 0, nullptr, 0}};
+    optind = 0; // from the start, also when run again in the same process
+    opterr = 0; // wrong arguments get the usage text instead
+    const auto argc = static_cast<int>(texts.size());
+    std::optional<Mode> mode;
+    for (int option; (option = getopt_long(argc, argv.data(), "+", options, nullptr)) != -1;) {
+        if (option == '?' || mode)
+            return std::nullopt;
+        mode = option == 'c'   ? Mode::Check
+               : option == 'n' ? Mode::Nets
+               : option == 'h' ? Mode::Help
+                               : Mode::Version;
+    }
+    Command command{mode.value_or(Mode::Map), {}};
+    const int paths = command.mode == Mode::Help || command.mode == Mode::Version ? 0 : 1;
+    if (argc - optind != paths)
+        return std::nullopt;
+    if (paths == 1)
+        command.path = arguments[static_cast<std::size_t>(optind - 1)];
+    return command;
+}
+
 } // namespace
 
-int run(std::span<const std::string_view> arguments, std::ostream &out, std::ostream &err) {
-    if (arguments.size() == 1 && arguments[0] == "--help") {
-        out << helpText;
-        return out.flush() ? Listed : WriteFailed;
+int run(std::span<const std::string_view> arguments, std::istream &in, std::ostream &out,
+        std::ostream &err) {
+    const auto command = parseArguments(arguments);
+    if (!command) {
+        err << usage;
+        return NotOpened;
     }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        out << "quendral-map " QUENDRAL_VERSION "\n";
-        return out.flush() ? Listed : WriteFailed;
+    const Input input{command->path, in};
+    switch (command->mode) {
+    case Mode::Map:
+        return listMap(input, out, err);
+    case Mode::Check:
+        return checkMap(input, out, err);
+    case Mode::Nets:
+        return listNets(input, out, err);
+    case Mode::Help:
+        return writeText(std::string(usage).append(helpDetails), "the help text", out, err);
+    case Mode::Version:
+        return writeText("quendral-map " QUENDRAL_VERSION "\n", "the version", out, err);
     }
-    if (arguments.size() == 1)
-        return listMap(arguments[0], out, err);
-    if (arguments.size() == 2 && arguments[0] == "--check")
-        return checkMap(arguments[1], out, err);
-    if (arguments.size() == 2 && arguments[0] == "--nets")
-        return listNets(arguments[1], out, err);
-    err << usage;
     return NotOpened;
+}
+
+int run(std::span<const std::string_view> arguments, std::ostream &out, std::ostream &err) {
+    return run(arguments, std::cin, out, err);
 }
 
 } // namespace quendral::cli

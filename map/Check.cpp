@@ -1,5 +1,6 @@
 #include <quendral/map/Check.h>
 
+#include <quendral/map/Listing.h>
 #include <quendral/map/Nets.h>
 #include <quendral/map/StrToInt.h>
 
@@ -199,7 +200,6 @@ private:
     void readElements() {
         const Node root = document_.root();
         const std::size_t count = document_.childCount(root);
-        const bool severalGates = document_.gateCount() >= 2;
         // Gates mostly have one output pin; the other pins are inputs.
         const std::size_t gates = document_.gateCount();
         std::size_t pins = 0;
@@ -233,7 +233,7 @@ private:
                 note(childOrdinal, Code::MissingY);
             if (!document_.attribute(child, vocabulary::type))
                 note(childOrdinal, Code::MissingType);
-            if (y && severalGates && !tryStrToInt(*y))
+            if (y && ysAreNumbers(document_.gateCount()) && !tryStrToInt(*y))
                 note(childOrdinal, Code::BadY);
             for (std::size_t p = 0, pins = document_.childCount(child); p < pins; ++p) {
                 const Node pin = document_.child(child, p);
@@ -255,7 +255,7 @@ private:
     /// After the loops, when their memory is given back: gates whose `y` has an earlier gate's
     /// value.
     void reportSameY() {
-        if (document_.gateCount() < 2)
+        if (!ysAreNumbers(document_.gateCount()))
             return;
         std::vector<std::pair<std::int32_t, std::uint32_t>> yValues; // value and gate
         yValues.reserve(gateOrdinals_.size());
@@ -493,6 +493,16 @@ private:
 
 void checkNetwork(const Document &document, const std::function<void(const Problem &)> &report) {
     Checker(document).run(report);
+}
+
+std::string problemLine(const Problem &problem) {
+    std::string line = placeText(problem.place);
+    line += problem.severity == Severity::Error ? ": error: " : ": warning: ";
+    line += problem.text;
+    line += " [";
+    line += problem.code;
+    line += ']';
+    return line;
 }
 
 std::vector<Problem> checkNetwork(const Document &document) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <istream>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -82,6 +83,28 @@ public:
 
 private:
     std::string_view rest_;
+};
+
+/// A stream the caller has opened, such as standard input.
+class StreamSource final : public ByteSource {
+public:
+    StreamSource(std::istream &in, std::string_view name) : in_(in), name_(name) {}
+
+    int read(char *buffer, int capacity) noexcept override {
+        try {
+            errno = 0;
+            in_.read(buffer, capacity);
+            if (!in_.bad())
+                return static_cast<int>(in_.gcount());
+        } catch (...) {
+        }
+        readError_ = fileFailureReason("read", name_, std::strerror(errno != 0 ? errno : EIO));
+        return -1;
+    }
+
+private:
+    std::istream &in_;
+    std::string name_; ///< what the caller calls the stream, for the failure's reason
 };
 
 /// The structured error callback's error: `xmlError *` up to libxml2 2.11, `const xmlError *`
@@ -565,6 +588,11 @@ std::string_view Document::TextStore::view(Text text) const noexcept {
 
 Document Document::open(const std::filesystem::path &path, Reading reading) {
     FileSource source(path);
+    return DocumentBuilder(source, reading).build();
+}
+
+Document Document::read(std::istream &in, std::string_view name, Reading reading) {
+    StreamSource source(in, name);
     return DocumentBuilder(source, reading).build();
 }
 

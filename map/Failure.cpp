@@ -1,5 +1,7 @@
 #include <quendral/map/Failure.h>
 
+#include <quendral/map/Utf8.h>
+
 namespace quendral {
 namespace {
 
@@ -7,13 +9,10 @@ constexpr std::size_t sourceTextLimit = 40;
 
 /// The first `limit` characters of UTF-8 text, never cutting a character in two.
 std::string_view firstCharacters(std::string_view text, std::size_t limit) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (startsCharacter && characters++ == limit)
-            return text.substr(0, i);
-    }
-    return text;
+    std::size_t at = 0;
+    for (std::size_t characters = 0; characters < limit && at < text.size(); ++characters)
+        nextCharacter(text, at);
+    return text.substr(0, at);
 }
 
 } // namespace

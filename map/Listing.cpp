@@ -80,22 +80,46 @@ template <typename TextOf> void groupIdenticalTexts(std::span<std::uint32_t> run
                    [](const auto &entry) { return entry.second; });
 }
 
+/// Walks the network as the map lists it, writing each line to a sink; without a sink it makes
+/// no line but reads, checks and fails exactly as the listing does, which numbers the gates.
 class Listing {
 public:
-    Listing(const Document &document, LineSink &sink) : document_(document), sink_(sink) {}
+    Listing(const Document &document, LineSink *sink) : document_(document), sink_(sink) {}
 
     void run() {
         listInputsAndCollectGates();
-        const auto order = gateOrder();
-        for (std::size_t position = 0; position < order.size(); ++position) {
-            fetchAhead(order, position);
-            listGate(gateNode(order[position]), position + 1);
+        order_ = gateListingOrder(document_, gates_);
+        if (sink_ != nullptr) {
+            for (std::size_t position = 0; position < order_.size(); ++position) {
+                fetchAhead(position);
+                listGate(gateNode(order_[position]), position + 1);
+            }
+        } else {
+            // Without lines it does not show which gate fails first (an absent attribute fails
+            // alike in each), so the gates are read in document order, the order of memory.
+            for (std::uint32_t gate = 0; gate < gates_.size(); ++gate)
+                listGate(gateNode(gate), 0);
         }
         listOutputs();
     }
 
+    /// After run(): the number each gate is listed under, for the gates in document order.
+    std::vector<std::uint32_t> gateNumbers() const {
+        std::vector<std::uint32_t> numbers(order_.size());
+        for (std::size_t position = 0; position < order_.size(); ++position)
+            numbers[order_[position]] = static_cast<std::uint32_t>(position + 1);
+        return numbers;
+    }
+
 private:
-    void append(std::string_view line) { sink_.appendLine(line); }
+    /// Writes the line `make` makes; without a sink nothing is made.
+    template <typename Make> void write(Make &&make) {
+        if (sink_ != nullptr)
+            sink_->appendLine(make());
+    }
+    void writeBlankLine() {
+        write([] { return std::string_view{}; });
+    }
 
     void listInputsAndCollectGates() {
         const Node root = document_.root();
@@ -104,8 +128,9 @@ private:
             const Node child = document_.child(root, i);
             const auto name = document_.name(child);
             if (name == vocabulary::input) {
-                append(format_.networkInput(required(document_.attribute(child, vocabulary::id))));
-                append({});
+                const auto id = required(document_.attribute(child, vocabulary::id));
+                write([&] { return format_.networkInput(id); });
+                writeBlankLine();
             } else if (name == vocabulary::gate) {
                 required(document_.attribute(child, vocabulary::y));
                 gates_.push_back(static_cast<std::uint32_t>(i));
@@ -113,30 +138,32 @@ private:
         }
     }
 
-    std::vector<std::uint32_t> gateOrder() const { return gateListingOrder(document_, gates_); }
-
     /// Gates are listed in sorted order, which jumps around a large document: ask for the
     /// memory of the gates a little ahead so that it has arrived by the time they are listed.
-    void fetchAhead(const std::vector<std::uint32_t> &order, std::size_t position) const {
+    void fetchAhead(std::size_t position) const {
         constexpr std::size_t distance = 8;
-        if (position + 2 * distance < order.size())
-            document_.prefetchChild(gates_[order[position + 2 * distance]]);
-        if (position + distance < order.size())
-            document_.prefetchContents(gateNode(order[position + distance]));
+        if (position + 2 * distance < order_.size())
+            document_.prefetchChild(gates_[order_[position + 2 * distance]]);
+        if (position + distance < order_.size())
+            document_.prefetchContents(gateNode(order_[position + distance]));
     }
 
     void listGate(Node gate, std::size_t number) {
-        append(format_.gateHeader(number, required(document_.attribute(gate, vocabulary::type))));
+        const auto type = required(document_.attribute(gate, vocabulary::type));
+        write([&] { return format_.gateHeader(number, type); });
         const std::size_t count = document_.childCount(gate);
         for (std::size_t i = 0; i < count; ++i) {
             const Node pin = document_.child(gate, i);
             const auto name = document_.name(pin);
-            if (name == vocabulary::input)
-                append(format_.inputPin(required(document_.attribute(pin, vocabulary::id))));
-            else if (name == vocabulary::output)
-                append(format_.outputPin(required(document_.attribute(pin, vocabulary::id))));
+            if (name == vocabulary::input) {
+                const auto id = required(document_.attribute(pin, vocabulary::id));
+                write([&] { return format_.inputPin(id); });
+            } else if (name == vocabulary::output) {
+                const auto id = required(document_.attribute(pin, vocabulary::id));
+                write([&] { return format_.outputPin(id); });
+            }
         }
-        append({});
+        writeBlankLine();
     }
 
     void listOutputs() {
@@ -145,8 +172,9 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             const Node child = document_.child(root, i);
             if (document_.name(child) == vocabulary::output) {
-                append(format_.networkOutput(required(document_.attribute(child, vocabulary::id))));
-                append({});
+                const auto id = required(document_.attribute(child, vocabulary::id));
+                write([&] { return format_.networkOutput(id); });
+                writeBlankLine();
             }
         }
     }
@@ -154,29 +182,25 @@ private:
     Node gateNode(std::uint32_t gate) const {
         return document_.child(document_.root(), gates_[gate]);
     }
-    std::string_view y(std::uint32_t gate) const {
-        return *document_.attribute(gateNode(gate),
-                                    vocabulary::y); // present: checked while collecting
-    }
 
     const Document &document_;
-    LineSink &sink_;
+    LineSink *sink_;
     LineFormatter format_;
     std::vector<std::uint32_t> gates_; ///< positions of the gates among the root's children
+    std::vector<std::uint32_t> order_; ///< indices into gates_ in listing order
 };
 
 } // namespace
 
 void listNetwork(const Document &document, LineSink &sink) {
-    Listing(document, sink).run();
+    Listing(document, &sink).run();
 }
 
-/// A lone gate needs no order, so its `y` is never read as a number.
 std::vector<std::uint32_t> gateListingOrder(const Document &document,
                                             std::span<const std::uint32_t> gates) {
     std::vector<std::uint32_t> order(gates.size());
     std::iota(order.begin(), order.end(), 0u);
-    if (gates.size() < 2)
+    if (!ysAreNumbers(gates.size()))
         return order;
     const auto y = [&](std::uint32_t gate) {
         // present: checked while collecting
@@ -200,35 +224,9 @@ std::vector<std::uint32_t> gateListingOrder(const Document &document,
 }
 
 std::vector<std::uint32_t> gateNumbers(const Document &document) {
-    // The same checks in the same steps as the listing: inputs' ids and gates' `y` first, then
-    // the conversion, then everything listed after it (all of which fail with one message).
-    const Node root = document.root();
-    const std::size_t count = document.childCount(root);
-    std::vector<std::uint32_t> gates;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Node child = document.child(root, i);
-        if (child.kind == Document::Kind::Input)
-            required(document.attribute(child, vocabulary::id));
-        else if (child.kind == Document::Kind::Gate) {
-            required(document.attribute(child, vocabulary::y));
-            gates.push_back(static_cast<std::uint32_t>(i));
-        }
-    }
-    const auto order = gateListingOrder(document, gates);
-    for (std::size_t i = 0; i < count; ++i) {
-        const Node child = document.child(root, i);
-        if (child.kind == Document::Kind::Output)
-            required(document.attribute(child, vocabulary::id));
-        else if (child.kind == Document::Kind::Gate) {
-            required(document.attribute(child, vocabulary::type));
-            for (std::size_t p = 0, pins = document.childCount(child); p < pins; ++p)
-                required(document.attribute(document.child(child, p), vocabulary::id));
-        }
-    }
-    std::vector<std::uint32_t> numbers(gates.size());
-    for (std::size_t position = 0; position < order.size(); ++position)
-        numbers[order[position]] = static_cast<std::uint32_t>(position + 1);
-    return numbers;
+    Listing listing(document, nullptr);
+    listing.run();
+    return listing.gateNumbers();
 }
 
 } // namespace quendral

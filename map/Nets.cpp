@@ -95,43 +95,66 @@ namespace {
 struct NetLists {
     std::vector<std::uint32_t> start; ///< net n's entries are entries[start[n], start[n + 1])
     std::vector<std::uint32_t> entries;
+
+    /// Room for `counts[n]` entries of each net n; `counts` becomes where each net's next entry
+    /// goes.
+    void makeRoom(std::vector<std::uint32_t> &counts) {
+        const std::size_t netCount = counts.size();
+        start.resize(netCount + 1);
+        std::uint32_t sum = 0;
+        for (std::size_t net = 0; net < netCount; ++net) {
+            start[net] = sum;
+            sum += counts[net];
+        }
+        start[netCount] = sum;
+        entries.resize(sum);
+        counts.assign(start.begin(), start.end() - 1);
+    }
 };
 
 constexpr std::uint32_t inputEntry = 0, outputEntry = 1; ///< a gate N is N + 1
 
-} // namespace
-
-void writeNetCrossReference(const Document &document, LineSink &sink) {
-    const std::vector<std::uint32_t> numbers = gateNumbers(document); // fails before any line
-
-    // Two rounds over the document in its order: the first numbers the nets and counts each
-    // net's entries, the second places them, so each list is in document order.
+/// Calls `each(element, reads, entry)` for every element whose `id` names a net, in document
+/// order: network inputs and outputs, and the pins of each gate with the gate's entry (its number
+/// in the map, from `numbers`, plus one).
+template <typename Each>
+void forEachNetElement(const Document &document, const std::vector<std::uint32_t> &numbers,
+                       Each &&each) {
     const Node root = document.root();
-    const std::size_t count = document.childCount(root);
-    const auto visit = [&](auto &&each) {
-        std::uint32_t gate = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const Node child = document.child(root, i);
-            if (child.kind == Kind::Input)
-                each(child, false, inputEntry);
-            else if (child.kind == Kind::Output)
-                each(child, true, outputEntry);
-            else if (child.kind == Kind::Gate) {
-                const std::uint32_t entry = numbers[gate++] + 1;
-                for (std::size_t p = 0, pins = document.childCount(child); p < pins; ++p) {
-                    const Node pin = document.child(child, p);
-                    each(pin, pin.kind == Kind::InputPin, entry);
-                }
+    std::uint32_t gate = 0;
+    for (std::size_t i = 0, count = document.childCount(root); i < count; ++i) {
+        const Node child = document.child(root, i);
+        if (child.kind == Kind::Input)
+            each(child, false, inputEntry);
+        else if (child.kind == Kind::Output)
+            each(child, true, outputEntry);
+        else if (child.kind == Kind::Gate) {
+            const std::uint32_t entry = numbers[gate++] + 1;
+            for (std::size_t p = 0, pins = document.childCount(child); p < pins; ++p) {
+                const Node pin = document.child(child, p);
+                each(pin, pin.kind == Kind::InputPin, entry);
             }
         }
-    };
+    }
+}
+
+/// Every net with its drivers and readers.
+struct CrossReference {
+    NetNumbers nets;
+    NetLists drivers, readers;
+};
+
+/// Two rounds over the document in its order: the first numbers the nets and counts each net's
+/// entries, the second places them, so each list is in document order.
+CrossReference crossReference(const Document &document, const std::vector<std::uint32_t> &numbers) {
     // Most networks have about as many nets as root children (gates, inputs and outputs).
-    NetNumbers nets(document.childCount(document.root()));
-    std::vector<std::uint32_t> occurrenceNets; // the net of each element, in document order
+    CrossReference reference{NetNumbers(document.childCount(document.root())), {}, {}};
+    NetNumbers &nets = reference.nets;
+    std::vector<std::uint32_t> elementNets; // the net of each element, in document order
     std::vector<std::uint32_t> driverCounts, readerCounts;
-    visit([&](Node node, bool reads, std::uint32_t) {
-        const std::uint32_t net = nets.netOf(document, node);
-        occurrenceNets.push_back(net);
+    forEachNetElement(document, numbers, [&](Node element, bool reads, std::uint32_t) {
+        const std::uint32_t net = nets.netOf(document, element);
+        elementNets.push_back(net);
         if (net == NetNumbers::noNet)
             return;
         if (net == driverCounts.size()) {
@@ -141,57 +164,52 @@ void writeNetCrossReference(const Document &document, LineSink &sink) {
         ++(reads ? readerCounts : driverCounts)[net];
     });
     nets.stopNumbering();
-    const std::size_t netCount = nets.count();
-    NetLists drivers, readers;
-    for (auto [lists, counts] :
-         {std::pair{&drivers, &driverCounts}, std::pair{&readers, &readerCounts}}) {
-        lists->start.resize(netCount + 1);
-        std::uint32_t sum = 0;
-        for (std::size_t net = 0; net < netCount; ++net) {
-            lists->start[net] = sum;
-            sum += (*counts)[net];
-        }
-        lists->start[netCount] = sum;
-        lists->entries.resize(sum);
-        std::vector<std::uint32_t>().swap(*counts);
-        counts->assign(lists->start.begin(), lists->start.end() - 1); // where the next entry goes
-    }
-    std::size_t occurrence = 0;
-    visit([&](Node, bool reads, std::uint32_t entry) {
-        const std::uint32_t net = occurrenceNets[occurrence++];
-        if (net != NetNumbers::noNet)
-            (reads ? readers : drivers).entries[(reads ? readerCounts : driverCounts)[net]++] =
-                entry;
+    reference.drivers.makeRoom(driverCounts);
+    reference.readers.makeRoom(readerCounts);
+    std::size_t element = 0;
+    forEachNetElement(document, numbers, [&](Node, bool reads, std::uint32_t entry) {
+        const std::uint32_t net = elementNets[element++];
+        if (net == NetNumbers::noNet)
+            return;
+        NetLists &lists = reads ? reference.readers : reference.drivers;
+        lists.entries[(reads ? readerCounts : driverCounts)[net]++] = entry;
     });
-    std::vector<std::uint32_t>().swap(occurrenceNets);
+    return reference;
+}
 
-    std::string line;
-    const auto appendList = [&](const NetLists &lists, std::uint32_t net) {
-        const std::uint32_t first = lists.start[net], end = lists.start[net + 1];
-        if (first == end)
-            line += '-';
-        for (std::uint32_t e = first; e < end; ++e) {
-            if (e != first)
-                line += ", ";
-            const std::uint32_t entry = lists.entries[e];
-            if (entry == inputEntry)
-                line += vocabulary::input;
-            else if (entry == outputEntry)
-                line += vocabulary::output;
-            else {
-                char digits[16];
-                line += "gate ";
-                line.append(digits,
-                            std::to_chars(std::begin(digits), std::end(digits), entry - 1).ptr);
-            }
+/// Appends the entries of `net` in `lists`: `input`, `output` or `gate N`, separated by ", ",
+/// or "-" for none.
+void appendEntries(std::string &line, const NetLists &lists, std::uint32_t net) {
+    const std::uint32_t first = lists.start[net], end = lists.start[net + 1];
+    if (first == end)
+        line += '-';
+    for (std::uint32_t e = first; e < end; ++e) {
+        if (e != first)
+            line += ", ";
+        const std::uint32_t entry = lists.entries[e];
+        if (entry == inputEntry)
+            line += vocabulary::input;
+        else if (entry == outputEntry)
+            line += vocabulary::output;
+        else {
+            char digits[16];
+            line += "gate ";
+            line.append(digits, std::to_chars(std::begin(digits), std::end(digits), entry - 1).ptr);
         }
-    };
-    for (std::uint32_t net = 0; net < netCount; ++net) {
-        line = escapedId(nets.id(net));
+    }
+}
+
+} // namespace
+
+void writeNetCrossReference(const Document &document, LineSink &sink) {
+    const CrossReference reference = crossReference(document, gateNumbers(document));
+    std::string line;
+    for (std::uint32_t net = 0; net < reference.nets.count(); ++net) {
+        line = escapedId(reference.nets.id(net));
         line += '\t';
-        appendList(drivers, net);
+        appendEntries(line, reference.drivers, net);
         line += '\t';
-        appendList(readers, net);
+        appendEntries(line, reference.readers, net);
         sink.appendLine(line);
     }
 }

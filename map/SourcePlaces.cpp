@@ -1,5 +1,7 @@
 #include <quendral/map/SourcePlaces.h>
 
+#include <quendral/map/Utf8.h>
+
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
@@ -17,23 +19,6 @@ std::string upperCase(const char *text) {
     for (char &c : result)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return result;
-}
-
-/// The code point of the UTF-8 sequence starting at `p`, and its length; the parser's text is
-/// valid UTF-8, but a cut-off sequence at the window's end counts as one character.
-char32_t decode(const xmlChar *p, const xmlChar *end, std::size_t &length) {
-    const unsigned lead = *p;
-    length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (static_cast<std::size_t>(end - p) < length) {
-        length = static_cast<std::size_t>(end - p);
-        return 0xFFFD;
-    }
-    if (length == 1)
-        return lead;
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i)
-        value = value << 6 | (p[i] & 0x3F);
-    return value;
 }
 
 } // namespace
@@ -116,11 +101,13 @@ std::uint64_t SourcePlaceTracker::rawOffset(const xmlParserInput &input,
         return input.consumed + static_cast<std::uint64_t>(position - input.base);
     // The parser has converted `rawconsumed` bytes of the file into its window; what lies in the
     // window after `position` came from the last of those bytes.
+    const std::string_view window(reinterpret_cast<const char *>(position),
+                                  static_cast<std::size_t>(input.end - position));
     std::uint64_t after = 0;
-    for (const xmlChar *p = position; p < input.end;) {
-        std::size_t length = 0;
-        const char32_t character = decode(p, input.end, length);
-        p += length;
+    for (std::size_t at = 0; at < window.size();) {
+        const std::size_t start = at;
+        const char32_t character = nextCharacter(window, at);
+        const std::size_t length = at - start;
         switch (encoding_) {
         case Encoding::Utf16Little:
         case Encoding::Utf16Big:

@@ -87,8 +87,8 @@ QString codeAddress(const void *code) {
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv),
-      m_title(applicationTitleFromPath(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())),
-      m_moduleName(fileNameOf(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
+      title_(applicationTitleFromPath(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())),
+      moduleName_(fileNameOf(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
     setFont(designFont());
     installEventFilter(new DesktopKeys(this));
     installQtTranslations(*this);

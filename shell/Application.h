@@ -44,9 +44,9 @@ public:
     static TApplication *instance() noexcept;
 
     /// The title used by the error reports (from the program file's name).
-    const QString &Title() const noexcept { return m_title; }
+    const QString &Title() const noexcept { return title_; }
     /// The program file's name (after the last separator), as the start-up report names it.
-    const QString &ModuleName() const noexcept { return m_moduleName; }
+    const QString &ModuleName() const noexcept { return moduleName_; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
@@ -75,8 +75,8 @@ public:
     }
 
 private:
-    QString m_title;
-    QString m_moduleName;
+    QString title_;
+    QString moduleName_;
 };
 
 } // namespace quendral

@@ -29,9 +29,9 @@ public:
     bool FindAgain(bool forward);
 
 private:
-    std::unique_ptr<Ui::TFindDialog> m_ui;
-    TMemo &m_memo;
-    bool m_placed = false; ///< placed by the window once; afterwards where the user leaves it
+    std::unique_ptr<Ui::TFindDialog> ui_;
+    TMemo &memo_;
+    bool placed_ = false; ///< placed by the window once; afterwards where the user leaves it
 };
 
 } // namespace quendral

@@ -2,6 +2,8 @@
 
 #include "TextSearch.h"
 
+#include <quendral/map/Utf8.h>
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
@@ -55,13 +57,13 @@ protected:
 /// What was selected when it was copied.
 class CopiedText final : public ClipboardText {
 public:
-    explicit CopiedText(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit CopiedText(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
 protected:
-    QByteArray utf8() const override { return m_bytes; }
+    QByteArray utf8() const override { return bytes_; }
 
 private:
-    QByteArray m_bytes;
+    QByteArray bytes_;
 };
 
 /// The pane's selection as it is when asked for: the X11 primary selection and dragged text.
@@ -69,15 +71,15 @@ private:
 /// hold a second map in memory for as long as it is selected.
 class LiveSelection final : public ClipboardText {
 public:
-    explicit LiveSelection(const TMemo *memo) : m_memo(memo) {}
+    explicit LiveSelection(const TMemo *memo) : memo_(memo) {}
 
 protected:
     QByteArray utf8() const override {
-        return m_memo != nullptr ? m_memo->selectedBytes() : QByteArray();
+        return memo_ != nullptr ? memo_->selectedBytes() : QByteArray();
     }
 
 private:
-    QPointer<const TMemo> m_memo;
+    QPointer<const TMemo> memo_;
 };
 
 /// `text` without row breaks: carriage returns not followed by a line feed.
@@ -188,13 +190,13 @@ void TMemo::clear() {
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setWrapping(false);
-    m_rowBreaks = false;
+    rowBreaks_ = false;
 }
 
 void TMemo::appendLines(std::string_view text, bool rowBreaks) {
-    m_rowBreaks = m_rowBreaks || rowBreaks;
+    rowBreaks_ = rowBreaks_ || rowBreaks;
     if (!text.empty()) {
-        m_appending = true;
+        appending_ = true;
         const bool collecting = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
         SendScintilla(SCI_SETUNDOCOLLECTION, 0);
         // Whole lines: text the user left without a final line break gets one first.
@@ -208,7 +210,7 @@ void TMemo::appendLines(std::string_view text, bool rowBreaks) {
         SendScintilla(SCI_SETUNDOCOLLECTION, collecting ? 1 : 0);
         // Earlier undo steps would refer to places the appended text was not recorded in.
         SendScintilla(SCI_EMPTYUNDOBUFFER);
-        m_appending = false;
+        appending_ = false;
     }
 }
 
@@ -224,13 +226,13 @@ int TMemo::textWidth() const {
 
 float TMemo::advance(char32_t character) {
     if (character < 128)
-        return m_asciiAdvance[character];
-    const auto known = m_advance.find(character);
-    if (known != m_advance.end())
+        return asciiAdvance_[character];
+    const auto known = advance_.find(character);
+    if (known != advance_.end())
         return known->second;
     const float width = static_cast<float>(
         QFontMetricsF(font()).horizontalAdvance(QString::fromUcs4(&character, 1)));
-    m_advance.emplace(character, width);
+    advance_.emplace(character, width);
     return width;
 }
 
@@ -243,34 +245,14 @@ bool TMemo::appendRows(std::string_view line, std::string &out) {
     // The characters' own widths added up: Scintilla draws a row with the font's kerning, which
     // only brings letters closer, so a row measured so is never wider on the screen. Two pixels
     // spare for rounding.
-    const float width = static_cast<float>(m_fitWidth - 2);
+    const float width = static_cast<float>(fitWidth_ - 2);
     bool broke = false;
     std::size_t rowStart = 0;   // where the current row starts in `line`
     std::size_t breakAfter = 0; // just after the row's last space, or 0 when it has none
     float rowWidth = 0, widthAtBreak = 0;
     for (std::size_t at = 0; at < line.size();) {
         const std::size_t start = at;
-        const auto lead = static_cast<unsigned char>(line[at]);
-        char32_t character = lead;
-        std::size_t length = lead < 0x80    ? 1
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC0 ? 2
-                                            : 1;
-        if (length > 1) {
-            if (at + length > line.size()) {
-                length = 1;
-                character = 0xFFFD;
-            } else {
-                character = lead & (0x7F >> length);
-                for (std::size_t k = 1; k < length; ++k)
-                    character =
-                        (character << 6) | (static_cast<unsigned char>(line[at + k]) & 0x3F);
-            }
-        } else if (lead >= 0x80) {
-            character = 0xFFFD;
-        }
-        at += length;
+        const char32_t character = nextCharacter(line, at);
         const float w = advance(character);
         if (rowWidth + w > width && start > rowStart) {
             // End the row: after its last space, or here when the row is one long word.
@@ -311,8 +293,8 @@ bool TMemo::wrapping() const {
 
 std::size_t TMemo::bytesThatFit() {
     const int width = textWidth();
-    if (width == m_fitWidth)
-        return m_bytesThatFit;
+    if (width == fitWidth_)
+        return bytesThatFit_;
     // The widest printable ASCII character bounds every byte of a line: other characters take
     // two or more bytes in UTF-8 and are not wider than two of the widest.
     long widest = 1;
@@ -324,15 +306,15 @@ std::size_t TMemo::bytesThatFit() {
     }
     const QFontMetricsF metrics(font());
     for (char32_t c = 0; c < 128; ++c)
-        m_asciiAdvance[c] = static_cast<float>(metrics.horizontalAdvance(QChar(c)));
-    m_advance.clear();
-    m_fitWidth = width;
-    m_bytesThatFit = width > 0 ? static_cast<std::size_t>(width / widest) : 0;
-    return m_bytesThatFit;
+        asciiAdvance_[c] = static_cast<float>(metrics.horizontalAdvance(QChar(c)));
+    advance_.clear();
+    fitWidth_ = width;
+    bytesThatFit_ = width > 0 ? static_cast<std::size_t>(width / widest) : 0;
+    return bytesThatFit_;
 }
 
 void TMemo::aboutToInsert(int position, int length) {
-    if (m_appending || wrapping())
+    if (appending_ || wrapping())
         return;
     // What the user types or pastes: once it is in, the lines it touched are measured.
     QTimer::singleShot(0, this, [this, position, length] {
@@ -377,7 +359,7 @@ bool TMemo::find(const QString &text, bool matchCase, bool forward) {
     // The document's bytes in one piece (Scintilla moves its gap to the end once).
     const long length = SendScintilla(SCI_GETLENGTH);
     const auto *bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
-    const TextSearch search(needle, matchCase, m_rowBreaks);
+    const TextSearch search(needle, matchCase, rowBreaks_);
     const std::string_view document(bytes, static_cast<std::size_t>(length));
     std::optional<TextSearch::Match> found;
     if (forward) {
@@ -430,7 +412,7 @@ QByteArray TMemo::selectedBytes() const {
     const auto *bytes = reinterpret_cast<const char *>(
         SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
     const QByteArray selected = QByteArray::fromRawData(bytes, length);
-    return m_rowBreaks ? withoutRowBreaks(selected) : QByteArray(bytes, length);
+    return rowBreaks_ ? withoutRowBreaks(selected) : QByteArray(bytes, length);
 }
 
 void TMemo::copy() {
@@ -487,7 +469,7 @@ void TMemo::keyPressEvent(QKeyEvent *event) {
 
 QString TMemo::plainText() const {
     const QByteArray bytes = text().toUtf8();
-    return QString::fromUtf8(m_rowBreaks ? withoutRowBreaks(bytes) : bytes);
+    return QString::fromUtf8(rowBreaks_ ? withoutRowBreaks(bytes) : bytes);
 }
 
 } // namespace quendral

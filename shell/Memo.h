@@ -85,12 +85,12 @@ private:
 
     float advance(char32_t character);
 
-    int m_fitWidth = -1; ///< the text width that m_bytesThatFit was measured for
-    std::size_t m_bytesThatFit = 0;
-    std::array<float, 128> m_asciiAdvance{}; ///< widths of the ASCII characters, for m_fitWidth
-    std::unordered_map<char32_t, float> m_advance; ///< widths of other characters met so far
-    bool m_rowBreaks = false;                      ///< whether the text holds row breaks
-    bool m_appending = false;
+    int fitWidth_ = -1; ///< the text width that bytesThatFit_ was measured for
+    std::size_t bytesThatFit_ = 0;
+    std::array<float, 128> asciiAdvance_{};       ///< widths of the ASCII characters, for fitWidth_
+    std::unordered_map<char32_t, float> advance_; ///< widths of other characters met so far
+    bool rowBreaks_ = false;                      ///< whether the text holds row breaks
+    bool appending_ = false;
 };
 
 } // namespace quendral

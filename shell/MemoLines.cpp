@@ -12,29 +12,29 @@ constexpr std::size_t blockBytes = 4u << 20;
 
 } // namespace
 
-MemoLines::MemoLines(TMemo &memo) : m_memo(memo), m_bytesThatFit(memo.bytesThatFit()) {
-    m_text.reserve(blockBytes + 4096);
+MemoLines::MemoLines(TMemo &memo) : memo_(memo), bytesThatFit_(memo.bytesThatFit()) {
+    text_.reserve(blockBytes + 4096);
 }
 
 void MemoLines::appendLine(std::string_view line) {
     // Only a line longer than the widest characters could fill is measured.
-    if (line.size() > m_bytesThatFit)
-        m_rowBreaks = m_memo.appendRows(line, m_text) || m_rowBreaks;
+    if (line.size() > bytesThatFit_)
+        rowBreaks_ = memo_.appendRows(line, text_) || rowBreaks_;
     else
-        m_text.append(line);
-    m_text.push_back('\n');
-    if (m_text.size() >= blockBytes)
+        text_.append(line);
+    text_.push_back('\n');
+    if (text_.size() >= blockBytes)
         appendCollected();
 }
 
 void MemoLines::appendCollected() {
-    m_memo.appendLines(m_text, m_rowBreaks);
-    m_text.clear();
+    memo_.appendLines(text_, rowBreaks_);
+    text_.clear();
 }
 
 void MemoLines::flush() {
-    m_memo.appendLines(m_text, m_rowBreaks);
-    m_text.clear();
+    memo_.appendLines(text_, rowBreaks_);
+    text_.clear();
 }
 
 } // namespace quendral

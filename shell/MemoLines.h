@@ -25,10 +25,10 @@ public:
 private:
     void appendCollected();
 
-    TMemo &m_memo;
-    std::size_t m_bytesThatFit;
-    bool m_rowBreaks = false;
-    std::string m_text; ///< UTF-8, every line followed by a line feed
+    TMemo &memo_;
+    std::size_t bytesThatFit_;
+    bool rowBreaks_ = false;
+    std::string text_; ///< UTF-8, every line followed by a line feed
 };
 
 } // namespace quendral

@@ -23,17 +23,17 @@ bool TOpenDialog::Execute() {
         const auto answer = *std::exchange(s_nextAnswer, std::nullopt);
         if (!answer)
             return false;
-        m_fileName = QFileInfo(*answer).absoluteFilePath();
+        fileName_ = QFileInfo(*answer).absoluteFilePath();
         return true;
     }
-    if (!m_fileName.isEmpty())
-        selectFile(m_fileName);
+    if (!fileName_.isEmpty())
+        selectFile(fileName_);
     if (exec() != QDialog::Accepted)
         return false;
     const QStringList chosen = selectedFiles();
     if (chosen.isEmpty())
         return false;
-    m_fileName = QFileInfo(chosen.constFirst()).absoluteFilePath();
+    fileName_ = QFileInfo(chosen.constFirst()).absoluteFilePath();
     return true;
 }
 

@@ -16,7 +16,7 @@ public:
     explicit TOpenDialog(QWidget *parent = nullptr);
 
     /// The last confirmed choice (a full path), or empty when there has been none.
-    const QString &FileName() const noexcept { return m_fileName; }
+    const QString &FileName() const noexcept { return fileName_; }
 
     /// Shows the dialog modally, starting from FileName. Returns whether the user confirmed;
     /// after a confirmation FileName is the chosen file's full path, after a cancel it stays.
@@ -31,7 +31,7 @@ public:
     void done(int result) override;
 
 private:
-    QString m_fileName;
+    QString fileName_;
     static std::optional<std::optional<QString>> s_nextAnswer;
 };
 

@@ -1,35 +1,12 @@
 #include "TextSearch.h"
 
+#include <quendral/map/Utf8.h>
+
 #include <QChar>
 
 namespace quendral {
 
 namespace {
-
-/// Decodes the character at `at`; a malformed byte reads as U+FFFD and takes one byte.
-char32_t decode(std::string_view text, std::size_t &at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || at + length > text.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    at += length;
-    return code;
-}
 
 char32_t folded(char32_t code) {
     if (code < 0x80)
@@ -40,54 +17,54 @@ char32_t folded(char32_t code) {
 } // namespace
 
 TextSearch::TextSearch(const QByteArray &needle, bool matchCase, bool skipRowBreaks)
-    : m_needle(needle.constData(), static_cast<std::size_t>(needle.size())), m_matchCase(matchCase),
-      m_skipRowBreaks(skipRowBreaks) {
-    if (m_needle.empty())
+    : needle_(needle.constData(), static_cast<std::size_t>(needle.size())), matchCase_(matchCase),
+      skipRowBreaks_(skipRowBreaks) {
+    if (needle_.empty())
         return;
-    for (std::size_t at = 0; at < m_needle.size();) {
-        const char32_t character = decode(m_needle, at);
-        m_wanted.push_back(m_matchCase ? character : folded(character));
+    for (std::size_t at = 0; at < needle_.size();) {
+        const char32_t character = nextCharacter(needle_, at);
+        wanted_.push_back(matchCase_ ? character : folded(character));
     }
     // An ASCII byte begins a match when it is (or folds to) the first character; any lead byte
     // of a longer character might (a few of them fold to ASCII letters), and is looked at closer.
     for (int byte = 0; byte < 0x80; ++byte) {
         const auto character = static_cast<char32_t>(byte);
-        m_mayBegin[static_cast<std::size_t>(byte)] =
-            (m_matchCase ? character : folded(character)) == m_wanted.front();
+        mayBegin_[static_cast<std::size_t>(byte)] =
+            (matchCase_ ? character : folded(character)) == wanted_.front();
     }
     for (int byte = 0xC0; byte < 0x100; ++byte)
-        m_mayBegin[static_cast<std::size_t>(byte)] = true;
+        mayBegin_[static_cast<std::size_t>(byte)] = true;
 }
 
 std::optional<std::size_t> TextSearch::endOfMatchAt(std::string_view text, std::size_t at) const {
     bool first = true;
-    for (const char32_t wanted : m_wanted) {
+    for (const char32_t wanted : wanted_) {
         // A row break inside the match is passed over, never at its start.
-        while (!first && m_skipRowBreaks && at < text.size() && text[at] == '\r' &&
+        while (!first && skipRowBreaks_ && at < text.size() && text[at] == '\r' &&
                (at + 1 >= text.size() || text[at + 1] != '\n'))
             ++at;
         first = false;
         if (at >= text.size())
             return std::nullopt;
-        const char32_t character = decode(text, at);
-        if ((m_matchCase ? character : folded(character)) != wanted)
+        const char32_t character = nextCharacter(text, at);
+        if ((matchCase_ ? character : folded(character)) != wanted)
             return std::nullopt;
     }
     return at;
 }
 
 std::optional<TextSearch::Match> TextSearch::next(std::string_view text, std::size_t from) const {
-    if (m_needle.empty() || from >= text.size())
+    if (needle_.empty() || from >= text.size())
         return std::nullopt;
-    if (m_matchCase && !m_skipRowBreaks) {
-        const auto start = text.find(m_needle, from);
+    if (matchCase_ && !skipRowBreaks_) {
+        const auto start = text.find(needle_, from);
         if (start == std::string_view::npos)
             return std::nullopt;
-        return Match{start, start + m_needle.size()};
+        return Match{start, start + needle_.size()};
     }
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     for (std::size_t at = from; at < text.size(); ++at) {
-        if (m_mayBegin[bytes[at]]) {
+        if (mayBegin_[bytes[at]]) {
             if (const auto end = endOfMatchAt(text, at))
                 return Match{at, *end};
         }
@@ -98,17 +75,17 @@ std::optional<TextSearch::Match> TextSearch::next(std::string_view text, std::si
 std::optional<TextSearch::Match> TextSearch::previous(std::string_view text,
                                                       std::size_t before) const {
     before = std::min(before, text.size());
-    if (m_needle.empty() || before == 0)
+    if (needle_.empty() || before == 0)
         return std::nullopt;
-    if (m_matchCase && !m_skipRowBreaks) {
-        const auto start = text.rfind(m_needle, before - 1);
+    if (matchCase_ && !skipRowBreaks_) {
+        const auto start = text.rfind(needle_, before - 1);
         if (start == std::string_view::npos)
             return std::nullopt;
-        return Match{start, start + m_needle.size()};
+        return Match{start, start + needle_.size()};
     }
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     for (std::size_t at = before; at-- > 0;) {
-        if (m_mayBegin[bytes[at]]) {
+        if (mayBegin_[bytes[at]]) {
             if (const auto end = endOfMatchAt(text, at))
                 return Match{at, *end};
         }

@@ -32,11 +32,11 @@ public:
 private:
     std::optional<std::size_t> endOfMatchAt(std::string_view text, std::size_t at) const;
 
-    std::string m_needle;
-    bool m_matchCase;
-    bool m_skipRowBreaks;
-    std::u32string m_wanted; ///< the needle's characters, case-folded unless matching case
-    std::array<bool, 256> m_mayBegin{}; ///< bytes that can begin a match
+    std::string needle_;
+    bool matchCase_;
+    bool skipRowBreaks_;
+    std::u32string wanted_; ///< the needle's characters, case-folded unless matching case
+    std::array<bool, 256> mayBegin_{}; ///< bytes that can begin a match
 };
 
 } // namespace quendral

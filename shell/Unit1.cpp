@@ -48,19 +48,19 @@ public:
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()) {
-    m_ui->setupUi(this);
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
+    ui_->setupUi(this);
     setWindowIcon(programIcon());
     resize(designClientSize.width(),
-           designClientSize.height() + m_ui->MainMenu1->sizeHint().height());
+           designClientSize.height() + ui_->MainMenu1->sizeHint().height());
     move(271, 144);
-    m_ui->Edit1->home(false); // show the path from its beginning
+    ui_->Edit1->home(false); // show the path from its beginning
 
     OpenDialog1 = new TOpenDialog(this);
 
     // Find in the Debug pane: Ctrl+F opens the find box, F3 and Shift+F3 find the next and the
     // previous match also while it is closed. Keys of the window, beside its menus.
-    FindDialog1 = new TFindDialog(*m_ui->Memo1, this);
+    FindDialog1 = new TFindDialog(*ui_->Memo1, this);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated,
             FindDialog1, &TFindDialog::Execute);
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, FindDialog1,
@@ -68,10 +68,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated,
             FindDialog1, [this] { FindDialog1->FindAgain(false); });
 
-    TApplication::connectHandler(m_ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    TApplication::connectHandler(m_ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    TApplication::connectHandler(m_ui->Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
-    TApplication::connectHandler(m_ui->Oprogramu1, &QAction::triggered, this,
+    TApplication::connectHandler(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    TApplication::connectHandler(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    TApplication::connectHandler(ui_->Konec1, &QAction::triggered, this, &TForm1::Konec1Click);
+    TApplication::connectHandler(ui_->Oprogramu1, &QAction::triggered, this,
                                  &TForm1::Oprogramu1Click);
 
     // XMLDocument1 is active in the design: it opens its file while the window is built.
@@ -83,7 +83,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    MemoLines lines(*m_ui->Memo1);
+    MemoLines lines(*ui_->Memo1);
     try {
         listNetwork(XMLDocument1.document(), lines);
     } catch (...) {
@@ -95,20 +95,20 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
-    const QString path = m_ui->Edit1->text();
+    const QString path = ui_->Edit1->text();
     if (path.isEmpty())
         throw EDOMParseError(noDocumentMessage);
     const BusyCursor busy;
     XMLDocument1.setFileName(path.toStdString());
     XMLDocument1.setActive(true);
-    m_ui->Memo1->clear();
+    ui_->Memo1->clear();
     FormCreate();
 }
 
 void TForm1::Button2Click() {
     OpenDialog1->Execute();
-    m_ui->Edit1->setText(OpenDialog1->FileName());
-    m_ui->Edit1->home(false);
+    ui_->Edit1->setText(OpenDialog1->FileName());
+    ui_->Edit1->home(false);
 }
 
 void TForm1::Konec1Click() {

@@ -52,7 +52,7 @@ public:
     void Oprogramu1Click();
 
 private:
-    std::unique_ptr<Ui::TForm1> m_ui;
+    std::unique_ptr<Ui::TForm1> ui_;
 };
 
 /// The program's entry: the application, Form1 (which opens and lists the default document),

@@ -11,12 +11,12 @@ namespace quendral {
 
 TAboutBox::TAboutBox(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_ui(std::make_unique<Ui::TAboutBox>()) {
-    m_ui->setupUi(this);
+      ui_(std::make_unique<Ui::TAboutBox>()) {
+    ui_->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/quendral/quendral.xpm")));
     // Closing the About box never ends the program; only the main window does.
     setAttribute(Qt::WA_QuitOnClose, false);
-    TApplication::connectHandler(m_ui->OKButton, &QPushButton::clicked, this,
+    TApplication::connectHandler(ui_->OKButton, &QPushButton::clicked, this,
                                  &TAboutBox::OKButtonClick);
 }
 
@@ -33,8 +33,8 @@ void TAboutBox::OKButtonClick() {
 }
 
 void TAboutBox::showEvent(QShowEvent *event) {
-    if (!m_placed) {
-        m_placed = true;
+    if (!placed_) {
+        placed_ = true;
         if (const QScreen *screen =
                 this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
             QRect place(QPoint(), frameGeometry().size());

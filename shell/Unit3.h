@@ -29,8 +29,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    std::unique_ptr<Ui::TAboutBox> m_ui;
-    bool m_placed = false; ///< centred once, then kept where the user leaves it
+    std::unique_ptr<Ui::TAboutBox> ui_;
+    bool placed_ = false; ///< centred once, then kept where the user leaves it
 };
 
 } // namespace quendral

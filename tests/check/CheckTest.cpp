@@ -13,10 +13,7 @@ namespace {
 std::vector<std::string> problemLines(const std::string &xml) {
     std::vector<std::string> lines;
     for (const Problem &problem : checkNetwork(Document::parse(xml, Document::Reading::Places)))
-        lines.push_back(
-            std::to_string(problem.place.line) + ":" + std::to_string(problem.place.column) +
-            (problem.severity == Problem::Severity::Error ? ": error: " : ": warning: ") +
-            problem.text + " [" + std::string(problem.code) + "]");
+        lines.push_back(problemLine(problem));
     return lines;
 }
 

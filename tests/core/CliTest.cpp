@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -19,11 +21,26 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun runCli(std::vector<std::string_view> arguments) {
+/// Runs quendral-map in this process, `input` being its standard input.
+CliRun runCli(std::vector<std::string_view> arguments, const std::string &input = {}) {
+    std::istringstream in(input);
     std::ostringstream out, err;
-    const int status = cli::run(arguments, out, err);
+    const int status = cli::run(arguments, in, out, err);
     return {status, out.str(), err.str()};
 }
+
+/// An output whose every write fails as on a full disk.
+class FullDevice final : public std::streambuf {
+protected:
+    int_type overflow(int_type) override {
+        errno = ENOSPC;
+        return traits_type::eof();
+    }
+    std::streamsize xsputn(const char *, std::streamsize) override {
+        errno = ENOSPC;
+        return 0;
+    }
+};
 
 TEST(CliTest, PrintsTheMapOfTheSample) {
     const auto sample = testing::sourcePath("examples/network.xml").string();
@@ -152,6 +169,92 @@ TEST(CliTest, HelpNamesEveryCodeAndExitStatus) {
     EXPECT_NE(help.out.find("\n  3  the output could not be written\n"), std::string::npos);
 }
 
+TEST(CliTest, DashReadsTheDocumentFromStandardInput) {
+    const auto sample = testing::readFile(testing::sourcePath("examples/network.xml"));
+    const auto map = runCli({"-"}, sample);
+    EXPECT_EQ(map.status, 0);
+    EXPECT_EQ(map.out, testing::readFile(testing::sourcePath("examples/network.map")));
+    EXPECT_EQ(map.err, "");
+
+    const auto nets = runCli({"--nets", "-"}, sample);
+    EXPECT_EQ(nets.status, 0);
+    EXPECT_EQ(nets.out,
+              "A\tinput\tgate 2\nB\tinput\tgate 2\nC\tgate 2\tgate 1\nD\tgate 1\toutput\n");
+
+    const auto problems = testing::readFile(testing::sourcePath("examples/problems.xml"));
+    const auto check = runCli({"--check", "-"}, problems);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out,
+              "-:5:3: warning: network input \"Cin\" is read by nothing [unused-input]\n"
+              "-:13:5: error: net \"Carry\" is read but nothing drives it [undriven-net]\n"
+              "-:16:3: warning: <Gate> is skipped: names are matched exactly [ignored-element]\n");
+    EXPECT_EQ(check.err, "quendral-map: 1 error(s), 2 warning(s), 2 gate(s)\n");
+
+    const auto broken = runCli({"-"}, "<n>\n<gate>\n</n>");
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_EQ(broken.out, "");
+    EXPECT_EQ(broken.err, "quendral-map: Opening and ending tag mismatch: gate line 2 and n\n"
+                          "Line: 3\n</n>\n");
+    // Only "-" itself: a path that merely starts with one, after "--", is a file's.
+    const auto file = runCli({"--", "-n.xml"}, sample);
+    EXPECT_EQ(file.status, 2);
+    EXPECT_EQ(file.err,
+              "quendral-map: Cannot open \"-n.xml\": No such file or directory\nLine: 0\n\n");
+}
+
+TEST(CliTest, OptionsAreOneModeAndOnePath) {
+    const auto sample = testing::sourcePath("examples/network.xml").string();
+    const std::vector<std::string_view> wrong[] = {
+        {"--bogus"},
+        {"-x", sample},
+        {"--check"},
+        {"--check", "--nets", sample},
+        {"--nets=1", sample},
+        {"--help", sample},
+        {"--version", "--help"},
+        {sample, "--check"},
+    };
+    for (const auto &arguments : wrong) {
+        const auto run = runCli(arguments);
+        EXPECT_EQ(run.status, 2) << arguments.front();
+        EXPECT_EQ(run.out, "") << arguments.front();
+        EXPECT_EQ(run.err, runCli({}).err) << arguments.front();
+    }
+    const auto usage = runCli({});
+    EXPECT_TRUE(runCli({"--help"}).out.starts_with(usage.err));
+
+    // "--" ends the options, so a document's path may start with a dash.
+    const auto afterDashes = runCli({"--check", "--", sample});
+    EXPECT_EQ(afterDashes.status, 0);
+    EXPECT_EQ(afterDashes.err, "quendral-map: 0 error(s), 0 warning(s), 2 gate(s)\n");
+}
+
+TEST(CliTest, EveryModeEndsWithStatusThreeWhenItsOutputFails) {
+    TemporaryFolder folder;
+    const auto sample = testing::sourcePath("examples/network.xml").string();
+    const auto bad = folder.write("bad.xml", "<n><input/></n>").string();
+    const struct {
+        std::vector<std::string_view> arguments;
+        std::string err;
+    } cases[] = {
+        {{sample}, "quendral-map: cannot write the map: No space left on device\n"},
+        {{"--nets", sample}, "quendral-map: cannot write the map: No space left on device\n"},
+        {{"--check", bad},
+         "quendral-map: cannot write the map: No space left on device\n"
+         "quendral-map: 1 error(s), 0 warning(s), 0 gate(s)\n"},
+        {{"--help"}, "quendral-map: cannot write the help text: No space left on device\n"},
+        {{"--version"}, "quendral-map: cannot write the version: No space left on device\n"},
+    };
+    for (const auto &row : cases) {
+        FullDevice device;
+        std::ostream full(&device);
+        std::istringstream in;
+        std::ostringstream err;
+        EXPECT_EQ(cli::run(row.arguments, in, full, err), 3) << row.arguments.back();
+        EXPECT_EQ(err.str(), row.err) << row.arguments.back();
+    }
+}
+
 /// Runs the real program with its standard output on /dev/full; its exit status and stderr.
 CliRun runIntoFullDevice(const std::string &arguments) {
     TemporaryFolder folder;
@@ -173,12 +276,25 @@ TEST(CliTest, AFailedWriteEndsWithStatusThree) {
         EXPECT_EQ(run.err, "quendral-map: cannot write the map: No space left on device\n")
             << arguments;
     }
+    const auto help = runIntoFullDevice("--help");
+    EXPECT_EQ(help.status, 3);
+    EXPECT_EQ(help.err, "quendral-map: cannot write the help text: No space left on device\n");
     TemporaryFolder folder;
     const auto bad = folder.write("bad.xml", "<n><input/></n>");
     const auto check = runIntoFullDevice("--check '" + bad.string() + "'");
     EXPECT_EQ(check.status, 3);
     EXPECT_EQ(check.err, "quendral-map: cannot write the map: No space left on device\n"
                          "quendral-map: 1 error(s), 0 warning(s), 0 gate(s)\n");
+}
+
+TEST(CliTest, TheRealProgramReadsAPipe) {
+    TemporaryFolder folder;
+    const auto out = folder.path() / "out.map";
+    const std::string command = "cat '" + testing::sourcePath("examples/network.xml").string() +
+                                "' | " + QUENDRAL_MAP_EXECUTABLE + " - >'" + out.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(testing::readFile(out),
+              testing::readFile(testing::sourcePath("examples/network.map")));
 }
 
 } // namespace

@@ -71,16 +71,16 @@ private:
         return form.findChild<TMemo *>(QStringLiteral("Memo1"))->plainText();
     }
 
-    QTemporaryDir m_dir;
-    QString m_sampleMap;
+    QTemporaryDir dir_;
+    QString sampleMap_;
 };
 
 void TestBadInputLoad::initTestCase() {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QVERIFY(dir_.isValid());
+    QVERIFY(QDir::setCurrent(dir_.path()));
     QVERIFY(QFile::copy(sourcePath("examples/network.xml"),
                         QString::fromUtf8(TForm1::DefaultDocument)));
-    m_sampleMap = readAll(sourcePath("examples/network.map"));
+    sampleMap_ = readAll(sourcePath("examples/network.map"));
 }
 
 void TestBadInputLoad::cleanup() {
@@ -114,7 +114,7 @@ void TestBadInputLoad::loadButtonSurvivesBadInput() {
     case Outcome::NotOpened:
         QVERIFY2(shown.has_value(), "no error box");
         QVERIFY2(showsMessage(*input, path, shown->text), qPrintable(shown->text));
-        QCOMPARE(pane(form), m_sampleMap);
+        QCOMPARE(pane(form), sampleMap_);
         QVERIFY(!form.XMLDocument1.Active());
         break;
     case Outcome::ListingFailed:
@@ -136,7 +136,7 @@ void TestBadInputLoad::loadButtonSurvivesBadInput() {
     // The window carries on: the sample loads as before.
     load(form, sourcePath("examples/network.xml"));
     QVERIFY(!MessageBox::takeLastShown().has_value());
-    QCOMPARE(pane(form), m_sampleMap);
+    QCOMPARE(pane(form), sampleMap_);
 }
 
 QTEST_MAIN(TestBadInputLoad)

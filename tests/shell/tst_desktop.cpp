@@ -102,16 +102,16 @@ private:
     }
     QString pane(TForm1 &form) { return typedText(child(&form, "Memo1")); }
 
-    QTemporaryDir m_dir;
-    QString m_sampleMap;
+    QTemporaryDir dir_;
+    QString sampleMap_;
 };
 
 void TestDesktop::initTestCase() {
-    QVERIFY(m_dir.isValid());
+    QVERIFY(dir_.isValid());
     QFile map(QStringLiteral(QUENDRAL_SOURCE_DIR "/examples/network.map"));
     QVERIFY(map.open(QIODevice::ReadOnly));
-    m_sampleMap = QString::fromUtf8(map.readAll());
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    sampleMap_ = QString::fromUtf8(map.readAll());
+    QVERIFY(QDir::setCurrent(dir_.path()));
 }
 
 void TestDesktop::init() {
@@ -127,7 +127,7 @@ void TestDesktop::cleanup() {
 }
 
 QString TestDesktop::write(const QString &name, const QByteArray &content) {
-    const QString path = m_dir.filePath(name);
+    const QString path = dir_.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(content) != content.size())
@@ -184,7 +184,7 @@ void TestDesktop::enterPressesTheFocusedButton() {
         QTest::keyClick(load, Qt::Key(key), modifiers);
     }
     QCOMPARE(clicked.size(), clicks);
-    QCOMPARE(pane(*form), clicks == 1 ? oneInputMap : m_sampleMap);
+    QCOMPARE(pane(*form), clicks == 1 ? oneInputMap : sampleMap_);
     QCOMPARE(MessageBox::takeLastShown().has_value(), false);
 }
 
@@ -208,9 +208,9 @@ void TestDesktop::enterInThePathFieldDoesNothing() {
     QCOMPARE(load.size(), 0);
     QCOMPARE(browse.size(), 0);
     QCOMPARE(MessageBox::shownCount(), boxes);
-    QCOMPARE(pane(*form), m_sampleMap);
+    QCOMPARE(pane(*form), sampleMap_);
     QCOMPARE(QApplication::focusWidget(), edit);
-    QCOMPARE(edit->text(), m_dir.filePath(QStringLiteral("one.xml")));
+    QCOMPARE(edit->text(), dir_.filePath(QStringLiteral("one.xml")));
 }
 
 void TestDesktop::menuBarTakesTheKeyboard_data() {
@@ -241,7 +241,7 @@ void TestDesktop::menuBarTakesTheKeyboard() {
     QVERIFY(menuBar->activeAction() != nullptr);
     QCOMPARE(menuBar->activeAction()->menu()->objectName(), QStringLiteral("Soubor1"));
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
-    QCOMPARE(pane(*form), m_sampleMap);
+    QCOMPARE(pane(*form), sampleMap_);
 
     // The same key again: out, the focus back where it was.
     QTest::keyClick(menuBar, Qt::Key(key), modifiers);
@@ -309,7 +309,7 @@ void TestDesktop::typedNameAndEnterLeaveNothingThatTakesTheNextClick() {
         [&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             QVERIFY(dialog != nullptr);
-            dialog->setDirectory(m_dir.path());
+            dialog->setDirectory(dir_.path());
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name != nullptr);
             QTRY_COMPARE(QApplication::focusWidget(), name);
@@ -321,7 +321,7 @@ void TestDesktop::typedNameAndEnterLeaveNothingThatTakesTheNextClick() {
         },
         [&] { QTest::mouseClick(child(form.get(), "Button2"), Qt::LeftButton); });
     QVERIFY2(listShown, "the completion list never showed; the case is not exercised");
-    QCOMPARE(edit->text(), m_dir.filePath(QStringLiteral("b.xml")));
+    QCOMPARE(edit->text(), dir_.filePath(QStringLiteral("b.xml")));
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     // The first click on the load button loads.
     QTest::mouseClick(child(form.get(), "Button1"), Qt::LeftButton);

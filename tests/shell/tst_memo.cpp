@@ -87,12 +87,12 @@ private:
     QString selected(TMemo *memo) { return memo->selectedText(); }
     void checkRows(TMemo *memo, const QByteArray &document, bool breaks);
 
-    QTemporaryDir m_dir;
+    QTemporaryDir dir_;
 };
 
 void TestMemo::initTestCase() {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QVERIFY(dir_.isValid());
+    QVERIFY(QDir::setCurrent(dir_.path()));
 }
 
 void TestMemo::init() {
@@ -198,7 +198,7 @@ void TestMemo::wrapsOnlyWhenALineIsWiderThanThePane_data() {
 void TestMemo::wrapsOnlyWhenALineIsWiderThanThePane() {
     QFETCH(QByteArray, document);
     QFETCH(bool, breaks);
-    const QString path = m_dir.filePath(QStringLiteral("wide.xml"));
+    const QString path = dir_.filePath(QStringLiteral("wide.xml"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(document);
@@ -406,7 +406,7 @@ void TestMemo::loadShowsTheWaitCursorUntilItEnds() {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 
     // A failing load puts the cursor back before its error box shows.
-    QFile bad(m_dir.filePath(QStringLiteral("bad.xml")));
+    QFile bad(dir_.filePath(QStringLiteral("bad.xml")));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("<n><gate y=\"1\" type=\"A\"/><gate y=\"x\" type=\"B\"/></n>");
     bad.close();

@@ -135,16 +135,16 @@ private:
     void clickLoad(TForm1 &form) { child<QPushButton>(&form, "Button1")->click(); }
     QString pane(TForm1 &form) { return child<TMemo>(&form, "Memo1")->plainText(); }
 
-    QTemporaryDir m_dir;
-    QByteArray m_sampleMap;
+    QTemporaryDir dir_;
+    QByteArray sampleMap_;
 };
 
 void TestShell::initTestCase() {
-    QVERIFY(m_dir.isValid());
-    m_sampleMap = readAll(sourcePath("examples/network.map"));
-    QVERIFY(!m_sampleMap.isEmpty());
+    QVERIFY(dir_.isValid());
+    sampleMap_ = readAll(sourcePath("examples/network.map"));
+    QVERIFY(!sampleMap_.isEmpty());
     // The program finds its default document in the working directory, under the design's name.
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QVERIFY(QDir::setCurrent(dir_.path()));
 }
 
 void TestShell::init() {
@@ -160,7 +160,7 @@ void TestShell::cleanup() {
 }
 
 QString TestShell::write(const QString &name, const QByteArray &content) {
-    const QString path = m_dir.filePath(name);
+    const QString path = dir_.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(content) != content.size())
@@ -312,7 +312,7 @@ void TestShell::tabMovesFocusInTheDesignedOrder() {
 
 void TestShell::startsWithTheDefaultDocumentsMap() {
     auto form = makeForm();
-    QCOMPARE(pane(*form), QString::fromUtf8(m_sampleMap));
+    QCOMPARE(pane(*form), QString::fromUtf8(sampleMap_));
     QCOMPARE(MessageBox::takeLastShown().has_value(), false);
 }
 
@@ -344,7 +344,7 @@ void TestShell::samePathIsNotReadAgain() {
     // The file changes on disk, but the open document is listed again from memory.
     write(defaultName, oneGate);
     clickLoad(*form);
-    QCOMPARE(pane(*form), QString::fromUtf8(m_sampleMap));
+    QCOMPARE(pane(*form), QString::fromUtf8(sampleMap_));
     // Re-pointed at another file and back, the default document is read afresh.
     child<QLineEdit>(form.get(), "Edit1")->setText(write(QStringLiteral("empty.xml"), "<n/>"));
     clickLoad(*form);
@@ -362,7 +362,7 @@ void TestShell::failedOpenLeavesPaneAndNextLoadRetries() {
     const auto shown = MessageBox::takeLastShown();
     QVERIFY(shown.has_value());
     QVERIFY2(shown->text.contains(QStringLiteral("\nLine: ")), qPrintable(shown->text));
-    QCOMPARE(pane(*form), QString::fromUtf8(m_sampleMap));
+    QCOMPARE(pane(*form), QString::fromUtf8(sampleMap_));
     QVERIFY(!form->XMLDocument1.Active());
     QCOMPARE(QString::fromStdString(form->XMLDocument1.FileName()), path);
 
@@ -382,7 +382,7 @@ void TestShell::emptyPathIsReportedAndChangesNothing() {
     QVERIFY(shown.has_value());
     QCOMPARE(shown->text, QString::fromUtf8("Není zadán soubor s hradlovou sítí."));
     QCOMPARE(shown->icon, QMessageBox::Critical);
-    QCOMPARE(pane(*form), QString::fromUtf8(m_sampleMap));
+    QCOMPARE(pane(*form), QString::fromUtf8(sampleMap_));
     QVERIFY(form->XMLDocument1.Active());
     QCOMPARE(QString::fromStdString(form->XMLDocument1.FileName()), defaultName);
     QCOMPARE(child<QLineEdit>(form.get(), "Edit1")->text(), QString());
@@ -447,7 +447,7 @@ void TestShell::errorBoxIsModalWithTitleIconAndLineBreaks() {
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     // The window carries on.
     QVERIFY(form->isVisible());
-    QCOMPARE(pane(*form), QString::fromUtf8(m_sampleMap));
+    QCOMPARE(pane(*form), QString::fromUtf8(sampleMap_));
     form->close();
 }
 
@@ -529,14 +529,14 @@ void TestShell::browsePutsTheDialogsChoiceIntoThePathField() {
     child<QPushButton>(form.get(), "Button2")->click();
     QCOMPARE(edit->text(), chosen); // a cancel puts back the last confirmed choice
     // Nothing is loaded.
-    QCOMPARE(pane(*form), QString::fromUtf8(m_sampleMap));
+    QCOMPARE(pane(*form), QString::fromUtf8(sampleMap_));
     QCOMPARE(QString::fromStdString(form->XMLDocument1.FileName()), defaultName);
 }
 
 void TestShell::browseAnswersTheRealDialog() {
     auto form = makeForm();
     auto *edit = child<QLineEdit>(form.get(), "Edit1");
-    const QString chosen = m_dir.filePath(QStringLiteral("not yet there.xml"));
+    const QString chosen = dir_.filePath(QStringLiteral("not yet there.xml"));
     whileModal(
         [&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);

@@ -43,6 +43,10 @@ inline constexpr std::string_view emptyId = "empty-id";
 /// is handed over, so a million warnings take little memory.
 void checkNetwork(const Document &document, const std::function<void(const Problem &)> &report);
 
+/// A problem as one line, `LINE:COLUMN: error|warning: TEXT [CODE]`; `quendral-map --check`
+/// prints it after the document's path and a colon, the form editors jump to.
+std::string problemLine(const Problem &problem);
+
 /// All problems at once, for small documents and tests.
 std::vector<Problem> checkNetwork(const Document &document);
 

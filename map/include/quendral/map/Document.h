@@ -1,8 +1,12 @@
 #pragma once
 
+// Document: the parsed model of a network description document, what one reading of the file
+// yields. The main window's document component that holds it is TXMLDocument (XMLDocument.h).
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +28,8 @@ inline constexpr std::string_view y = "y";
 inline constexpr std::string_view type = "type";
 } // namespace vocabulary
 
-/// A parsed network description document.
+/// The parsed model of a network description document. The command line and the checks use it
+/// directly; the main window reaches it through its document component, TXMLDocument.
 ///
 /// The document is read in one streaming pass into a compact model of exactly what the network
 /// map reads: the root element's `input`, `gate` and `output` children in document order, their
@@ -58,6 +63,10 @@ public:
     /// Reads and parses the file at `path`. Throws EDOMParseError when the file cannot be
     /// read or is not well-formed, EOleException when no parser can be created.
     static Document open(const std::filesystem::path &path, Reading reading = Reading::ModelOnly);
+    /// Reads and parses the document that `in` delivers (standard input, say); `name` stands for
+    /// it in the failure's reason. Failures as for open().
+    static Document read(std::istream &in, std::string_view name,
+                         Reading reading = Reading::ModelOnly);
     /// Parses a document held in memory; failures as for open().
     static Document parse(std::string_view bytes, Reading reading = Reading::ModelOnly);
 

@@ -42,6 +42,12 @@ private:
 /// order among themselves, under consecutive numbers.
 void listNetwork(const Document &document, LineSink &sink);
 
+/// Whether the map reads the gates' `y` texts as numbers: only with two or more gates, which it
+/// must put in order. A lone gate needs no order, so its `y` is never read as a number.
+constexpr bool ysAreNumbers(std::size_t gateCount) noexcept {
+    return gateCount >= 2;
+}
+
 /// The order in which the map lists gates: `gates` are the positions of the gates among the root's
 /// children in document order, each with a `y`; the result holds indices into `gates`, ascending
 /// `y` value, equal values in document order with identical texts together. Throws EConvertError

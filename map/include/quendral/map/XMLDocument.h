@@ -1,5 +1,9 @@
 #pragma once
 
+// TXMLDocument: the document component of the main window (its `XMLDocument1`), which opens a
+// file by name and holds the parsed model while active. The parsed model itself is Document
+// (Document.h).
+
 #include <quendral/map/Document.h>
 
 #include <optional>
@@ -8,9 +12,10 @@
 
 namespace quendral {
 
-/// The document component of a window: the name of its file and, while active, the document
-/// parsed from it. Re-pointing it at the same name changes nothing, so an open document is not
-/// read again; a failed open leaves it wholly closed, so the next activation tries afresh.
+/// The main window's document component, `XMLDocument1`: the name of its file and, while
+/// active, the Document parsed from it. Re-pointing it at the same name changes nothing, so an
+/// open document is not read again; a failed open leaves it wholly closed, so the next activation
+/// tries afresh.
 class TXMLDocument {
 public:
     explicit TXMLDocument(std::string fileName = {}) : fileName_(std::move(fileName)) {}
