@@ -97,7 +97,7 @@ private:
     std::uint64_t here() const { return binary_ ? source_.lineStart() : source_.lineNumber(); }
 
     [[noreturn]] void fail(std::uint64_t position, const std::string &reason) const {
-        throw ConvertError(network_.unit(), position, reason);
+        throw NetlistError(network_.unit(), position, reason);
     }
     [[noreturn]] void fail(const std::string &reason) const { fail(here(), reason); }
 
@@ -118,7 +118,7 @@ private:
     void readHeader() {
         const std::string_view magic = binary_ ? "aig" : "aag";
         if (!source_.line(line_))
-            throw ConvertError("empty file: not an AIGER file");
+            throw NetlistError("empty file: not an AIGER file");
         text::splitWords(line_, words_);
         if (words_.empty() || words_[0] != magic || words_.size() < 6 || words_.size() > 10)
             fail("expected the header '" + std::string(magic) + " M I L O A'");

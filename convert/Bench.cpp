@@ -79,7 +79,7 @@ Network readBench(std::istream &in) {
             }
             const auto call = parseCall(right);
             if (!isName(output) || !call)
-                throw ConvertError(PositionUnit::Line, number,
+                throw NetlistError(PositionUnit::Line, number,
                                    "expected 'signal = TYPE(signal, ...)'");
             pins.clear();
             for (std::string_view argument : call->arguments)
@@ -93,7 +93,7 @@ Network readBench(std::istream &in) {
         const bool isInput = call && equalsIgnoringCase(call->name, "INPUT");
         const bool isOutput = call && equalsIgnoringCase(call->name, "OUTPUT");
         if ((!isInput && !isOutput) || call->arguments.size() != 1)
-            throw ConvertError(PositionUnit::Line, number,
+            throw NetlistError(PositionUnit::Line, number,
                                "expected 'INPUT(signal)', 'OUTPUT(signal)' or "
                                "'signal = TYPE(signal, ...)'");
         const NetId net = network.netNamed(call->arguments.front());
@@ -103,9 +103,9 @@ Network readBench(std::istream &in) {
             network.addOutput(net, number);
     }
     if (in.bad())
-        throw ConvertError("read error");
+        throw NetlistError("read error");
     if (!anything)
-        throw ConvertError("no INPUT, OUTPUT or gate lines: not a .bench netlist");
+        throw NetlistError("no INPUT, OUTPUT or gate lines: not a .bench netlist");
     network.checkDrivers();
     return network;
 }

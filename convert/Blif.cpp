@@ -150,10 +150,10 @@ public:
                 coverRow();
         }
         if (lines_.number() == 0 && !anything_)
-            throw ConvertError("empty file: not a BLIF netlist");
+            throw NetlistError("empty file: not a BLIF netlist");
         finishCover();
         if (!anything_)
-            throw ConvertError("no '.model' or other BLIF command: not a BLIF netlist");
+            throw NetlistError("no '.model' or other BLIF command: not a BLIF netlist");
         resolveSubcircuits();
         network_.checkDrivers();
         return std::move(network_);
@@ -191,7 +191,7 @@ private:
     std::uint64_t coverLine_ = 0;
 
     [[noreturn]] void fail(const std::string &reason) const {
-        throw ConvertError(PositionUnit::Line, line_, reason);
+        throw NetlistError(PositionUnit::Line, line_, reason);
     }
 
     /// The next line with words, comments removed and `\` continuations joined.
@@ -347,7 +347,7 @@ private:
                 for (std::size_t i = 0; i < sub.formals.size(); ++i) {
                     isOutput[i] = found->second.outputs.contains(sub.formals[i]);
                     if (!isOutput[i] && !found->second.inputs.contains(sub.formals[i]))
-                        throw ConvertError(PositionUnit::Line, sub.line,
+                        throw NetlistError(PositionUnit::Line, sub.line,
                                            "model '" + sub.model + "' has no pin '" +
                                                sub.formals[i] + "'");
                 }

@@ -19,7 +19,7 @@ std::string place(PositionUnit unit, std::uint64_t position) {
 
 } // namespace
 
-ConvertError::ConvertError(PositionUnit unit, std::uint64_t position, const std::string &reason)
+NetlistError::NetlistError(PositionUnit unit, std::uint64_t position, const std::string &reason)
     : std::runtime_error(reason), where_(place(unit, position)) {}
 
 std::string Network::placeText(std::uint64_t position) const {
@@ -29,8 +29,8 @@ std::string Network::placeText(std::uint64_t position) const {
 
 void Network::fail(std::uint64_t position, const std::string &reason) const {
     if (position == nowhere)
-        throw ConvertError(reason);
-    throw ConvertError(unit_, position, reason);
+        throw NetlistError(reason);
+    throw NetlistError(unit_, position, reason);
 }
 
 NetId Network::netNamed(std::string_view name) {
@@ -225,7 +225,7 @@ std::vector<std::int32_t> Network::positions(YMode mode) const {
     std::vector<std::int32_t> y(count);
     if (mode == YMode::Order) {
         if (count > 0 && static_cast<std::uint64_t>(count - 1) > largest)
-            throw ConvertError("too many gates for 32-bit y: " + std::to_string(count));
+            throw NetlistError("too many gates for 32-bit y: " + std::to_string(count));
         for (std::size_t g = 0; g < count; ++g)
             y[g] = static_cast<std::int32_t>(g);
         return y;
@@ -242,7 +242,7 @@ std::vector<std::int32_t> Network::positions(YMode mode) const {
         const std::uint64_t highest =
             top * static_cast<std::uint64_t>(stride) + static_cast<std::uint64_t>(width.back()) - 1;
         if (highest > static_cast<std::uint64_t>(largest))
-            throw ConvertError("with --y level the largest y would be " + std::to_string(highest) +
+            throw NetlistError("with --y level the largest y would be " + std::to_string(highest) +
                                " (level " + std::to_string(top) + ", " + std::to_string(stride) +
                                " gates in the widest level), beyond 2147483647; use --y order");
     }

@@ -27,10 +27,10 @@ enum class PositionUnit : std::uint8_t { Line, Byte };
 
 /// Input that cannot be converted. `where()` is the line ("12"), the byte offset ("byte 345")
 /// or empty when no single place is to blame; `what()` is the reason alone.
-class ConvertError : public std::runtime_error {
+class NetlistError : public std::runtime_error {
 public:
-    explicit ConvertError(const std::string &reason) : std::runtime_error(reason) {}
-    ConvertError(PositionUnit unit, std::uint64_t position, const std::string &reason);
+    explicit NetlistError(const std::string &reason) : std::runtime_error(reason) {}
+    NetlistError(PositionUnit unit, std::uint64_t position, const std::string &reason);
     const std::string &where() const noexcept { return where_; }
 
 private:
@@ -96,13 +96,13 @@ public:
     const std::vector<NetId> &outputs() const noexcept { return outputs_; }
 
     /// Checks that every net is driven once, by a network input or one gate output, and that
-    /// every net a gate or network output uses is driven. Throws ConvertError naming the first
+    /// every net a gate or network output uses is driven. Throws NetlistError naming the first
     /// offence in source order.
     void checkDrivers() const;
 
     /// The `y` of every gate, in gate order. Level: network inputs, constants and flip-flops stand
     /// at level 0, any other gate one above its highest input; y = level × (gates in the widest
-    /// level) + order within the level. Order: y = the gate's index. Throws ConvertError when the
+    /// level) + order within the level. Order: y = the gate's index. Throws NetlistError when the
     /// gates form a loop through no flip-flop or a `y` would not fit in 32 bits.
     std::vector<std::int32_t> positions(YMode mode) const;
 

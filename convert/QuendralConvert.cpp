@@ -140,7 +140,7 @@ int run(std::span<const std::string_view> arguments, std::ostream &out, std::ost
     try {
         network = readNetwork(in, *format);
         y = network->positions(options.y);
-    } catch (const ConvertError &error) {
+    } catch (const NetlistError &error) {
         return fail(err, error.where().empty() ? source : source + ":" + error.where(),
                     error.what(), NotRead);
     }

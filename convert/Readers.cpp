@@ -65,7 +65,7 @@ Network readNetwork(std::istream &in, Format format) {
     case Format::Json:
         return readYosysJson(in);
     }
-    throw ConvertError("unknown format");
+    throw NetlistError("unknown format");
 }
 
 } // namespace quendral::convert

@@ -22,7 +22,7 @@ std::optional<Format> formatOfExtension(const std::filesystem::path &path);
 std::optional<Format> formatOfContent(std::string_view start);
 
 /// Reads a netlist of the given format. Every reader reads its input once, front to back, and
-/// throws ConvertError with the line (binary AIGER: the byte offset) for input it cannot read.
+/// throws NetlistError with the line (binary AIGER: the byte offset) for input it cannot read.
 /// The network it returns has passed Network::checkDrivers().
 Network readNetwork(std::istream &in, Format format);
 

@@ -200,7 +200,7 @@ private:
 
     std::uint64_t line() const { return count_.lines; }
     [[noreturn]] void fail(const std::string &reason) const {
-        throw ConvertError(PositionUnit::Line, line(), reason);
+        throw NetlistError(PositionUnit::Line, line(), reason);
     }
 
     void open(bool array) {
@@ -324,7 +324,7 @@ Network build(Collector &collected) {
         if (!port.output)
             for (std::size_t k = 0; k < port.bits.size(); ++k) {
                 if (port.bits[k].kind != Bit::Net)
-                    throw ConvertError(PositionUnit::Line, port.line,
+                    throw NetlistError(PositionUnit::Line, port.line,
                                        "input port '" + port.name + "' has a constant bit");
                 network.addInput(netOf(port.bits[k].net), port.line);
             }
@@ -337,7 +337,7 @@ Network build(Collector &collected) {
                             {&constant[value], 1}, nowhere);
     for (const Cell &cell : collected.cells) {
         if (cell.type.empty())
-            throw ConvertError(PositionUnit::Line, cell.line,
+            throw NetlistError(PositionUnit::Line, cell.line,
                                "cell '" + cell.name + "' has no type");
         pins.clear();
         std::vector<bool> isOutput;
@@ -348,17 +348,17 @@ Network build(Collector &collected) {
                 std::find_if(cell.directions.begin(), cell.directions.end(),
                              [&](const auto &entry) { return entry.first == connection.first; });
             if (direction == cell.directions.end())
-                throw ConvertError(PositionUnit::Line, cell.line,
+                throw NetlistError(PositionUnit::Line, cell.line,
                                    "cell '" + cell.name + "' gives no direction for port '" + port +
                                        "'");
             if (direction->second != "input" && direction->second != "output")
-                throw ConvertError(PositionUnit::Line, cell.line,
+                throw NetlistError(PositionUnit::Line, cell.line,
                                    "cell '" + cell.name + "' port '" + port + "' is '" +
                                        direction->second +
                                        "': only input and output pins can be converted");
             for (const Bit &bit : bits) {
                 if (direction->second == "output" && bit.kind != Bit::Net)
-                    throw ConvertError(PositionUnit::Line, cell.line,
+                    throw NetlistError(PositionUnit::Line, cell.line,
                                        "cell '" + cell.name + "' drives a constant from port '" +
                                            port + "'");
                 pins.push_back(netOfBitOrConstant(bit));
@@ -408,7 +408,7 @@ Network readYosysJson(std::istream &in) {
     CountingIterator first(in, count), last;
     Json::sax_parse(first, last, &collected);
     if (!collected.sawModule)
-        throw ConvertError("no module in 'modules': not a Yosys JSON netlist");
+        throw NetlistError("no module in 'modules': not a Yosys JSON netlist");
     return build(collected);
 }
 

@@ -27,7 +27,7 @@ inline std::string documentOf(const std::string &text, Format format, YMode mode
         std::ostringstream out;
         writeDocument(network, y, out);
         return out.str();
-    } catch (const ConvertError &error) {
+    } catch (const NetlistError &error) {
         return "error " + error.where() + ": " + error.what();
     }
 }

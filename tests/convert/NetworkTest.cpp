@@ -55,7 +55,7 @@ TEST(NetworkTest, LevelsBeyond32BitsAreRefusedWithAdvice) {
     try {
         network.positions(YMode::Level);
         ADD_FAILURE() << "accepted";
-    } catch (const ConvertError &error) {
+    } catch (const NetlistError &error) {
         EXPECT_EQ(std::string(error.what()),
                   "with --y level the largest y would be 2147534622 (level 46341, 46342 gates in "
                   "the widest level), beyond 2147483647; use --y order");

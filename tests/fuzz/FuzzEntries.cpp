@@ -411,7 +411,7 @@ std::string checkNetlist(std::string_view bytes) {
     std::optional<convert::Network> network;
     try {
         network = convert::readNetwork(in, format);
-    } catch (const convert::ConvertError &error) {
+    } catch (const convert::NetlistError &error) {
         return std::string_view(error.what()).empty() ? "a refusal without a reason" : "";
     }
     bool levelsFit = false;
@@ -419,7 +419,7 @@ std::string checkNetlist(std::string_view bytes) {
         std::vector<std::int32_t> y;
         try {
             y = network->positions(mode);
-        } catch (const convert::ConvertError &error) {
+        } catch (const convert::NetlistError &error) {
             // A loop is refused either way; levels beyond 32 bits only with --y level.
             if (mode == convert::YMode::Order && levelsFit)
                 return std::string("--y order refused where --y level was not: ") + error.what();
