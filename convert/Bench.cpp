@@ -71,7 +71,7 @@ Network readBench(std::istream &in) {
             // ABC writes constants as `s = vdd` and `s = gnd`.
             if (isName(output) &&
                 (equalsIgnoringCase(right, "vdd") || equalsIgnoringCase(right, "gnd"))) {
-                const NetId net = network.netNamed(output);
+                const NetId net = network.netNamed(output, number);
                 network.addGate(
                     network.typeId(equalsIgnoringCase(right, "vdd") ? "CONST1" : "CONST0"), {},
                     {&net, 1}, number);
@@ -83,8 +83,8 @@ Network readBench(std::istream &in) {
                                    "expected 'signal = TYPE(signal, ...)'");
             pins.clear();
             for (std::string_view argument : call->arguments)
-                pins.push_back(network.netNamed(argument));
-            const NetId net = network.netNamed(output);
+                pins.push_back(network.netNamed(argument, number));
+            const NetId net = network.netNamed(output, number);
             network.addGate(network.typeId(call->name, equalsIgnoringCase(call->name, "DFF")), pins,
                             {&net, 1}, number);
             continue;
@@ -96,7 +96,7 @@ Network readBench(std::istream &in) {
             throw NetlistError(PositionUnit::Line, number,
                                "expected 'INPUT(signal)', 'OUTPUT(signal)' or "
                                "'signal = TYPE(signal, ...)'");
-        const NetId net = network.netNamed(call->arguments.front());
+        const NetId net = network.netNamed(call->arguments.front(), number);
         if (isInput)
             network.addInput(net, number);
         else
@@ -106,7 +106,6 @@ Network readBench(std::istream &in) {
         throw NetlistError("read error");
     if (!anything)
         throw NetlistError("no INPUT, OUTPUT or gate lines: not a .bench netlist");
-    network.checkDrivers();
     return network;
 }
 
