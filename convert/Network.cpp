@@ -260,7 +260,7 @@ bool Network::addNamedOutput(NetId from, std::string_view name, std::uint64_t na
     const bool named = nameFromSource(net, name, namePosition);
     if (!named)
         nameGenerated(net, std::string(name));
-    addGate(typeId("BUF"), {&from, 1}, {&net, 1}, nowhere);
+    addGate(typeId("BUF"), {&from, 1}, {&net, 1}, position);
     addOutput(net, position);
     return named;
 }

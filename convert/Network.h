@@ -114,8 +114,8 @@ public:
     void addOutput(NetId net, std::uint64_t position);
     /// A network output named `name` (found at `namePosition`) carrying `from`: `from` itself
     /// when it has that name or the name is empty, else a new net of that name driven by a BUF
-    /// from `from`. False when another net has the name already; the output then has a name of
-    /// our own making.
+    /// from `from`, which stands at `position` in messages. False when another net has the name
+    /// already; the output then has a name of our own making.
     bool addNamedOutput(NetId from, std::string_view name, std::uint64_t namePosition,
                         std::uint64_t position);
     const std::vector<NetId> &inputs() const noexcept { return inputs_; }

@@ -449,7 +449,9 @@ private:
 
     /// Checks that every connection has a direction, and that no output drives a constant.
     static void checkDirections(const Cell &cell) {
-        for (const auto &[port, bits] : cell.connections) {
+        for (const auto &connection : cell.connections) {
+            const std::string &port = connection.first;
+            const std::vector<Bit> &bits = connection.second;
             const auto direction =
                 std::find_if(cell.directions.begin(), cell.directions.end(),
                              [&](const auto &entry) { return entry.first == port; });

@@ -246,6 +246,12 @@ INSTANTIATE_TEST_SUITE_P(
                          R"("A": [ 2 ], "Y": [ 2 ])"),
                     ""),
              "error 9: signal 'a' is already defined on line 7"},
+        // The buffer to z reads y, which nothing drives: the message points at z.
+        Case{"UndrivenOutputs",
+             "{ \"modules\": { \"top\": {\n \"ports\": {\n"
+             " \"y\": { \"direction\": \"output\", \"bits\": [ 5 ] },\n"
+             " \"z\": { \"direction\": \"output\", \"bits\": [ 5 ] } } } } }\n",
+             "error 4: signal 'y' is never defined"},
         Case{"WordLevelCell", oneCell("$and", {"A:in:ab", "B:in:cd", "Y:out:yz"}),
              "error 14: cell 'c' ($and): a word-level cell, whose function lies in its parameters "
              "and port widths; map it to gates in Yosys first ('techmap; simplemap', or "
