@@ -97,7 +97,7 @@ private:
     std::uint64_t here() const { return binary_ ? source_.lineStart() : source_.lineNumber(); }
 
     [[noreturn]] void fail(std::uint64_t position, const std::string &reason) const {
-        throw ConvertError(network_.unit(), position, reason);
+        throw NetlistError(network_.unit(), position, reason);
     }
     [[noreturn]] void fail(const std::string &reason) const { fail(here(), reason); }
 
@@ -118,7 +118,7 @@ private:
     void readHeader() {
         const std::string_view magic = binary_ ? "aig" : "aag";
         if (!source_.line(line_))
-            throw ConvertError("empty file: not an AIGER file");
+            throw NetlistError("empty file: not an AIGER file");
         text::splitWords(line_, words_);
         if (words_.empty() || words_[0] != magic || words_.size() < 6 || words_.size() > 10)
             fail("expected the header '" + std::string(magic) + " M I L O A'");
@@ -259,37 +259,52 @@ private:
         }
     }
 
-    Network build() {
-        Network &network = network_;
-        const std::size_t nodes = 1 + inputVariables_.size() + ands_.size();
-        // Node 0 is the constant; node k > 0 defines variable variableOf[k].
-        std::vector<std::uint32_t> variableOf(nodes, 0);
-        for (std::size_t i = 0; i < inputVariables_.size(); ++i)
-            variableOf[1 + i] = inputVariables_[i];
-        for (std::size_t a = 0; a < ands_.size(); ++a)
-            variableOf[1 + inputVariables_.size() + a] = ands_[a].variable;
-        const auto nodeOf = [&](std::uint32_t literal, std::uint64_t position) -> std::uint32_t {
-            const std::uint32_t variable = literal / 2;
-            if (variable == 0)
-                return 0;
-            if (binary_)
-                return variable; // binary AIGER numbers its variables densely in that order
-            const auto found = definedBy_.find(variable);
-            if (found == definedBy_.end())
-                fail(position, "literal " + std::to_string(literal) + " uses variable " +
-                                   std::to_string(variable) + ", which is never defined");
-            return found->second;
-        };
+    /// Node 0 is the constant; node k > 0, the k-th input or AND after the inputs, defines
+    /// variable variableOf_[k].
+    std::vector<std::uint32_t> variableOf_;
+    std::vector<bool> negationUsed_;
+    bool constantUsed_[2] = {false, false};
+    std::vector<NetId> net_, negation_; // per node
 
-        // Which complemented literals and constants are used.
-        std::vector<bool> negationUsed(nodes, false);
-        bool constantUsed[2] = {false, false};
+    Network build() {
+        numberNodes();
+        markUsed();
+        addNets();
+        addGates();
+        addOutputs();
+        return std::move(network_);
+    }
+
+    void numberNodes() {
+        variableOf_.assign(1 + inputVariables_.size() + ands_.size(), 0);
+        for (std::size_t i = 0; i < inputVariables_.size(); ++i)
+            variableOf_[1 + i] = inputVariables_[i];
+        for (std::size_t a = 0; a < ands_.size(); ++a)
+            variableOf_[1 + inputVariables_.size() + a] = ands_[a].variable;
+    }
+
+    std::uint32_t nodeOf(std::uint32_t literal, std::uint64_t position) const {
+        const std::uint32_t variable = literal / 2;
+        if (variable == 0)
+            return 0;
+        if (binary_)
+            return variable; // binary AIGER numbers its variables densely in that order
+        const auto found = definedBy_.find(variable);
+        if (found == definedBy_.end())
+            fail(position, "literal " + std::to_string(literal) + " uses variable " +
+                               std::to_string(variable) + ", which is never defined");
+        return found->second;
+    }
+
+    /// Which complemented literals and constants are used.
+    void markUsed() {
+        negationUsed_.assign(variableOf_.size(), false);
         const auto use = [&](std::uint32_t literal, std::uint64_t position) {
             const std::uint32_t node = nodeOf(literal, position);
             if (node == 0)
-                constantUsed[literal & 1] = true;
+                constantUsed_[literal & 1] = true;
             else if (literal & 1)
-                negationUsed[node] = true;
+                negationUsed_[node] = true;
         };
         for (const And &gate : ands_) {
             use(gate.right0, gate.position);
@@ -297,80 +312,71 @@ private:
         }
         for (std::size_t o = 0; o < outputs_.size(); ++o)
             use(outputs_[o], outputPositions_[o]);
+    }
 
-        // Nets, and the source's names first so that generated names make way for them.
-        std::vector<NetId> net(nodes), negation(nodes, 0);
-        for (std::size_t k = 1; k < nodes; ++k) {
-            net[k] = network.addNet();
-            if (negationUsed[k])
-                negation[k] = network.addNet();
+    /// A net per node and per used negation: inputs by their symbols, the rest `n<var>` and
+    /// `n<var>_n`.
+    void addNets() {
+        net_.assign(variableOf_.size(), 0);
+        negation_.assign(variableOf_.size(), 0);
+        for (std::size_t k = 1; k < variableOf_.size(); ++k) {
+            net_[k] = network_.addNet();
+            if (negationUsed_[k])
+                negation_[k] = network_.addNet();
         }
-        NetId constant[2] = {0, 0};
-        for (int value = 0; value < 2; ++value)
-            if (constantUsed[value])
-                constant[value] = network.addNet();
         for (std::size_t i = 0; i < inputSymbols_.size(); ++i)
             if (inputSymbolPositions_[i] != nowhere &&
-                !network.nameFromSource(net[1 + i], inputSymbols_[i]))
+                !network_.nameFromSource(net_[1 + i], inputSymbols_[i], inputSymbolPositions_[i]))
                 fail(inputSymbolPositions_[i], "symbol '" + inputSymbols_[i] + "' is given twice");
-        const auto netOf = [&](std::uint32_t literal) {
-            const std::uint32_t node = nodeOf(literal, nowhere);
-            return node == 0 ? constant[literal & 1] : (literal & 1) ? negation[node] : net[node];
-        };
-        std::vector<NetId> outputNets(outputs_.size());
-        std::vector<bool> buffered(outputs_.size(), false);
-        for (std::size_t o = 0; o < outputs_.size(); ++o) {
-            outputNets[o] = netOf(outputs_[o]);
-            if (outputSymbolPositions_[o] == nowhere ||
-                network.name(outputNets[o]) == outputSymbols_[o])
-                continue;
-            outputNets[o] = network.addNet();
-            buffered[o] = true;
-            if (!network.nameFromSource(outputNets[o], outputSymbols_[o]))
-                fail(outputSymbolPositions_[o],
-                     "symbol '" + outputSymbols_[o] + "' is given twice");
+        for (std::size_t k = 1; k < variableOf_.size(); ++k) {
+            const std::string base = std::string("n").append(std::to_string(variableOf_[k]));
+            if (!network_.hasName(net_[k]))
+                network_.nameGenerated(net_[k], base);
+            if (negationUsed_[k])
+                network_.nameGenerated(negation_[k], base + "_n");
         }
-        for (std::size_t k = 1; k < nodes; ++k) {
-            const std::string base = std::string("n").append(std::to_string(variableOf[k]));
-            if (!network.hasName(net[k]))
-                network.nameGenerated(net[k], base);
-            if (negationUsed[k])
-                network.nameGenerated(negation[k], base + "_n");
-        }
-        for (int value = 0; value < 2; ++value)
-            if (constantUsed[value])
-                network.nameGenerated(constant[value], value == 0 ? "const0" : "const1");
+    }
 
-        // Gates: constants, negated inputs, each AND followed by its negation, output buffers.
-        const std::uint32_t andType = network.typeId("AND"), notType = network.typeId("NOT");
+    NetId netOf(std::uint32_t literal) {
+        const std::uint32_t node = nodeOf(literal, nowhere);
+        return node == 0       ? network_.constant(literal & 1)
+               : (literal & 1) ? negation_[node]
+                               : net_[node];
+    }
+
+    /// Constants, inputs each followed by its negation, ANDs each followed by its negation.
+    void addGates() {
         for (int value = 0; value < 2; ++value)
-            if (constantUsed[value])
-                network.addGate(network.typeId(value == 0 ? "CONST0" : "CONST1"), {},
-                                {&constant[value], 1}, nowhere);
+            if (constantUsed_[value])
+                network_.constant(value == 1);
+        const std::uint32_t andType = network_.typeId("AND"), notType = network_.typeId("NOT");
         const auto addNegation = [&](std::size_t k) {
-            if (negationUsed[k])
-                network.addGate(notType, {&net[k], 1}, {&negation[k], 1}, nowhere);
+            if (negationUsed_[k])
+                network_.addGate(notType, {&net_[k], 1}, {&negation_[k], 1}, nowhere);
         };
         for (std::size_t i = 0; i < inputVariables_.size(); ++i) {
-            network.addInput(net[1 + i], inputPositions_[i]);
+            network_.addInput(net_[1 + i], inputPositions_[i]);
             addNegation(1 + i);
         }
         for (std::size_t a = 0; a < ands_.size(); ++a) {
             const std::size_t k = 1 + inputVariables_.size() + a;
             const NetId inputs[2] = {netOf(ands_[a].right0), netOf(ands_[a].right1)};
-            network.addGate(andType, inputs, {&net[k], 1}, ands_[a].position);
+            network_.addGate(andType, inputs, {&net_[k], 1}, ands_[a].position);
             addNegation(k);
         }
-        const std::uint32_t bufferType = network.typeId("BUF");
+    }
+
+    /// Outputs, under their symbols where they have one.
+    void addOutputs() {
         for (std::size_t o = 0; o < outputs_.size(); ++o) {
-            if (buffered[o]) {
-                const NetId from = netOf(outputs_[o]);
-                network.addGate(bufferType, {&from, 1}, {&outputNets[o], 1}, nowhere);
-            }
-            network.addOutput(outputNets[o], outputPositions_[o]);
+            const NetId from = netOf(outputs_[o]);
+            if (outputSymbolPositions_[o] == nowhere)
+                network_.addOutput(from, outputPositions_[o]);
+            else if (!network_.addNamedOutput(from, outputSymbols_[o], outputSymbolPositions_[o],
+                                              outputPositions_[o]))
+                fail(outputSymbolPositions_[o],
+                     "symbol '" + outputSymbols_[o] + "' is given twice");
         }
-        network.checkDrivers();
-        return std::move(network_);
     }
 };
 

@@ -71,7 +71,7 @@ Network readBench(std::istream &in) {
             // ABC writes constants as `s = vdd` and `s = gnd`.
             if (isName(output) &&
                 (equalsIgnoringCase(right, "vdd") || equalsIgnoringCase(right, "gnd"))) {
-                const NetId net = network.netNamed(output);
+                const NetId net = network.netNamed(output, number);
                 network.addGate(
                     network.typeId(equalsIgnoringCase(right, "vdd") ? "CONST1" : "CONST0"), {},
                     {&net, 1}, number);
@@ -79,12 +79,12 @@ Network readBench(std::istream &in) {
             }
             const auto call = parseCall(right);
             if (!isName(output) || !call)
-                throw ConvertError(PositionUnit::Line, number,
+                throw NetlistError(PositionUnit::Line, number,
                                    "expected 'signal = TYPE(signal, ...)'");
             pins.clear();
             for (std::string_view argument : call->arguments)
-                pins.push_back(network.netNamed(argument));
-            const NetId net = network.netNamed(output);
+                pins.push_back(network.netNamed(argument, number));
+            const NetId net = network.netNamed(output, number);
             network.addGate(network.typeId(call->name, equalsIgnoringCase(call->name, "DFF")), pins,
                             {&net, 1}, number);
             continue;
@@ -93,20 +93,19 @@ Network readBench(std::istream &in) {
         const bool isInput = call && equalsIgnoringCase(call->name, "INPUT");
         const bool isOutput = call && equalsIgnoringCase(call->name, "OUTPUT");
         if ((!isInput && !isOutput) || call->arguments.size() != 1)
-            throw ConvertError(PositionUnit::Line, number,
+            throw NetlistError(PositionUnit::Line, number,
                                "expected 'INPUT(signal)', 'OUTPUT(signal)' or "
                                "'signal = TYPE(signal, ...)'");
-        const NetId net = network.netNamed(call->arguments.front());
+        const NetId net = network.netNamed(call->arguments.front(), number);
         if (isInput)
             network.addInput(net, number);
         else
             network.addOutput(net, number);
     }
     if (in.bad())
-        throw ConvertError("read error");
+        throw NetlistError("read error");
     if (!anything)
-        throw ConvertError("no INPUT, OUTPUT or gate lines: not a .bench netlist");
-    network.checkDrivers();
+        throw NetlistError("no INPUT, OUTPUT or gate lines: not a .bench netlist");
     return network;
 }
 

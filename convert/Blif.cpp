@@ -150,12 +150,11 @@ public:
                 coverRow();
         }
         if (lines_.number() == 0 && !anything_)
-            throw ConvertError("empty file: not a BLIF netlist");
+            throw NetlistError("empty file: not a BLIF netlist");
         finishCover();
         if (!anything_)
-            throw ConvertError("no '.model' or other BLIF command: not a BLIF netlist");
+            throw NetlistError("no '.model' or other BLIF command: not a BLIF netlist");
         resolveSubcircuits();
-        network_.checkDrivers();
         return std::move(network_);
     }
 
@@ -169,8 +168,10 @@ private:
         std::vector<std::string> formals;
         std::uint64_t line;
     };
+    /// A model's pins: its .inputs, then its .outputs, each in the order written.
     struct Model {
-        std::unordered_set<std::string> inputs, outputs;
+        std::vector<std::string> pins;
+        std::size_t inputs = 0;
     };
 
     text::Lines lines_;
@@ -191,7 +192,7 @@ private:
     std::uint64_t coverLine_ = 0;
 
     [[noreturn]] void fail(const std::string &reason) const {
-        throw ConvertError(PositionUnit::Line, line_, reason);
+        throw NetlistError(PositionUnit::Line, line_, reason);
     }
 
     /// The next line with words, comments removed and `\` continuations joined.
@@ -239,15 +240,20 @@ private:
         if (section_ == Section::Between)
             fail("expected '.model' after '.end', found '" + std::string(name) + "'");
         if (section_ == Section::Other) {
-            // Another model matters only for the directions of its pins.
+            // Another model matters only for its pins.
             if (name == ".inputs" || name == ".outputs")
-                for (std::size_t i = 1; i < words_.size(); ++i)
-                    (name == ".inputs" ? model_->inputs : model_->outputs).emplace(words_[i]);
+                for (std::size_t i = 1; i < words_.size(); ++i) {
+                    const auto at =
+                        name == ".inputs"
+                            ? model_->pins.begin() + static_cast<std::ptrdiff_t>(model_->inputs++)
+                            : model_->pins.end();
+                    model_->pins.emplace(at, words_[i]);
+                }
             return;
         }
         if (name == ".inputs" || name == ".outputs") {
             for (std::size_t i = 1; i < words_.size(); ++i) {
-                const NetId net = network_.netNamed(words_[i]);
+                const NetId net = network_.netNamed(words_[i], line_);
                 name == ".inputs" ? network_.addInput(net, line_) : network_.addOutput(net, line_);
             }
         } else if (name == ".names") {
@@ -257,7 +263,7 @@ private:
             coverLine_ = line_;
             coverNets_.clear();
             for (std::size_t i = 1; i < words_.size(); ++i)
-                coverNets_.push_back(network_.netNamed(words_[i]));
+                coverNets_.push_back(network_.netNamed(words_[i], line_));
         } else if (name == ".gate" || name == ".subckt") {
             cell(name == ".subckt");
         } else if (name == ".latch" || name == ".mlatch") {
@@ -280,11 +286,11 @@ private:
             if (equals == std::string_view::npos || equals == 0 || equals + 1 == words_[i].size())
                 fail("expected a pin 'formal=actual', found '" + std::string(words_[i]) + "'");
             formals.emplace_back(words_[i].substr(0, equals));
-            pins.push_back(network_.netNamed(words_[i].substr(equals + 1)));
+            pins.push_back(network_.netNamed(words_[i].substr(equals + 1), line_));
         }
         const std::uint32_t type = network_.typeId(words_[1]);
         if (subcircuit) {
-            const GateId gate = network_.addGatePins(type, pins, line_);
+            const GateId gate = network_.addGate(type, pins, {}, line_);
             subcircuits_.push_back({gate, std::string(words_[1]), std::move(formals), line_});
         } else {
             network_.addGate(type, {pins.data(), pins.size() - 1}, {&pins.back(), 1}, line_);
@@ -337,22 +343,45 @@ private:
         rows_.clear();
     }
 
+    /// Sorts each `.subckt`'s pins by its model's .inputs and .outputs when the model is in the
+    /// file; others keep the order written, their last pin the output.
     void resolveSubcircuits() {
+        std::vector<std::uint32_t> order;
         for (const Subcircuit &sub : subcircuits_) {
             const auto found = models_.find(sub.model);
-            std::vector<bool> isOutput(sub.formals.size(), false);
+            order.clear();
             if (found == models_.end()) {
-                isOutput.back() = true; // a model from elsewhere: its last pin is the output
-            } else {
-                for (std::size_t i = 0; i < sub.formals.size(); ++i) {
-                    isOutput[i] = found->second.outputs.contains(sub.formals[i]);
-                    if (!isOutput[i] && !found->second.inputs.contains(sub.formals[i]))
-                        throw ConvertError(PositionUnit::Line, sub.line,
-                                           "model '" + sub.model + "' has no pin '" +
-                                               sub.formals[i] + "'");
-                }
+                for (std::uint32_t i = 0; i < sub.formals.size(); ++i)
+                    order.push_back(i);
+                network_.arrangePins(sub.gate, order, order.size() - 1);
+                continue;
             }
-            network_.setPinDirections(sub.gate, isOutput);
+            const Model &model = found->second;
+            const auto fail = [&](const std::string &reason) {
+                throw NetlistError(PositionUnit::Line, sub.line, reason);
+            };
+            std::unordered_map<std::string_view, std::uint32_t> pinOf;
+            for (std::uint32_t i = 0; i < sub.formals.size(); ++i) {
+                if (std::find(model.pins.begin(), model.pins.end(), sub.formals[i]) ==
+                    model.pins.end())
+                    fail("model '" + sub.model + "' has no pin '" + sub.formals[i] + "'");
+                if (!pinOf.emplace(sub.formals[i], i).second)
+                    fail("pin '" + sub.formals[i] + "' of model '" + sub.model +
+                         "' is connected twice");
+            }
+            std::size_t inputs = 0;
+            for (std::size_t p = 0; p < model.pins.size(); ++p) {
+                const auto connected = pinOf.find(model.pins[p]);
+                if (connected == pinOf.end())
+                    fail("pin '" + model.pins[p] + "' of model '" + sub.model +
+                         "' is not connected");
+                if (connected->second == UINT32_MAX)
+                    continue; // a pin the model lists twice
+                order.push_back(connected->second);
+                connected->second = UINT32_MAX;
+                inputs += p < model.inputs;
+            }
+            network_.arrangePins(sub.gate, order, inputs);
         }
     }
 };

@@ -2,8 +2,14 @@
 
 #include <quendral/map/Document.h>
 
+#include <iconv.h>
+#include <libxml/chvalid.h>
+#include <libxml/xmlstring.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <optional>
 
 namespace quendral::convert {
 
@@ -11,15 +17,141 @@ namespace {
 
 constexpr NetId undriven = std::numeric_limits<NetId>::max();
 constexpr NetId drivenByInput = undriven - 1;
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD"; // U+FFFD
 
 std::string place(PositionUnit unit, std::uint64_t position) {
     return unit == PositionUnit::Line ? std::to_string(position)
                                       : "byte " + std::to_string(position);
 }
 
+/// The UTF-8 character at the start of `text`: its code point and length, length 0 when the
+/// bytes there are not one.
+struct Character {
+    int code;
+    std::size_t length;
+};
+
+Character characterAt(std::string_view text) {
+    int length = static_cast<int>(std::min<std::size_t>(text.size(), 4));
+    const int code = xmlGetUTF8Char(reinterpret_cast<const xmlChar *>(text.data()), &length);
+    if (code < 0 || length <= 0)
+        return {0, 0};
+    // libxml2 before 2.11 also takes overlong forms and a continuation byte as the lead of two,
+    // which are not UTF-8.
+    const int shortest = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    const bool lead = length == 1 || (static_cast<unsigned char>(text[0]) & 0xC0) == 0xC0;
+    return {code, length == shortest && lead ? static_cast<std::size_t>(length) : 0};
+}
+
+/// The length of the character XML allows at the start of `text`, 0 when there is none.
+std::size_t allowedCharacter(std::string_view text) {
+    const Character character = characterAt(text);
+    return character.length > 0 && xmlIsCharQ(character.code) ? character.length : 0;
+}
+
+bool isUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = characterAt(text.substr(at)).length;
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+/// `text` for a message: printable characters as they are, other bytes as \xHH.
+std::string shown(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string result = "'";
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = allowedCharacter(text.substr(at));
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (length > 0 && byte >= 0x20 && byte != 0x7F && byte != '\\') {
+            result.append(text.substr(at, length));
+            at += length;
+        } else {
+            result.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+            ++at;
+        }
+    }
+    return result + "'";
+}
+
 } // namespace
 
-ConvertError::ConvertError(PositionUnit unit, std::uint64_t position, const std::string &reason)
+/// Reads text in a legacy encoding through iconv; a byte it cannot read becomes U+FFFD.
+class Decoder {
+public:
+    explicit Decoder(const std::string &encoding)
+        : descriptor_(iconv_open("UTF-8", encoding.c_str())) {}
+    ~Decoder() {
+        if (known())
+            iconv_close(descriptor_);
+    }
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+
+    bool known() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
+
+    std::string decode(std::string_view text) {
+        std::string decoded;
+        char buffer[256];
+        char *in = const_cast<char *>(text.data()); // iconv does not write through it
+        std::size_t left = text.size();
+        iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+        while (true) {
+            char *out = buffer;
+            std::size_t room = sizeof buffer;
+            const std::size_t done = left > 0 ? iconv(descriptor_, &in, &left, &out, &room)
+                                              : iconv(descriptor_, nullptr, nullptr, &out, &room);
+            decoded.append(buffer, static_cast<std::size_t>(out - buffer));
+            if (done != static_cast<std::size_t>(-1) && left == 0 && out == buffer)
+                return decoded;
+            if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+                decoded += replacementCharacter;
+                ++in;
+                --left;
+                iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+    }
+
+private:
+    iconv_t descriptor_;
+};
+
+namespace {
+
+/// `text` as it is written: read in the decoder's encoding when it is not UTF-8, then every
+/// byte that is not part of a character XML allows replaced by U+FFFD.
+std::string writtenText(std::string_view text, Decoder *decoder) {
+    std::string decoded;
+    if (decoder != nullptr && !isUtf8(text)) {
+        decoded = decoder->decode(text);
+        text = decoded;
+    }
+    std::string written;
+    written.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = allowedCharacter(text.substr(at));
+        if (length == 0) {
+            written += replacementCharacter;
+            ++at;
+        } else {
+            written.append(text.substr(at, length));
+            at += length;
+        }
+    }
+    return written;
+}
+
+} // namespace
+
+bool isKnownEncoding(const std::string &encoding) {
+    return Decoder(encoding).known();
+}
+
+NetlistError::NetlistError(PositionUnit unit, std::uint64_t position, const std::string &reason)
     : std::runtime_error(reason), where_(place(unit, position)) {}
 
 std::string Network::placeText(std::uint64_t position) const {
@@ -29,46 +161,36 @@ std::string Network::placeText(std::uint64_t position) const {
 
 void Network::fail(std::uint64_t position, const std::string &reason) const {
     if (position == nowhere)
-        throw ConvertError(reason);
-    throw ConvertError(unit_, position, reason);
+        throw NetlistError(reason);
+    throw NetlistError(unit_, position, reason);
 }
 
-NetId Network::netNamed(std::string_view name) {
+NetId Network::netNamed(std::string_view name, std::uint64_t position) {
     if (const auto found = byName_.find(name); found != byName_.end())
         return found->second;
     const NetId net = addNet();
-    nameFromSource(net, name);
+    nameFromSource(net, name, position);
     return net;
 }
 
 NetId Network::addNet() {
     names_.emplace_back();
+    namePosition_.push_back(nowhere);
     return static_cast<NetId>(names_.size() - 1);
 }
 
-bool Network::nameFromSource(NetId net, std::string_view name) {
+bool Network::nameFromSource(NetId net, std::string_view name, std::uint64_t position) {
     if (name.empty() || taken_.contains(name))
         return false;
     names_[net] = name;
+    namePosition_[net] = position;
     taken_.insert(names_[net]);
     byName_.emplace(names_[net], net);
     return true;
 }
 
 void Network::nameGenerated(NetId net, std::string base) {
-    // Generated bases are distinct among themselves; only a source name can be in the way.
-    if (!taken_.contains(base)) {
-        names_[net] = std::move(base);
-        return;
-    }
-    for (std::size_t suffix = 1;; ++suffix) {
-        std::string candidate = base + "_" + std::to_string(suffix);
-        if (!taken_.contains(candidate)) {
-            names_[net] = std::move(candidate);
-            taken_.insert(names_[net]);
-            return;
-        }
-    }
+    generated_.emplace_back(net, std::move(base));
 }
 
 std::uint32_t Network::typeId(std::string_view type, bool sequential) {
@@ -92,18 +214,12 @@ GateId Network::addGate(std::uint32_t type, std::span<const NetId> inputs,
     return static_cast<GateId>(gateType_.size() - 1);
 }
 
-GateId Network::addGatePins(std::uint32_t type, std::span<const NetId> pins,
-                            std::uint64_t position) {
-    return addGate(type, pins, {}, position);
-}
-
-void Network::setPinDirections(GateId gate, const std::vector<bool> &isOutput) {
+void Network::arrangePins(GateId gate, std::span<const std::uint32_t> order, std::size_t inputs) {
     const auto begin = pins_.begin() + pinBegin_[gate];
-    std::vector<NetId> inputs, outputs;
-    for (std::size_t i = 0; i < isOutput.size(); ++i)
-        (isOutput[i] ? outputs : inputs).push_back(begin[static_cast<std::ptrdiff_t>(i)]);
-    std::copy(outputs.begin(), outputs.end(), std::copy(inputs.begin(), inputs.end(), begin));
-    outputBegin_[gate] = pinBegin_[gate] + static_cast<std::uint32_t>(inputs.size());
+    const std::vector<NetId> before(begin, begin + static_cast<std::ptrdiff_t>(order.size()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        begin[static_cast<std::ptrdiff_t>(i)] = before[order[i]];
+    outputBegin_[gate] = pinBegin_[gate] + static_cast<std::uint32_t>(inputs);
 }
 
 std::span<const NetId> Network::gateInputs(GateId gate) const {
@@ -114,6 +230,16 @@ std::span<const NetId> Network::gateOutputs(GateId gate) const {
     return {pins_.data() + outputBegin_[gate], pins_.data() + pinBegin_[gate + 1]};
 }
 
+NetId Network::constant(bool value) {
+    NetId &net = constant_[value ? 1 : 0];
+    if (net == noNet) {
+        net = addNet();
+        nameGenerated(net, value ? "const1" : "const0");
+        addGate(typeId(value ? "CONST1" : "CONST0"), {}, {&net, 1}, nowhere);
+    }
+    return net;
+}
+
 void Network::addInput(NetId net, std::uint64_t position) {
     inputs_.push_back(net);
     inputPosition_.push_back(position);
@@ -122,6 +248,109 @@ void Network::addInput(NetId net, std::uint64_t position) {
 void Network::addOutput(NetId net, std::uint64_t position) {
     outputs_.push_back(net);
     outputPosition_.push_back(position);
+}
+
+bool Network::addNamedOutput(NetId from, std::string_view name, std::uint64_t namePosition,
+                             std::uint64_t position) {
+    if (name.empty() || names_[from] == name) {
+        addOutput(from, position);
+        return true;
+    }
+    const NetId net = addNet();
+    const bool named = nameFromSource(net, name, namePosition);
+    if (!named)
+        nameGenerated(net, std::string(name));
+    addGate(typeId("BUF"), {&from, 1}, {&net, 1}, position);
+    addOutput(net, position);
+    return named;
+}
+
+void Network::finish(const std::string &encoding) {
+    std::optional<Decoder> decoder;
+    if (!encoding.empty()) {
+        decoder.emplace(encoding);
+        if (!decoder->known())
+            throw NetlistError("unknown encoding '" + encoding + "'");
+    }
+    writeNames(decoder ? &*decoder : nullptr);
+    writeTypes(decoder ? &*decoder : nullptr);
+    checkDrivers();
+}
+
+/// Gives each of `texts` (those not empty) its written form. Texts that need no change keep it;
+/// the others follow in order, each with a suffix `_1`, `_2`... where its form is already an id,
+/// and a warning at `positionOf(index)`. `idOf` receives every id and the index that has it.
+template <typename Texts, typename PositionOf>
+void Network::writeDistinct(Texts &texts, std::string_view what, Decoder *decoder,
+                            PositionOf positionOf,
+                            std::unordered_map<std::string_view, std::uint32_t> &idOf) {
+    struct Changed {
+        std::uint32_t index;
+        std::string source, written;
+    };
+    std::vector<Changed> changed;
+    for (std::uint32_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].empty())
+            continue;
+        std::string written = writtenText(texts[i], decoder);
+        if (written == texts[i])
+            idOf.emplace(texts[i], i);
+        else
+            changed.push_back({i, std::move(texts[i]), std::move(written)});
+    }
+    const auto sourceOf = [&](std::uint32_t index) -> std::string_view {
+        const auto found = std::find_if(changed.begin(), changed.end(),
+                                        [&](const Changed &c) { return c.index == index; });
+        return found != changed.end() ? found->source : texts[index];
+    };
+    for (Changed &entry : changed) {
+        std::string id = entry.written;
+        for (std::size_t suffix = 1; idOf.contains(id); ++suffix)
+            id = entry.written + "_" + std::to_string(suffix);
+        if (id != entry.written) {
+            const std::uint32_t holder = idOf.at(entry.written);
+            std::string text = std::string(what) + " " + shown(entry.source) + " is written " +
+                               shown(id) + ": " + shown(entry.written) + " is already the id of " +
+                               shown(sourceOf(holder));
+            if (positionOf(holder) != nowhere)
+                text += " (" + placeText(positionOf(holder)) + ")";
+            if (decoder == nullptr && !isUtf8(entry.source))
+                text += "; --encoding NAME reads text that is not UTF-8 (e.g. --encoding "
+                        "windows-1250)";
+            warnings_.push_back({positionOf(entry.index), std::move(text)});
+        }
+        texts[entry.index] = std::move(id);
+        idOf.emplace(texts[entry.index], entry.index);
+    }
+}
+
+void Network::writeNames(Decoder *decoder) {
+    byName_.clear(); // they view names that are about to change
+    taken_.clear();
+    std::unordered_map<std::string_view, std::uint32_t> idOf;
+    writeDistinct(
+        names_, "name", decoder, [&](std::uint32_t net) { return namePosition_[net]; }, idOf);
+    // Names of our own making take what is left.
+    for (auto &[net, base] : generated_) {
+        const std::string written = writtenText(base, decoder);
+        std::string id = written;
+        for (std::size_t suffix = 1; idOf.contains(id); ++suffix)
+            id = written + "_" + std::to_string(suffix);
+        names_[net] = std::move(id);
+        idOf.emplace(names_[net], net);
+    }
+    generated_.clear();
+    generated_.shrink_to_fit();
+}
+
+void Network::writeTypes(Decoder *decoder) {
+    std::vector<std::uint64_t> firstUse(typeNames_.size(), nowhere);
+    for (GateId g = gateCount(); g-- > 0;)
+        firstUse[gateType_[g]] = gatePosition_[g];
+    std::unordered_map<std::string_view, std::uint32_t> idOf;
+    writeDistinct(
+        typeNames_, "type", decoder, [&](std::uint32_t type) { return firstUse[type]; }, idOf);
+    typeIndex_.clear();
 }
 
 void Network::checkDrivers() const {
@@ -205,14 +434,19 @@ std::vector<std::int64_t> Network::levels() const {
     const auto stuck = std::find(level.begin(), level.end(), -1);
     if (stuck == level.end())
         return level;
-    // Every stuck gate reads a stuck gate, so following them for `count` steps ends on a loop.
+    // Every stuck gate reads a stuck gate, so following them for `count` steps ends on a loop;
+    // following it on, the message names the first gate of the source it meets.
+    const auto next = [&](GateId g) {
+        for (NetId net : gateInputs(g))
+            if (driver[net] != undriven && level[driver[net]] == -1)
+                return driver[net];
+        return g;
+    };
     GateId g = static_cast<GateId>(stuck - level.begin());
     for (std::size_t step = 0; step < count; ++step)
-        for (NetId net : gateInputs(g))
-            if (driver[net] != undriven && level[driver[net]] == -1) {
-                g = driver[net];
-                break;
-            }
+        g = next(g);
+    for (std::size_t step = 0; step < count && gatePosition_[g] == nowhere; ++step)
+        g = next(g);
     const auto outputs = gateOutputs(g);
     fail(gatePosition_[g], "signal '" + std::string(outputs.empty() ? "" : name(outputs.front())) +
                                "' depends on itself through a loop with no flip-flop");
@@ -225,7 +459,8 @@ std::vector<std::int32_t> Network::positions(YMode mode) const {
     std::vector<std::int32_t> y(count);
     if (mode == YMode::Order) {
         if (count > 0 && static_cast<std::uint64_t>(count - 1) > largest)
-            throw ConvertError("too many gates for 32-bit y: " + std::to_string(count));
+            throw NetlistError("with --y order the largest y would be " +
+                               std::to_string(count - 1) + ", beyond 2147483647");
         for (std::size_t g = 0; g < count; ++g)
             y[g] = static_cast<std::int32_t>(g);
         return y;
@@ -242,7 +477,7 @@ std::vector<std::int32_t> Network::positions(YMode mode) const {
         const std::uint64_t highest =
             top * static_cast<std::uint64_t>(stride) + static_cast<std::uint64_t>(width.back()) - 1;
         if (highest > static_cast<std::uint64_t>(largest))
-            throw ConvertError("with --y level the largest y would be " + std::to_string(highest) +
+            throw NetlistError("with --y level the largest y would be " + std::to_string(highest) +
                                " (level " + std::to_string(top) + ", " + std::to_string(stride) +
                                " gates in the widest level), beyond 2147483647; use --y order");
     }
@@ -282,40 +517,6 @@ void writeElement(Buffered &out, std::string_view indent, std::string_view eleme
                   std::string_view id) {
     out << indent << "<" << element << " " << vocabulary::id << "=\"" << escapeAttribute(id)
         << "\"/>\n";
-}
-
-/// The length of the UTF-8 character XML allows at the start of `text`, 0 when there is none.
-std::size_t allowedCharacter(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
-    std::size_t length;
-    std::uint32_t code;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    const bool shortest =
-        (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000) || length == 2;
-    const bool allowed =
-        code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
-    return shortest && allowed ? length : 0;
 }
 
 } // namespace
@@ -359,7 +560,7 @@ std::string escapeAttribute(std::string_view text) {
         }
         const std::size_t length = allowedCharacter(text.substr(i));
         if (length == 0) {
-            escaped += "\xEF\xBF\xBD"; // U+FFFD for one byte XML cannot hold
+            escaped += replacementCharacter; // for one byte XML cannot hold
             ++i;
         } else {
             escaped.append(text.substr(i, length));

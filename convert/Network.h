@@ -27,10 +27,10 @@ enum class PositionUnit : std::uint8_t { Line, Byte };
 
 /// Input that cannot be converted. `where()` is the line ("12"), the byte offset ("byte 345")
 /// or empty when no single place is to blame; `what()` is the reason alone.
-class ConvertError : public std::runtime_error {
+class NetlistError : public std::runtime_error {
 public:
-    explicit ConvertError(const std::string &reason) : std::runtime_error(reason) {}
-    ConvertError(PositionUnit unit, std::uint64_t position, const std::string &reason);
+    explicit NetlistError(const std::string &reason) : std::runtime_error(reason) {}
+    NetlistError(PositionUnit unit, std::uint64_t position, const std::string &reason);
     const std::string &where() const noexcept { return where_; }
 
 private:
@@ -43,9 +43,23 @@ enum class YMode : std::uint8_t {
     Order, ///< the gate's position in the source
 };
 
+/// Something in the source the conversion went past, for standard error: where it is (a line or
+/// byte offset, `nowhere` when no single place is to blame) and what it is.
+struct Warning {
+    std::uint64_t position;
+    std::string text;
+};
+
+class Decoder;
+
 /// A gate network: nets with names, network inputs and outputs (nets), and gates with a type and
 /// input and output pins (nets), each kept in the order the reader added them. Positions (lines or
 /// byte offsets, `nowhere` when there is none) say where each came from, for messages.
+///
+/// The policy every reader shares lives here: constants are gates CONST0/CONST1 driving nets
+/// named const0/const1; a network output with a name of its own is driven through a BUF; names
+/// of our own making (`n<k>`...) make way for the source's; finish() writes each name as an id
+/// XML can hold, keeping distinct names distinct, and checks that every net has one driver.
 class Network {
 public:
     explicit Network(PositionUnit unit) : unit_(unit) {}
@@ -55,16 +69,20 @@ public:
     std::string placeText(std::uint64_t position) const;
 
     // Nets.
-    /// The net of a source name, created (unnamed by any gate yet) the first time it is asked for.
-    NetId netNamed(std::string_view name);
-    /// A net with no name yet; name it with nameGenerated() or nameFromSource() before writing.
+    /// The net of a source name, created (unnamed by any gate yet) the first time it is asked for
+    /// at `position`.
+    NetId netNamed(std::string_view name, std::uint64_t position);
+    /// A net with no name yet; name it with nameGenerated() or nameFromSource() before finish().
     NetId addNet();
-    /// Gives `net` the source's own (non-empty) name; false when another net already has it.
-    bool nameFromSource(NetId net, std::string_view name);
-    /// Gives `net` a name of our own making: `base`, or `base_1`, `base_2`... when the source or an
-    /// earlier generated name already has it.
+    /// Gives `net` the source's own (non-empty) name found at `position`; false when another net
+    /// already has it.
+    bool nameFromSource(NetId net, std::string_view name, std::uint64_t position);
+    /// Gives `net` a name of our own making when finish() runs: `base`, or `base_1`, `base_2`...
+    /// when a name of the source or an earlier one of ours already has it.
     void nameGenerated(NetId net, std::string base);
+    /// The net's name: as the source gives it until finish(), then as it is written.
     std::string_view name(NetId net) const { return names_[net]; }
+    /// Whether the net has a name from the source (or, after finish(), any name).
     bool hasName(NetId net) const { return !names_[net].empty(); }
     std::size_t netCount() const noexcept { return names_.size(); }
 
@@ -78,39 +96,56 @@ public:
     /// Adds a gate; `outputs` follow `inputs` among its pins.
     GateId addGate(std::uint32_t type, std::span<const NetId> inputs,
                    std::span<const NetId> outputs, std::uint64_t position);
-    /// Adds a gate whose pins are sorted into inputs and outputs later (setPinDirections).
-    GateId addGatePins(std::uint32_t type, std::span<const NetId> pins, std::uint64_t position);
-    /// Orders the pins of `gate`: those with `isOutput` false first, both groups kept in order.
-    void setPinDirections(GateId gate, const std::vector<bool> &isOutput);
+    /// Puts the pins of `gate` in a new order: pin i becomes its pins[order[i]]; the first
+    /// `inputs` of them are its inputs, the rest its outputs.
+    void arrangePins(GateId gate, std::span<const std::uint32_t> order, std::size_t inputs);
     std::size_t gateCount() const noexcept { return gateType_.size(); }
     std::uint32_t gateType(GateId gate) const { return gateType_[gate]; }
     std::span<const NetId> gateInputs(GateId gate) const;
     std::span<const NetId> gateOutputs(GateId gate) const;
     std::uint64_t gatePosition(GateId gate) const { return gatePosition_[gate]; }
     bool isSequential(GateId gate) const { return typeSequential_[gateType_[gate]]; }
+    /// The net of the constant `value`, driven by a gate CONST0 or CONST1 of our own making that
+    /// the first call adds, named const0 or const1.
+    NetId constant(bool value);
 
     // Network inputs and outputs.
     void addInput(NetId net, std::uint64_t position);
     void addOutput(NetId net, std::uint64_t position);
+    /// A network output named `name` (found at `namePosition`) carrying `from`: `from` itself
+    /// when it has that name or the name is empty, else a new net of that name driven by a BUF
+    /// from `from`, which stands at `position` in messages. False when another net has the name
+    /// already; the output then has a name of our own making.
+    bool addNamedOutput(NetId from, std::string_view name, std::uint64_t namePosition,
+                        std::uint64_t position);
     const std::vector<NetId> &inputs() const noexcept { return inputs_; }
     const std::vector<NetId> &outputs() const noexcept { return outputs_; }
 
-    /// Checks that every net is driven once, by a network input or one gate output, and that
-    /// every net a gate or network output uses is driven. Throws ConvertError naming the first
-    /// offence in source order.
-    void checkDrivers() const;
+    /// Ends the reading. Writes every name and type as XML can hold it: text that is not UTF-8 is
+    /// read in `encoding` (an iconv name such as windows-1250; none when empty), and what XML
+    /// still cannot hold becomes U+FFFD. Where two different source names would give one id, the
+    /// later gets a suffix `_1`, `_2`... and a warning. Names of our own making follow. Then checks
+    /// that every net is driven once, by a network input or one gate output, and that every net a
+    /// gate or network output uses is driven. Throws NetlistError naming the first offence in
+    /// source order, or for an encoding iconv does not know.
+    void finish(const std::string &encoding = {});
+    const std::vector<Warning> &warnings() const noexcept { return warnings_; }
 
     /// The `y` of every gate, in gate order. Level: network inputs, constants and flip-flops stand
     /// at level 0, any other gate one above its highest input; y = level × (gates in the widest
-    /// level) + order within the level. Order: y = the gate's index. Throws ConvertError when the
-    /// gates form a loop through no flip-flop or a `y` would not fit in 32 bits.
+    /// level) + order within the level. Order: y = the gate's index. Throws NetlistError when the
+    /// gates form a loop through no flip-flop or a `y` would be beyond 2^31 − 1.
     std::vector<std::int32_t> positions(YMode mode) const;
 
 private:
+    static constexpr NetId noNet = UINT32_MAX;
+
     PositionUnit unit_;
     std::deque<std::string> names_; // deque: views into it stay valid while it grows
+    std::vector<std::uint64_t> namePosition_;
     std::unordered_map<std::string_view, NetId> byName_;
-    std::unordered_set<std::string_view> taken_; // every name given so far
+    std::unordered_set<std::string_view> taken_;           // every source name given so far
+    std::vector<std::pair<NetId, std::string>> generated_; // names of our own making, to give
     std::vector<std::string> typeNames_;
     std::vector<bool> typeSequential_;
     std::unordered_map<std::string, std::uint32_t> typeIndex_;
@@ -121,7 +156,15 @@ private:
     std::vector<std::uint64_t> gatePosition_;
     std::vector<NetId> inputs_, outputs_;
     std::vector<std::uint64_t> inputPosition_, outputPosition_;
+    NetId constant_[2] = {noNet, noNet};
+    std::vector<Warning> warnings_;
 
+    void writeNames(Decoder *decoder);
+    void writeTypes(Decoder *decoder);
+    template <typename Texts, typename PositionOf>
+    void writeDistinct(Texts &texts, std::string_view what, Decoder *decoder, PositionOf positionOf,
+                       std::unordered_map<std::string_view, std::uint32_t> &idOf);
+    void checkDrivers() const;
     std::vector<std::int64_t> levels() const;
     [[noreturn]] void fail(std::uint64_t position, const std::string &reason) const;
 };
@@ -141,5 +184,8 @@ Written writeDocument(const Network &network, std::span<const std::int32_t> y, s
 /// feed and carriage return as references, and every byte that is not part of a well-formed
 /// UTF-8 character XML allows replaced by U+FFFD.
 std::string escapeAttribute(std::string_view text);
+
+/// Whether iconv can read text in `encoding`.
+bool isKnownEncoding(const std::string &encoding);
 
 } // namespace quendral::convert

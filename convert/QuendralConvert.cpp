@@ -2,6 +2,8 @@
 
 #include "Readers.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,11 +16,16 @@ namespace quendral::convert {
 namespace {
 
 constexpr std::string_view usage =
-    "usage: quendral-convert [--format bench|aag|aig|blif|json] [--y level|order] IN [OUT]\n"
+    "usage: quendral-convert [--format bench|aag|aig|blif|json] [--y level|order]\n"
+    "                        [--encoding NAME] IN [OUT]\n";
+
+constexpr std::string_view description =
     "Converts the netlist IN (ISCAS .bench, AIGER .aag/.aig, BLIF, Yosys JSON) into a network\n"
-    "description document, written to OUT or to standard output. The format comes from IN's\n"
-    "extension or its first bytes unless --format gives it. --y level (the default) orders the\n"
-    "gates by logic level, --y order keeps their order in IN.\n";
+    "description document, written to OUT or to standard output; '-' stands for standard input\n"
+    "or output. The format comes from IN's extension or its first bytes unless --format gives\n"
+    "it. --y level (the default) orders the gates by logic level, --y order keeps their order\n"
+    "in IN. --encoding NAME reads names that are not UTF-8 in NAME (e.g. windows-1250).\n"
+    "Exit status: 0 written, 2 wrong arguments or IN not converted, 3 output not written.\n";
 
 /// How many bytes are looked at to tell a file's format.
 constexpr std::size_t sniffSize = 4096;
@@ -48,7 +55,9 @@ private:
 struct Options {
     std::optional<Format> format;
     YMode y = YMode::Level;
-    std::vector<std::string_view> files;
+    std::string encoding;
+    bool help = false, version = false;
+    std::vector<std::string> files;
 };
 
 int fail(std::ostream &err, std::string_view where, const std::string &message, int status) {
@@ -56,117 +65,185 @@ int fail(std::ostream &err, std::string_view where, const std::string &message, 
     return status;
 }
 
-std::string systemReason() {
-    return errno != 0 ? std::strerror(errno) : "read error";
+std::string systemReason(std::string_view otherwise) {
+    return errno != 0 ? std::strerror(errno) : std::string(otherwise);
 }
 
-} // namespace
+/// Options by getopt_long, which takes them anywhere among the files; `status` is set when the
+/// arguments are wrong.
+std::optional<Options> parseOptions(std::span<const std::string_view> arguments, std::ostream &err,
+                                    int &status) {
+    static const option longOptions[] = {
+        {"format", required_argument, nullptr, 'f'},   {"y", required_argument, nullptr, 'y'},
+        {"encoding", required_argument, nullptr, 'e'}, {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'v'},        {nullptr, 0, nullptr, 0}};
+    std::vector<std::string> texts{"quendral-convert"};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
 
-int run(std::span<const std::string_view> arguments, std::ostream &out, std::ostream &err) {
-    if (arguments.size() == 1 && arguments[0] == "--help") {
-        out << usage;
-        return Converted;
-    }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        out << "quendral-convert " QUENDRAL_VERSION "\n";
-        return Converted;
-    }
     Options options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i];
-        std::string_view value;
-        const bool format = argument == "--format" || argument.starts_with("--format=");
-        const bool y = argument == "--y" || argument.starts_with("--y=");
-        if (format || y) {
-            if (const auto equals = argument.find('='); equals != std::string_view::npos) {
-                value = argument.substr(equals + 1);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                err << usage;
-                return NotRead;
+    status = NotRead;
+    optind = 0; // start afresh: run() may be called more than once in a process
+    opterr = 0; // the messages are ours
+    for (int option; (option = getopt_long(static_cast<int>(texts.size()), argv.data(), ":",
+                                           longOptions, nullptr)) != -1;) {
+        const std::string value = optarg != nullptr ? optarg : "";
+        if (option == 'f') {
+            options.format = formatNamed(value);
+            if (!options.format) {
+                fail(err, "--format",
+                     "unknown format '" + value + "' (bench, aag, aig, blif or json)", NotRead);
+                return std::nullopt;
             }
-            if (format) {
-                options.format = formatNamed(value);
-                if (!options.format)
-                    return fail(err, "--format",
-                                "unknown format '" + std::string(value) +
-                                    "' (bench, aag, aig, blif or json)",
-                                NotRead);
-            } else if (value == "level" || value == "order") {
-                options.y = value == "level" ? YMode::Level : YMode::Order;
-            } else {
-                return fail(err, "--y", "unknown '" + std::string(value) + "' (level or order)",
-                            NotRead);
+        } else if (option == 'y') {
+            if (value != "level" && value != "order") {
+                fail(err, "--y", "unknown '" + value + "' (level or order)", NotRead);
+                return std::nullopt;
             }
-        } else if (argument.starts_with("-") && argument.size() > 1) {
-            err << usage;
-            return NotRead;
+            options.y = value == "level" ? YMode::Level : YMode::Order;
+        } else if (option == 'e') {
+            if (!isKnownEncoding(value)) {
+                fail(err, "--encoding", "unknown encoding '" + value + "' (see iconv --list)",
+                     NotRead);
+                return std::nullopt;
+            }
+            options.encoding = value;
+        } else if (option == 'h' || option == 'v') {
+            (option == 'h' ? options.help : options.version) = true;
         } else {
-            options.files.push_back(argument);
+            err << usage;
+            return std::nullopt;
         }
     }
-    if (options.files.empty() || options.files.size() > 2) {
+    options.files.assign(texts.begin() + optind, texts.end());
+    if (!options.help && !options.version && (options.files.empty() || options.files.size() > 2)) {
         err << usage;
-        return NotRead;
+        return std::nullopt;
     }
+    return options;
+}
 
-    const std::string source(options.files[0]);
-    if (std::filesystem::is_directory(source))
-        return fail(err, source, std::string("cannot be read: ") + std::strerror(EISDIR), NotRead);
+/// Writes a text to standard output; the exit status.
+int writeText(std::ostream &out, std::ostream &err, std::string_view text) {
     errno = 0;
-    std::ifstream file(source, std::ios::binary);
-    if (!file.is_open())
-        return fail(err, source, "cannot be read: " + systemReason(), NotRead);
+    out << text;
+    out.flush();
+    return out ? Converted
+               : fail(err, "standard output", "cannot be written: " + systemReason("write error"),
+                      NotWritten);
+}
 
-    std::optional<Format> format = options.format ? options.format : formatOfExtension(source);
+/// The network of the netlist `in`, named `source` in messages, or the exit status.
+struct Conversion {
+    std::optional<Network> network;
+    std::vector<std::int32_t> y;
+    int status = Converted;
+};
+
+Conversion convertNetlist(std::istream &file, const std::string &source, const Options &options,
+                          std::ostream &err) {
+    Conversion result;
+    std::optional<Format> format = options.format;
+    if (!format && source != "-")
+        format = formatOfExtension(source);
     std::string start;
     if (!format) {
         start.resize(sniffSize);
         file.read(start.data(), static_cast<std::streamsize>(start.size()));
         start.resize(static_cast<std::size_t>(file.gcount()));
         format = formatOfContent(start);
-        if (!format)
-            return fail(err, source,
-                        "cannot tell the format from the name or the first bytes; give --format",
-                        NotRead);
+        if (!format) {
+            result.status = fail(err, source,
+                                 "cannot tell the format from the name or the first bytes; give "
+                                 "--format",
+                                 NotRead);
+            return result;
+        }
         file.clear();
     }
     Replay replay(std::move(start), *file.rdbuf());
     std::istream in(&replay);
-
-    std::optional<Network> network;
-    std::vector<std::int32_t> y;
     try {
-        network = readNetwork(in, *format);
-        y = network->positions(options.y);
-    } catch (const ConvertError &error) {
-        return fail(err, error.where().empty() ? source : source + ":" + error.where(),
-                    error.what(), NotRead);
+        result.network = readNetwork(in, *format, options.encoding);
+        result.y = result.network->positions(options.y);
+    } catch (const NetlistError &error) {
+        result.network.reset();
+        result.status = fail(err, error.where().empty() ? source : source + ":" + error.where(),
+                             error.what(), NotRead);
+        return result;
     }
-    if (file.bad())
-        return fail(err, source, "cannot be read: " + systemReason(), NotRead);
+    for (const Warning &warning : result.network->warnings())
+        fail(err,
+             warning.position == nowhere
+                 ? source
+                 : source + ":" +
+                       NetlistError(result.network->unit(), warning.position, "").where(),
+             "warning: " + warning.text, 0);
+    return result;
+}
 
-    if (options.files.size() == 1) {
-        writeDocument(*network, y, out);
-        out.flush();
-        return out ? Converted : fail(err, "standard output", "cannot be written", NotWritten);
-    }
-    const std::string target(options.files[1]);
+/// Writes the document to the file `target`; no part of it is left when that fails.
+int writeFile(const Conversion &converted, const std::string &target, std::ostream &err) {
     errno = 0;
     std::ofstream document(target, std::ios::binary | std::ios::trunc);
     if (document.is_open()) {
-        writeDocument(*network, y, document);
+        writeDocument(*converted.network, converted.y, document);
         document.flush();
         if (document)
             return Converted;
     }
-    const std::string reason = errno != 0 ? std::strerror(errno) : "write error";
+    const std::string reason = systemReason("write error");
     document.close();
     std::error_code ignored;
     if (std::filesystem::is_regular_file(target, ignored))
-        std::filesystem::remove(target, ignored); // no half-written document is left behind
+        std::filesystem::remove(target, ignored);
     return fail(err, target, "cannot be written: " + reason, NotWritten);
+}
+
+} // namespace
+
+int run(std::span<const std::string_view> arguments, std::istream &in, std::ostream &out,
+        std::ostream &err) {
+    int status = NotRead;
+    const auto options = parseOptions(arguments, err, status);
+    if (!options)
+        return status;
+    if (options->help)
+        return writeText(out, err, std::string(usage).append(description));
+    if (options->version)
+        return writeText(out, err, "quendral-convert " QUENDRAL_VERSION "\n");
+
+    const std::string &source = options->files[0];
+    std::ifstream file;
+    if (source != "-") {
+        if (std::filesystem::is_directory(source))
+            return fail(err, source, std::string("cannot be read: ") + std::strerror(EISDIR),
+                        NotRead);
+        errno = 0;
+        file.open(source, std::ios::binary);
+        if (!file.is_open())
+            return fail(err, source, "cannot be read: " + systemReason("read error"), NotRead);
+    }
+    std::istream &netlist = source == "-" ? in : file;
+    const std::string shownSource = source == "-" ? "standard input" : source;
+    const Conversion converted = convertNetlist(netlist, shownSource, *options, err);
+    if (!converted.network)
+        return converted.status;
+    if (netlist.bad())
+        return fail(err, shownSource, "cannot be read: " + systemReason("read error"), NotRead);
+
+    if (options->files.size() == 1 || options->files[1] == "-") {
+        errno = 0;
+        writeDocument(*converted.network, converted.y, out);
+        out.flush();
+        return out ? Converted
+                   : fail(err, "standard output",
+                          "cannot be written: " + systemReason("write error"), NotWritten);
+    }
+    return writeFile(converted, options->files[1], err);
 }
 
 } // namespace quendral::convert

@@ -52,7 +52,9 @@ std::optional<Format> formatOfContent(std::string_view start) {
     return std::nullopt;
 }
 
-Network readNetwork(std::istream &in, Format format) {
+namespace {
+
+Network readUnfinished(std::istream &in, Format format) {
     switch (format) {
     case Format::Bench:
         return readBench(in);
@@ -65,7 +67,15 @@ Network readNetwork(std::istream &in, Format format) {
     case Format::Json:
         return readYosysJson(in);
     }
-    throw ConvertError("unknown format");
+    throw NetlistError("unknown format");
+}
+
+} // namespace
+
+Network readNetwork(std::istream &in, Format format, const std::string &encoding) {
+    Network network = readUnfinished(in, format);
+    network.finish(encoding);
+    return network;
 }
 
 } // namespace quendral::convert

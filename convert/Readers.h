@@ -21,10 +21,13 @@ std::optional<Format> formatOfExtension(const std::filesystem::path &path);
 /// a `.bench` line, after blank and comment lines.
 std::optional<Format> formatOfContent(std::string_view start);
 
-/// Reads a netlist of the given format. Every reader reads its input once, front to back, and
-/// throws ConvertError with the line (binary AIGER: the byte offset) for input it cannot read.
-/// The network it returns has passed Network::checkDrivers().
-Network readNetwork(std::istream &in, Format format);
+/// Reads a netlist of the given format, names and types that are not UTF-8 in `encoding` (see
+/// Network::finish()). Every reader reads its input once, front to back, and throws NetlistError
+/// with the line (binary AIGER: the byte offset) for input it cannot read. The network it returns
+/// is finished: its names are written and its drivers checked.
+Network readNetwork(std::istream &in, Format format, const std::string &encoding = {});
+
+// The readers; each returns the network before Network::finish().
 
 /// ISCAS `.bench`: `INPUT(s)`, `OUTPUT(s)` and `s = TYPE(a, b, ...)` lines, `#` comments; DFF
 /// gates are flip-flops.

@@ -112,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
              "error 3: unexpected end of file: expected an output literal"},
         Case{"Loop", "aag 2 0 0 1 2\n2\n2 4 4\n4 2 2\n",
              "error 3: signal 'n1' depends on itself through a loop with no flip-flop"},
+        // The loop is found at a NOT of our own making; the message names a gate of the source.
+        Case{"LoopThroughNegations", "aag 4 1 0 1 3\n2\n8\n4 7 7\n6 5 5\n8 2 2\n",
+             "error 5: signal 'n3' depends on itself through a loop with no flip-flop"},
         Case{"UnknownSymbol", "aag 1 1 0 0 0\n2\nl0 q\n",
              "error 3: expected a symbol 'i<index> name', 'o<index> name' or the comment line 'c'"},
         Case{"SymbolWithoutName", "aag 1 1 0 0 0\n2\ni0 \n",

@@ -56,6 +56,19 @@ TEST(BlifTest, WideCoversAreNamedByTheirShape) {
     EXPECT_EQ(coverType(inputs, "11111111111- 1\n"), "SOP 11111111111- 1");
 }
 
+TEST(BlifTest, SubcircuitPinsFollowTheModelWhateverTheLineOrder) {
+    // Two instances of one model with their pairs in different orders: the same pin order, the
+    // model's .inputs, then its .outputs.
+    const std::string text = documentOf(".model top\n.inputs a b\n.outputs s1 c1 s2 c2\n"
+                                        ".subckt half q=b x=a c=c1 s=s1\n"
+                                        ".subckt half s=s2 x=a c=c2 q=b\n"
+                                        ".end\n"
+                                        ".model half\n.inputs x q\n.outputs s c\n.end\n",
+                                        Format::Blif);
+    EXPECT_EQ(testing::idsOf(text, "    <input"), "a b a b");
+    EXPECT_EQ(testing::idsOf(text, "    <output"), "s1 c1 s2 c2");
+}
+
 class BlifCaseTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BlifCaseTest, ConvertsOrIsRefused) {
@@ -120,6 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownPinOfModel",
             ".model m\n.inputs a\n.subckt s x=a r=y\n.end\n.model s\n.inputs x\n.outputs q\n.end\n",
             "error 3: model 's' has no pin 'r'"},
+        Case{"PinOfModelTwice",
+             ".model m\n.inputs a\n.subckt s x=a x=a q=y\n.end\n"
+             ".model s\n.inputs x\n.outputs q\n.end\n",
+             "error 3: pin 'x' of model 's' is connected twice"},
+        Case{"PinOfModelLeftOut",
+             ".model m\n.inputs a\n.outputs y\n.subckt s y=a q=y\n.end\n"
+             ".model s\n.inputs x y\n.outputs q\n.end\n",
+             "error 4: pin 'x' of model 's' is not connected"},
         Case{"Undefined", ".model m\n.outputs y\n.names a y\n1 1\n",
              "error 3: signal 'a' is never defined"},
         Case{"DrivenTwice", ".model m\n.inputs a\n.names a\n1\n",

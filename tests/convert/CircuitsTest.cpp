@@ -26,8 +26,9 @@ struct Run {
 };
 
 Run convertTool(std::vector<std::string_view> arguments) {
+    std::istringstream in;
     std::ostringstream out, err;
-    const int status = convert::run(arguments, out, err);
+    const int status = convert::run(arguments, in, out, err);
     return {status, out.str(), err.str()};
 }
 

@@ -18,11 +18,18 @@ struct Run {
     std::string out, err;
 };
 
-Run convert(std::vector<std::string_view> arguments) {
+Run convert(std::vector<std::string_view> arguments, const std::string &input = "") {
+    std::istringstream in(input);
     std::ostringstream out, err;
-    const int status = run(arguments, out, err);
+    const int status = run(arguments, in, out, err);
     return {status, out.str(), err.str()};
 }
+
+/// An output stream whose every write fails, like standard output on a full disk.
+class FailingStream : public std::ostream {
+public:
+    FailingStream() : std::ostream(nullptr) { setstate(std::ios::badbit); }
+};
 
 const std::string bench = "INPUT(a)\nOUTPUT(b)\nb = NOT(a)\n";
 
@@ -104,24 +111,73 @@ TEST(ConvertCliTest, InputThatCannotBeReadExitsTwoWithFileAndPlace) {
     EXPECT_EQ(convert({missing}).status, 2);
 }
 
-TEST(ConvertCliTest, OutputThatCannotBeWrittenExitsOne) {
+TEST(ConvertCliTest, OutputThatCannotBeWrittenExitsThree) {
     const TemporaryFolder folder;
     const auto netlist = folder.write("n.bench", bench).string();
     const auto target = (folder.path() / "no" / "such" / "folder.xml").string();
-    const auto run = convert({netlist, target});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
+    const auto failed = convert({netlist, target});
+    EXPECT_EQ(failed.status, 3);
+    EXPECT_EQ(failed.err,
               "quendral-convert: " + target + ": cannot be written: No such file or directory\n");
+    // Standard output, for the document and the help and version texts alike.
+    for (const auto &arguments : std::vector<std::vector<std::string_view>>{
+             {netlist}, {netlist, "-"}, {"--help"}, {"--version"}}) {
+        std::istringstream in;
+        FailingStream out;
+        std::ostringstream err;
+        EXPECT_EQ(run(arguments, in, out, err), 3) << arguments.front();
+        EXPECT_TRUE(err.str().starts_with("quendral-convert: standard output: cannot be written"))
+            << err.str();
+    }
+}
+
+TEST(ConvertCliTest, DashIsStandardInputAndOutput) {
+    const auto piped = convert({"-", "-"}, bench);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, testing::documentOf(bench, Format::Bench));
+    EXPECT_EQ(convert({"--format=aag", "-"}, "aag 1 1 0 1 0\n2\n3\n").out,
+              testing::documentOf("aag 1 1 0 1 0\n2\n3\n", Format::Aag));
+    EXPECT_EQ(convert({"-"}, "INPUT(a)\nb = AND(a, c)\n").err,
+              "quendral-convert: standard input:2: signal 'c' is never defined\n");
+    EXPECT_EQ(convert({"-"}, "hello\n").err,
+              "quendral-convert: standard input: cannot tell the format from the name or the "
+              "first bytes; give --format\n");
+}
+
+TEST(ConvertCliTest, EightBitNamesWarnOrAreReadInTheGivenEncoding) {
+    const std::string latin2 = "INPUT(v\xFDstup)\nINPUT(v\xE1stup)\nOUTPUT(y)\n"
+                               "y = XOR(v\xFDstup, v\xE1stup)\n";
+    const auto plain = convert({"--format", "bench", "-"}, latin2);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "quendral-convert: standard input:2: warning: name 'v\\xE1stup' is "
+                         "written 'v\xEF\xBF\xBDstup_1': 'v\xEF\xBF\xBDstup' is already the id "
+                         "of 'v\\xFDstup' (line 1); --encoding NAME reads text that is not UTF-8 "
+                         "(e.g. --encoding windows-1250)\n");
+    for (std::string_view encoding : {"windows-1250", "ISO-8859-2"}) {
+        const auto decoded = convert({"--format=bench", "--encoding", encoding, "-"}, latin2);
+        EXPECT_EQ(decoded.status, 0);
+        EXPECT_EQ(decoded.err, "");
+        EXPECT_EQ(testing::idsOf(decoded.out, "  <input"), "výstup vástup");
+    }
+    // Names that are UTF-8 already stay as they are; bytes the encoding lacks become U+FFFD.
+    const auto mixed = convert({"--format=bench", "--encoding=windows-1250", "-"},
+                               "INPUT(výstup)\nINPUT(v\xFDstup)\nINPUT(x\x98)\n");
+    EXPECT_EQ(testing::idsOf(mixed.out, "  <input"), "výstup výstup_1 x\xEF\xBF\xBD");
+    EXPECT_EQ(mixed.err, "quendral-convert: standard input:2: warning: name 'v\\xFDstup' is "
+                         "written 'výstup_1': 'výstup' is already the id of 'výstup' (line 1)\n");
+    EXPECT_EQ(convert({"--encoding", "klingon", "-"}, latin2).err,
+              "quendral-convert: --encoding: unknown encoding 'klingon' (see iconv --list)\n");
 }
 
 TEST(ConvertCliTest, HelpVersionAndUsage) {
     const auto help = convert({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: quendral-convert [--format bench|aag|aig|blif|json] "
-                                     "[--y level|order] IN [OUT]\n"));
+                                     "[--y level|order]\n"
+                                     "                        [--encoding NAME] IN [OUT]\n"));
     EXPECT_TRUE(convert({"--version"}).out.starts_with("quendral-convert "));
     for (const auto &arguments : std::vector<std::vector<std::string_view>>{
-             {}, {"a", "b", "c"}, {"--frobnicate", "a"}, {"a", "--format"}}) {
+             {}, {"a", "b", "c"}, {"--frobnicate", "a"}, {"a", "--format"}, {"-x", "a"}}) {
         const auto wrong = convert(arguments);
         EXPECT_EQ(wrong.status, 2);
         EXPECT_TRUE(wrong.err.starts_with("usage: ")) << wrong.err;

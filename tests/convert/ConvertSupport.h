@@ -4,6 +4,7 @@
 
 #include "Readers.h"
 #include "TestSupport.h"
+#include <quendral/map/Check.h>
 #include <quendral/map/Document.h>
 #include <quendral/map/Listing.h>
 
@@ -11,6 +12,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace quendral::convert::testing {
 
@@ -27,7 +29,7 @@ inline std::string documentOf(const std::string &text, Format format, YMode mode
         std::ostringstream out;
         writeDocument(network, y, out);
         return out.str();
-    } catch (const ConvertError &error) {
+    } catch (const NetlistError &error) {
         return "error " + error.where() + ": " + error.what();
     }
 }
@@ -37,6 +39,28 @@ inline std::string mapOf(const std::string &text, Format format, YMode mode = YM
     quendral::testing::TextSink sink;
     listNetwork(Document::parse(documentOf(text, format, mode)), sink);
     return sink.text;
+}
+
+/// The errors `quendral-map --check` finds in a document, as "code: text".
+inline std::vector<std::string> checkErrors(const std::string &text) {
+    std::vector<std::string> errors;
+    for (const Problem &problem : checkNetwork(Document::parse(text, Document::Reading::Places)))
+        if (problem.severity == Problem::Severity::Error)
+            errors.push_back(std::string(problem.code) + ": " + problem.text);
+    return errors;
+}
+
+/// The ids of the elements `<element id="..."/>` a document holds at `indent`, joined by spaces:
+/// `"  <input"` gives the network inputs, `"    <input"` every gate input pin.
+inline std::string idsOf(const std::string &text, const std::string &start) {
+    std::string ids;
+    const std::string opening = start + " id=\"";
+    for (auto at = text.find("\n" + opening); at != std::string::npos;
+         at = text.find("\n" + opening, at + 1)) {
+        const auto begin = at + 1 + opening.size();
+        ids += (ids.empty() ? "" : " ") + text.substr(begin, text.find('"', begin) - begin);
+    }
+    return ids;
 }
 
 /// The XML declaration and root around `body`, as the converter writes them.

@@ -38,6 +38,57 @@ TEST(NetworkTest, NamesThatXmlCannotHoldStillList) {
               "          O:b\xEF\xBF\xBD\n\noutput;  id: b\xEF\xBF\xBD\n\n");
 }
 
+/// Source names that differ only in what XML cannot hold: each network's inputs, XORed.
+struct MergeCase {
+    std::string name;
+    Format format;
+    std::string netlist;
+    std::string inputs; ///< the ids of the network inputs, in order
+};
+
+void PrintTo(const MergeCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class NamesThatWouldMergeTest : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(NamesThatWouldMergeTest, StayDistinctIds) {
+    const std::string text = testing::documentOf(GetParam().netlist, GetParam().format);
+    ASSERT_TRUE(text.starts_with("<?xml")) << text;
+    EXPECT_EQ(testing::idsOf(text, "  <input"), GetParam().inputs);
+    EXPECT_EQ(testing::checkErrors(text), std::vector<std::string>{});
+}
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Netlists, NamesThatWouldMergeTest,
+    ::testing::Values(
+        MergeCase{"BenchLatin2", Format::Bench,
+                  "INPUT(v\xFDstup)\nINPUT(v\xE1stup)\nOUTPUT(y)\ny = XOR(v\xFDstup, v\xE1stup)\n",
+                  "v" + fffd + "stup v" + fffd + "stup_1"},
+        MergeCase{"BlifLatin2", Format::Blif,
+                  ".model m\n.inputs v\xFDstup v\xE1stup\n.outputs y\n"
+                  ".names v\xFDstup v\xE1stup y\n10 1\n01 1\n.end\n",
+                  "v" + fffd + "stup v" + fffd + "stup_1"},
+        MergeCase{"AigerControlCharacters", Format::Aag,
+                  "aag 3 2 0 1 1\n2\n4\n6\n6 2 4\ni0 a\x01\ni1 a\x02\no0 y\n",
+                  "a" + fffd + " a" + fffd + "_1"},
+        MergeCase{"JsonControlCharacters", Format::Json,
+                  R"({ "modules": { "top": {
+                     "ports": { "a\u0001": { "direction": "input", "bits": [ 2 ] },
+                                "a\u0002": { "direction": "input", "bits": [ 3 ] },
+                                "y": { "direction": "output", "bits": [ 4 ] } },
+                     "cells": { "x": { "type": "$_XOR_",
+                       "port_directions": { "A": "input", "B": "input", "Y": "output" },
+                       "connections": { "A": [ 2 ], "B": [ 3 ], "Y": [ 4 ] } } } } } })",
+                  "a" + fffd + " a" + fffd + "_1"},
+        // A name that needs no replacement keeps it, wherever it stands.
+        MergeCase{"WrittenNameKeepsIt", Format::Bench,
+                  "INPUT(a\xFF)\nINPUT(a\xEF\xBF\xBD)\nINPUT(a\xFE)\nINPUT(a\xEF\xBF\xBD_1)\n",
+                  "a" + fffd + "_2 a" + fffd + " a" + fffd + "_3 a" + fffd + "_1"}),
+    [](const ::testing::TestParamInfo<MergeCase> &info) { return info.param.name; });
+
 TEST(NetworkTest, LevelsBeyond32BitsAreRefusedWithAdvice) {
     // A chain of 46341 gates and a level 46342 gates wide: 46340 × 46342 > 2^31 - 1.
     std::string netlist = "INPUT(a)\n";
@@ -55,7 +106,7 @@ TEST(NetworkTest, LevelsBeyond32BitsAreRefusedWithAdvice) {
     try {
         network.positions(YMode::Level);
         ADD_FAILURE() << "accepted";
-    } catch (const ConvertError &error) {
+    } catch (const NetlistError &error) {
         EXPECT_EQ(std::string(error.what()),
                   "with --y level the largest y would be 2147534622 (level 46341, 46342 gates in "
                   "the widest level), beyond 2147483647; use --y order");

@@ -269,6 +269,28 @@ std::string checkOtherModes(std::string_view bytes, const Document &plain,
     return {};
 }
 
+/// What a converted document must be: every net with an id of its own (distinct names in the
+/// source stay distinct), and a network in which `quendral-map --check` finds no error but loops
+/// through flip-flops.
+std::string checkConvertedDocument(const convert::Network &network, const std::string &text) {
+    std::set<std::string_view> ids;
+    for (convert::NetId net = 0; net < network.netCount(); ++net) {
+        if (!network.hasName(net))
+            return "a net without a name";
+        if (!ids.insert(network.name(net)).second)
+            return "two nets share the id " + escaped(network.name(net));
+    }
+    bool sequential = false;
+    for (convert::GateId g = 0; g < network.gateCount(); ++g)
+        sequential = sequential || network.isSequential(g);
+    for (const Problem &problem : checkNetwork(Document::parse(text, Document::Reading::Places)))
+        if (problem.severity == Problem::Severity::Error &&
+            !(sequential && problem.code == problemCode::combinationalLoop))
+            return "--check finds in the document: " + escaped(problem.text) + " [" +
+                   std::string(problem.code) + "]";
+    return {};
+}
+
 } // namespace
 
 Result openAndList(std::string_view bytes) {
@@ -411,7 +433,7 @@ std::string checkNetlist(std::string_view bytes) {
     std::optional<convert::Network> network;
     try {
         network = convert::readNetwork(in, format);
-    } catch (const convert::ConvertError &error) {
+    } catch (const convert::NetlistError &error) {
         return std::string_view(error.what()).empty() ? "a refusal without a reason" : "";
     }
     bool levelsFit = false;
@@ -419,7 +441,7 @@ std::string checkNetlist(std::string_view bytes) {
         std::vector<std::int32_t> y;
         try {
             y = network->positions(mode);
-        } catch (const convert::ConvertError &error) {
+        } catch (const convert::NetlistError &error) {
             // A loop is refused either way; levels beyond 32 bits only with --y level.
             if (mode == convert::YMode::Order && levelsFit)
                 return std::string("--y order refused where --y level was not: ") + error.what();
@@ -449,6 +471,8 @@ std::string checkNetlist(std::string_view bytes) {
             return "the document does not list: " + std::string(failure.kind()) + " " +
                    escaped(failure.what());
         }
+        if (auto problem = checkConvertedDocument(*network, document.str()); !problem.empty())
+            return problem;
         if (gates != written.gates)
             return "listed " + std::to_string(gates) + " of " + std::to_string(written.gates) +
                    " gates";

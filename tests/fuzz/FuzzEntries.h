@@ -37,7 +37,9 @@ std::string checkConversion(std::string_view text);
 /// Reads `bytes` as a netlist, its first byte choosing the format (bench, aag, aig, blif, json,
 /// by its value modulo 5), and writes the network as a document with both kinds of `y`. A
 /// netlist refused with a message is fine; a document must hold distinct `y` in the 32-bit
-/// range and list every gate it holds, once, without failure. Returns what broke, or empty.
+/// range, list every gate it holds, once, without failure, give every net an id of its own and
+/// pass the network checks without error (loops through flip-flops aside). Returns what broke,
+/// or empty.
 /// Anything thrown other than the converter's refusal escapes.
 std::string checkNetlist(std::string_view bytes);
 

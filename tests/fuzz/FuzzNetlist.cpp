@@ -1,5 +1,5 @@
 // libFuzzer target: the netlist readers (the first byte picks the format) and the document they
-// write, which must list every gate.
+// write, which must list every gate, keep distinct names distinct and pass the network checks.
 #include "FuzzEntries.h"
 
 #include <cstdio>
