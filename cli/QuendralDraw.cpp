@@ -181,7 +181,7 @@ std::string convertedNetlist(const std::string &name, std::string bytes, convert
         std::ostringstream document;
         convert::writeDocument(network, y, document);
         return std::move(document).str();
-    } catch (const convert::ConvertError &error) {
+    } catch (const convert::NetlistError &error) {
         throw Failed(NotRead, (error.where().empty() ? name : name + ":" + error.where()) + ": " +
                                   error.what());
     }

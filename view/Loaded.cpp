@@ -38,7 +38,8 @@ std::string convertNetlist(const std::filesystem::path &path) {
     const std::array<std::string_view, 1> arguments{file};
     std::ostringstream document;
     std::ostringstream messages;
-    if (convert::run(arguments, document, messages) != convert::Converted) {
+    std::istringstream noInput;
+    if (convert::run(arguments, noInput, document, messages) != convert::Converted) {
         std::string message = messages.str();
         constexpr std::string_view program = "quendral-convert: ";
         if (message.starts_with(program))
