@@ -6,7 +6,7 @@
 #include <quendral/map/Document.h>
 #include <quendral/map/Failure.h>
 
-#include <Readers.h>
+#include <Conversion.h>
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -171,19 +171,18 @@ std::string withPlainLineBreaks(std::string_view message) {
     return text;
 }
 
-/// The netlist in `bytes` as a network description document. The converter's failure is
-/// caught here and nowhere else.
-std::string convertedNetlist(const std::string &name, std::string bytes, convert::Format format) {
-    std::istringstream in(std::move(bytes));
+/// The netlist in `in` as a network description document; its warnings go to `err`.
+std::string convertedNetlist(std::istream &in, const std::string &name, convert::Format format,
+                             std::ostream &err) {
     try {
-        const convert::Network network = convert::readNetwork(in, format);
-        const auto y = network.positions(convert::YMode::Level);
-        std::ostringstream document;
-        convert::writeDocument(network, y, document);
-        return std::move(document).str();
+        convert::ConversionOptions options;
+        options.format = format;
+        const convert::Conversion conversion = convert::convertNetlist(in, name, options);
+        for (const std::string &warning : conversion.warnings)
+            err << "quendral-draw: " << warning << '\n';
+        return convert::documentText(conversion);
     } catch (const convert::NetlistError &error) {
-        throw Failed(NotRead, (error.where().empty() ? name : name + ":" + error.where()) + ": " +
-                                  error.what());
+        throw Failed(NotRead, error.what());
     }
 }
 
@@ -194,38 +193,31 @@ std::string readAll(std::istream &in, const std::string &name) {
     return bytes;
 }
 
-/// The netlist format of IN, when it is a netlist and no network description document: by its
-/// name's extension, else by its first bytes unless they begin with markup.
-std::optional<convert::Format> netlistFormat(const std::string &name, std::string_view start) {
-    if (name != "-")
-        if (const auto format = convert::formatOfExtension(name))
-            return format;
-    const auto first = start.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    if (first == std::string_view::npos || start[first] == '<')
-        return std::nullopt;
-    return convert::formatOfContent(start);
-}
-
-Document readDocument(const std::string &name, std::istream &standardInput) {
+/// IN as a network description document: read as the map reads it, or converted when it is a
+/// netlist.
+Document readDocument(const std::string &name, std::istream &standardInput, std::ostream &err) {
     try {
         if (name == "-") {
-            std::string bytes = readAll(standardInput, "standard input");
-            if (const auto format =
-                    netlistFormat(name, std::string_view(bytes).substr(0, sniffSize)))
-                return Document::parse(
-                    convertedNetlist("standard input", std::move(bytes), *format));
+            const std::string bytes = readAll(standardInput, "standard input");
+            const std::string_view start = std::string_view(bytes).substr(0, sniffSize);
+            if (const auto format = convert::netlistFormat({}, start)) {
+                std::istringstream netlist(bytes);
+                return Document::parse(convertedNetlist(netlist, "standard input", *format, err));
+            }
             return Document::parse(bytes);
         }
-        std::string start;
         if (std::ifstream file(name, std::ios::binary);
             file.is_open() && !std::filesystem::is_directory(name)) {
-            start.resize(sniffSize);
+            std::string start(sniffSize, '\0');
             file.read(start.data(), static_cast<std::streamsize>(start.size()));
             start.resize(static_cast<std::size_t>(file.gcount()));
-            if (const auto format = netlistFormat(name, start)) {
+            if (const auto format = convert::netlistFormat(name, start)) {
                 file.clear();
                 file.seekg(0);
-                return Document::parse(convertedNetlist(name, readAll(file, name), *format));
+                Document document = Document::parse(convertedNetlist(file, name, *format, err));
+                if (file.bad())
+                    throw Failed(NotRead, name + ": cannot be read: " + std::strerror(errno));
+                return document;
             }
         }
         return Document::open(std::filesystem::path(name)); // also says why it cannot be read
@@ -294,7 +286,7 @@ int run(std::span<const std::string_view> given, std::istream &in, std::ostream 
         const Arguments arguments = readArguments(given, out, helpOnly);
         if (helpOnly)
             return out.flush() ? Drawn : NotWritten;
-        const Document document = readDocument(arguments.in, in);
+        const Document document = readDocument(arguments.in, in, err);
         std::optional<layout::Netlist> netlist;
         try {
             netlist = layout::Netlist::fromDocument(document);

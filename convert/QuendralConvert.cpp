@@ -1,5 +1,7 @@
 #include "QuendralConvert.h"
 
+#include "Conversion.h"
+
 #include "Readers.h"
 
 #include <getopt.h>
@@ -26,31 +28,6 @@ constexpr std::string_view description =
     "it. --y level (the default) orders the gates by logic level, --y order keeps their order\n"
     "in IN. --encoding NAME reads names that are not UTF-8 in NAME (e.g. windows-1250).\n"
     "Exit status: 0 written, 2 wrong arguments or IN not converted, 3 output not written.\n";
-
-/// How many bytes are looked at to tell a file's format.
-constexpr std::size_t sniffSize = 4096;
-
-/// Hands out the bytes already read to tell the format, then the rest of the stream.
-class Replay final : public std::streambuf {
-public:
-    Replay(std::string start, std::streambuf &rest) : start_(std::move(start)), rest_(rest) {
-        setg(start_.data(), start_.data(), start_.data() + start_.size());
-    }
-
-protected:
-    int_type underflow() override {
-        const std::streamsize got = rest_.sgetn(buffer_, sizeof buffer_);
-        if (got <= 0)
-            return traits_type::eof();
-        setg(buffer_, buffer_, buffer_ + got);
-        return traits_type::to_int_type(buffer_[0]);
-    }
-
-private:
-    std::string start_;
-    std::streambuf &rest_;
-    char buffer_[1 << 16];
-};
 
 struct Options {
     std::optional<Format> format;
@@ -137,52 +114,22 @@ int writeText(std::ostream &out, std::ostream &err, std::string_view text) {
 }
 
 /// The network of the netlist `in`, named `source` in messages, or the exit status.
-struct Conversion {
-    std::optional<Network> network;
-    std::vector<std::int32_t> y;
-    int status = Converted;
-};
-
-Conversion convertNetlist(std::istream &file, const std::string &source, const Options &options,
-                          std::ostream &err) {
-    Conversion result;
-    std::optional<Format> format = options.format;
-    if (!format && source != "-")
-        format = formatOfExtension(source);
-    std::string start;
-    if (!format) {
-        start.resize(sniffSize);
-        file.read(start.data(), static_cast<std::streamsize>(start.size()));
-        start.resize(static_cast<std::size_t>(file.gcount()));
-        format = formatOfContent(start);
-        if (!format) {
-            result.status = fail(err, source,
-                                 "cannot tell the format from the name or the first bytes; give "
-                                 "--format",
-                                 NotRead);
-            return result;
-        }
-        file.clear();
-    }
-    Replay replay(std::move(start), *file.rdbuf());
-    std::istream in(&replay);
+/// Reads the netlist and says its warnings; nothing when it cannot be converted (said too).
+std::optional<Conversion> convertAndWarn(std::istream &netlist, const std::string &source,
+                                         const Options &options, std::ostream &err) {
     try {
-        result.network = readNetwork(in, *format, options.encoding);
-        result.y = result.network->positions(options.y);
+        ConversionOptions conversion;
+        conversion.format = options.format;
+        conversion.y = options.y;
+        conversion.encoding = options.encoding;
+        Conversion converted = convertNetlist(netlist, source, conversion);
+        for (const std::string &warning : converted.warnings)
+            err << "quendral-convert: " << warning << '\n';
+        return converted;
     } catch (const NetlistError &error) {
-        result.network.reset();
-        result.status = fail(err, error.where().empty() ? source : source + ":" + error.where(),
-                             error.what(), NotRead);
-        return result;
+        err << "quendral-convert: " << error.what() << '\n';
+        return std::nullopt;
     }
-    for (const Warning &warning : result.network->warnings())
-        fail(err,
-             warning.position == nowhere
-                 ? source
-                 : source + ":" +
-                       NetlistError(result.network->unit(), warning.position, "").where(),
-             "warning: " + warning.text, 0);
-    return result;
 }
 
 /// Writes the document to the file `target`; no part of it is left when that fails.
@@ -190,7 +137,7 @@ int writeFile(const Conversion &converted, const std::string &target, std::ostre
     errno = 0;
     std::ofstream document(target, std::ios::binary | std::ios::trunc);
     if (document.is_open()) {
-        writeDocument(*converted.network, converted.y, document);
+        writeDocument(converted.network, converted.y, document);
         document.flush();
         if (document)
             return Converted;
@@ -229,21 +176,21 @@ int run(std::span<const std::string_view> arguments, std::istream &in, std::ostr
     }
     std::istream &netlist = source == "-" ? in : file;
     const std::string shownSource = source == "-" ? "standard input" : source;
-    const Conversion converted = convertNetlist(netlist, shownSource, *options, err);
-    if (!converted.network)
-        return converted.status;
+    const auto converted = convertAndWarn(netlist, shownSource, *options, err);
+    if (!converted)
+        return NotRead;
     if (netlist.bad())
         return fail(err, shownSource, "cannot be read: " + systemReason("read error"), NotRead);
 
     if (options->files.size() == 1 || options->files[1] == "-") {
         errno = 0;
-        writeDocument(*converted.network, converted.y, out);
+        writeDocument(converted->network, converted->y, out);
         out.flush();
         return out ? Converted
                    : fail(err, "standard output",
                           "cannot be written: " + systemReason("write error"), NotWritten);
     }
-    return writeFile(converted, options->files[1], err);
+    return writeFile(*converted, options->files[1], err);
 }
 
 } // namespace quendral::convert

@@ -1,13 +1,14 @@
 #include "Loaded.h"
 
-#include "QuendralConvert.h"
-#include "Readers.h"
+#include "Conversion.h"
 
 #include <quendral/layout/Layout.h>
 #include <quendral/map/Listing.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -18,37 +19,22 @@ namespace quendral::view {
 using layout::none;
 
 bool isNetlistFile(const std::filesystem::path &path) {
-    if (convert::formatOfExtension(path))
-        return true;
-    if (path.extension() == ".xml" || path.extension() == ".XML")
-        return false;
-    // Anything else is a document when it starts like XML, a netlist when the converter knows it.
     std::ifstream in(path, std::ios::binary);
     std::array<char, 4096> start{};
     in.read(start.data(), start.size());
     const std::string_view bytes(start.data(), static_cast<std::size_t>(in.gcount()));
-    const auto first = bytes.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    if (first != std::string_view::npos && bytes[first] == '<')
-        return false;
-    return convert::formatOfContent(bytes).has_value();
+    return convert::netlistFormat(path.string(), bytes).has_value();
 }
 
 std::string convertNetlist(const std::filesystem::path &path) {
-    const std::string file = path.string();
-    const std::array<std::string_view, 1> arguments{file};
-    std::ostringstream document;
-    std::ostringstream messages;
-    std::istringstream noInput;
-    if (convert::run(arguments, noInput, document, messages) != convert::Converted) {
-        std::string message = messages.str();
-        constexpr std::string_view program = "quendral-convert: ";
-        if (message.starts_with(program))
-            message.erase(0, program.size());
-        while (!message.empty() && message.back() == '\n')
-            message.pop_back();
-        throw std::runtime_error(message);
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open())
+        throw std::runtime_error(path.string() + ": cannot be read: " + std::strerror(errno));
+    try {
+        return convert::documentText(convert::convertNetlist(in, path.string()));
+    } catch (const convert::NetlistError &error) {
+        throw std::runtime_error(error.what());
     }
-    return std::move(document).str();
 }
 
 namespace {

@@ -1,0 +1,91 @@
+#include "Conversion.h"
+
+#include <sstream>
+#include <streambuf>
+#include <utility>
+
+namespace quendral::convert {
+namespace {
+
+/// How many bytes are looked at to tell a file's format.
+constexpr std::size_t sniffSize = 4096;
+
+/// Hands out the bytes already read to tell the format, then the rest of the stream.
+class Replay final : public std::streambuf {
+public:
+    Replay(std::string start, std::streambuf &rest) : start_(std::move(start)), rest_(rest) {
+        setg(start_.data(), start_.data(), start_.data() + start_.size());
+    }
+
+protected:
+    int_type underflow() override {
+        const std::streamsize got = rest_.sgetn(buffer_, sizeof buffer_);
+        if (got <= 0)
+            return traits_type::eof();
+        setg(buffer_, buffer_, buffer_ + got);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    std::string start_;
+    std::streambuf &rest_;
+    char buffer_[1 << 16];
+};
+
+std::string placed(const std::string &source, const std::string &where) {
+    return where.empty() ? source : source + ":" + where;
+}
+
+} // namespace
+
+std::optional<Format> netlistFormat(std::string_view name, std::string_view firstBytes) {
+    if (const auto format = formatOfExtension(std::filesystem::path(name)))
+        return format;
+    const auto first = firstBytes.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (first == std::string_view::npos || firstBytes[first] == '<')
+        return std::nullopt;
+    return formatOfContent(firstBytes);
+}
+
+Conversion convertNetlist(std::istream &file, const std::string &source,
+                          const ConversionOptions &options) {
+    std::optional<Format> format = options.format;
+    if (!format)
+        format = formatOfExtension(std::filesystem::path(source));
+    std::string start;
+    if (!format) {
+        start.resize(sniffSize);
+        file.read(start.data(), static_cast<std::streamsize>(start.size()));
+        start.resize(static_cast<std::size_t>(file.gcount()));
+        format = formatOfContent(start);
+        if (!format)
+            throw NetlistError(source + ": cannot tell the format from the name or the first "
+                                        "bytes; give --format");
+        file.clear();
+    }
+    Replay replay(std::move(start), *file.rdbuf());
+    std::istream in(&replay);
+    try {
+        Network network = readNetwork(in, *format, options.encoding);
+        std::vector<std::int32_t> y = network.positions(options.y);
+        std::vector<std::string> warnings;
+        for (const Warning &warning : network.warnings()) {
+            const std::string where =
+                warning.position == nowhere
+                    ? std::string()
+                    : NetlistError(network.unit(), warning.position, "").where();
+            warnings.push_back(placed(source, where) + ": warning: " + warning.text);
+        }
+        return {std::move(network), std::move(y), std::move(warnings)};
+    } catch (const NetlistError &error) {
+        throw NetlistError(placed(source, error.where()) + ": " + error.what());
+    }
+}
+
+std::string documentText(const Conversion &conversion) {
+    std::ostringstream document;
+    writeDocument(conversion.network, conversion.y, document);
+    return std::move(document).str();
+}
+
+} // namespace quendral::convert
