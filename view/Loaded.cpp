@@ -53,11 +53,14 @@ std::string convertNetlist(const std::filesystem::path &path) {
 
 namespace {
 
-/// Collects the map's text and the line of each gate's header.
+/// The size from which a piece of the map's text is full.
+constexpr std::size_t mapPieceBytes = std::size_t{1} << 17;
+
+/// Collects the map's text in pieces and the line of each gate's header.
 class MapCollector final : public LineSink {
 public:
-    MapCollector(const layout::Netlist &netlist, std::string &text, MapLines &lines)
-        : netlist_(netlist), text_(text), lines_(lines) {
+    MapCollector(const layout::Netlist &netlist, std::vector<std::string> &pieces, MapLines &lines)
+        : netlist_(netlist), pieces_(pieces), lines_(lines) {
         lines_.gateLine.reserve(netlist.gateCount());
     }
     void appendLine(std::string_view line) override {
@@ -67,14 +70,18 @@ public:
             if (gate != none && line == formatter_.gateHeader(number, netlist_.gateType(gate)))
                 lines_.gateLine.push_back(lineCount_);
         }
-        text_ += line;
-        text_ += '\n';
+        if (pieces_.empty() || pieces_.back().size() >= mapPieceBytes) {
+            pieces_.emplace_back();
+            pieces_.back().reserve(mapPieceBytes + 256);
+        }
+        pieces_.back() += line;
+        pieces_.back() += '\n';
         lineCount_ += 1 + static_cast<std::uint32_t>(std::ranges::count(line, '\n'));
     }
 
 private:
     const layout::Netlist &netlist_;
-    std::string &text_;
+    std::vector<std::string> &pieces_;
     MapLines &lines_;
     LineFormatter formatter_;
     std::uint32_t lineCount_ = 0;
@@ -156,7 +163,7 @@ std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
     // The map and the problems only read the document: they are made on a second core while
     // the network is laid out.
     auto panes = std::async(std::launch::async, [&loaded, &document] {
-        MapCollector collector(*loaded->netlist, loaded->mapText, loaded->mapLines);
+        MapCollector collector(*loaded->netlist, loaded->mapPieces, loaded->mapLines);
         listNetwork(document, collector);
         loaded->problems = checkNetwork(document);
     });

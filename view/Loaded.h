@@ -44,7 +44,9 @@ struct Loaded {
     std::unique_ptr<Document> document;
     std::unique_ptr<layout::Netlist> netlist;
     std::unique_ptr<layout::Drawing> drawing;
-    std::string mapText;
+    /// The map's text in pieces of whole lines, so that it can be handed to the map pane (and
+    /// freed) piece by piece.
+    std::vector<std::string> mapPieces;
     MapLines mapLines;
     std::vector<Problem> problems;
     /// Per root child of the document, the gate (document order) or port it is.

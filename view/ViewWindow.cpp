@@ -38,8 +38,6 @@ namespace {
 constexpr int recentCount = 8;
 /// How long a reading runs before its progress shows.
 constexpr int progressAfterMs = 300;
-/// Map text handed to the pane per turn of the event loop, so that the window keeps answering.
-constexpr std::size_t mapChunkBytes = std::size_t{1} << 18;
 
 QSettings settings() {
     return QSettings(QStringLiteral("Quendral"), QStringLiteral("quendral-view"));
@@ -199,7 +197,7 @@ void ViewWindow::openFile(const QString &path, bool keepPlace) {
         Outcome outcome;
         try {
             auto loaded = loadNetwork(file, *cancel);
-            outcome.mapText = std::move(loaded->mapText);
+            outcome.mapPieces = std::move(loaded->mapPieces);
             outcome.loaded = std::move(loaded);
         } catch (const Cancelled &) {
             outcome.cancelled = true;
@@ -268,12 +266,19 @@ void ViewWindow::present(Outcome outcome) {
     schematic_->setDrawing(shown_, drawing);
     if (keep)
         restorePlace(placeBefore_);
+    else
+        schematic_->setFocus(); // the keys zoom and pan a newly opened network
     problems_.setLoaded(shown_);
     nets_.setLoaded(shown_);
     ui_->map->setReadOnly(false);
     ui_->map->clear();
-    pendingMap_ = std::move(outcome.mapText);
-    pendingFrom_ = 0;
+    pendingMap_ = std::move(outcome.mapPieces);
+    pendingPiece_ = 0;
+    // Room for the whole text at once: the pane's store then never grows by copying itself.
+    std::size_t mapBytes = 0;
+    for (const std::string &piece : pendingMap_)
+        mapBytes += piece.size();
+    ui_->map->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(mapBytes));
     mapFeeder_.start();
     setWindowTitle(QStringLiteral("%1 – Quendral-view").arg(QFileInfo(shownPath_).fileName()));
     addRecent(shownPath_);
@@ -287,24 +292,22 @@ void ViewWindow::present(Outcome outcome) {
 }
 
 void ViewWindow::appendMapChunk() {
-    if (pendingFrom_ >= pendingMap_.size()) {
+    if (pendingPiece_ >= pendingMap_.size()) {
         mapFeeder_.stop();
-        pendingMap_ = std::string();
-        pendingFrom_ = 0;
+        pendingMap_ = {};
+        pendingPiece_ = 0;
         if (selection_.gate() != none)
             scrollMapToGate(selection_.gate());
         return;
     }
-    std::size_t end = std::min(pendingMap_.size(), pendingFrom_ + mapChunkBytes);
-    const auto lineEnd = pendingMap_.find('\n', end - 1);
-    end = lineEnd == std::string::npos ? pendingMap_.size() : lineEnd + 1;
     movingMapCursor_ = true;
     ui_->map->setReadOnly(false); // Scintilla refuses every change to a read-only text
-    ui_->map->appendLines(std::string_view(pendingMap_).substr(pendingFrom_, end - pendingFrom_),
-                          false);
+    // One piece per turn of the event loop, so that the window keeps answering; each piece is
+    // freed once the pane holds it, so that the text is never held twice.
+    ui_->map->appendLines(pendingMap_[pendingPiece_], false);
+    std::string().swap(pendingMap_[pendingPiece_++]);
     ui_->map->setReadOnly(true);
     movingMapCursor_ = false;
-    pendingFrom_ = end;
 }
 
 ViewWindow::Place ViewWindow::placeOf() const {

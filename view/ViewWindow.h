@@ -69,7 +69,7 @@ protected:
 private:
     struct Outcome {
         std::shared_ptr<const Loaded> loaded;
-        std::string mapText;
+        std::vector<std::string> mapPieces;
         QString failure;
         bool cancelled = false;
     };
@@ -115,8 +115,8 @@ private:
 
     std::shared_ptr<const Loaded> shown_;
     QString shownPath_;
-    std::string pendingMap_; ///< map text still to go into the map pane
-    std::size_t pendingFrom_ = 0;
+    std::vector<std::string> pendingMap_; ///< map text going into the map pane, piece by piece
+    std::size_t pendingPiece_ = 0;        ///< the next piece to go
     QTimer mapFeeder_;
     bool movingMapCursor_ = false;
 
