@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <string_view>
 
@@ -143,7 +142,13 @@ Loaded::Target Loaded::targetOf(const Problem &problem) const {
     return target;
 }
 
-std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
+void Loaded::install(Listing &listing) {
+    mapLines = std::move(listing.mapLines);
+    problems = std::move(listing.problems);
+    childBySource_ = std::move(listing.childBySource);
+}
+
+std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
                                     const std::atomic_bool &cancel) {
     auto loaded = std::make_shared<Loaded>();
     loaded->path = path;
@@ -160,24 +165,10 @@ std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
     const Document &document = *loaded->document;
     loaded->netlist = std::make_unique<layout::Netlist>(layout::Netlist::fromDocument(document));
     stopIfCancelled(cancel);
-    // The map and the problems only read the document: they are made on a second core while
-    // the network is laid out.
-    auto panes = std::async(std::launch::async, [&loaded, &document] {
-        MapCollector collector(*loaded->netlist, loaded->mapPieces, loaded->mapLines);
-        listNetwork(document, collector);
-        loaded->problems = checkNetwork(document);
-    });
-    try {
-        loaded->drawing =
-            std::make_unique<layout::Drawing>(layout::layoutNetwork(*loaded->netlist));
-    } catch (...) {
-        panes.wait();
-        throw;
-    }
-    panes.get();
+    loaded->drawing = std::make_unique<layout::Drawing>(layout::layoutNetwork(*loaded->netlist));
     stopIfCancelled(cancel);
 
-    // Each root child's gate or port index, and the children in the order of their places.
+    // Each root child's gate or port index.
     const std::size_t children = document.childCount(document.root());
     loaded->childGate.resize(children);
     std::array<std::uint32_t, 3> counts{};
@@ -188,14 +179,35 @@ std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
                                                                  : 2;
         loaded->childGate[child] = counts[which]++;
     }
-    auto &order = loaded->childBySource_;
-    order.resize(children);
-    for (std::size_t child = 0; child < children; ++child)
+    return loaded;
+}
+
+Listing listLoaded(const Loaded &loaded, const std::atomic_bool &cancel) {
+    Listing listing;
+    const Document &document = *loaded.document;
+    MapCollector collector(*loaded.netlist, listing.mapPieces, listing.mapLines);
+    listNetwork(document, collector);
+    stopIfCancelled(cancel);
+    listing.problems = checkNetwork(document);
+    stopIfCancelled(cancel);
+    // The root children in the order of their places, for finding a problem's element.
+    auto &order = listing.childBySource;
+    order.resize(document.childCount(document.root()));
+    for (std::size_t child = 0; child < order.size(); ++child)
         order[child] = static_cast<std::uint32_t>(child);
     std::ranges::stable_sort(order, [&document](std::uint32_t a, std::uint32_t b) {
         return placeBefore(document.place(document.child(document.root(), a)),
                            document.place(document.child(document.root(), b)));
     });
+    return listing;
+}
+
+std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
+                                    const std::atomic_bool &cancel) {
+    auto loaded = readNetwork(path, cancel);
+    Listing listing = listLoaded(*loaded, cancel);
+    loaded->mapPieces = std::move(listing.mapPieces);
+    loaded->install(listing);
     return loaded;
 }
 

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QPromise>
 #include <QSettings>
 #include <QSpinBox>
 #include <QtConcurrent/QtConcurrentRun>
@@ -128,7 +129,7 @@ void ViewWindow::connectActions() {
             delete ui_->tabs->widget(index);
     });
 
-    connect(&loader_, &QFutureWatcher<Outcome>::finished, this, &ViewWindow::loadingDone);
+    connect(&loader_, &QFutureWatcher<Outcome>::resultReadyAt, this, &ViewWindow::stageDone);
     connect(&progressDelay_, &QTimer::timeout, this, [this] {
         if (!loading_)
             return;
@@ -193,12 +194,13 @@ void ViewWindow::openFile(const QString &path, bool keepPlace) {
         placeBefore_ = placeOf();
     const std::filesystem::path file = loadingPath_.toStdString();
     auto cancel = cancel_;
-    loader_.setFuture(QtConcurrent::run([file, cancel]() -> Outcome {
+    // The drawing is shown as soon as the layout is ready; the map and the problems follow.
+    loader_.setFuture(QtConcurrent::run([file, cancel](QPromise<Outcome> &promise) {
         Outcome outcome;
         try {
-            auto loaded = loadNetwork(file, *cancel);
-            outcome.mapPieces = std::move(loaded->mapPieces);
-            outcome.loaded = std::move(loaded);
+            outcome.loaded = readNetwork(file, *cancel);
+            promise.addResult(outcome);
+            outcome.listing = std::make_shared<Listing>(listLoaded(*outcome.loaded, *cancel));
         } catch (const Cancelled &) {
             outcome.cancelled = true;
         } catch (const std::bad_alloc &) {
@@ -206,7 +208,7 @@ void ViewWindow::openFile(const QString &path, bool keepPlace) {
         } catch (const std::exception &failure) {
             outcome.failure = QString::fromStdString(withFullStop(failure.what()));
         }
-        return outcome;
+        promise.addResult(std::move(outcome));
     }));
     if (!progress_)
         progressDelay_.start();
@@ -223,22 +225,34 @@ void ViewWindow::cancelLoading() {
     emit loadFinished(false);
 }
 
-void ViewWindow::loadingDone() {
-    if (!loading_)
-        return; // abandoned
-    Outcome outcome = loader_.result();
+void ViewWindow::stageDone(int index) {
+    Outcome outcome = loader_.resultAt(index);
     if (outcome.cancelled)
-        return; // a newer reading replaced this one
-    loading_ = false;
-    progressDelay_.stop();
-    if (progress_)
-        progress_->close();
-    if (!outcome.loaded) {
-        showFailure(loadingPath_, outcome.failure);
+        return; // a newer reading replaced this one, or the user stopped it
+    if (index == 0) {
+        if (!loading_)
+            return; // abandoned
+        loading_ = false;
+        progressDelay_.stop();
+        if (progress_)
+            progress_->close();
+        if (!outcome.loaded) {
+            showFailure(loadingPath_, outcome.failure);
+            emit loadFinished(false);
+            return;
+        }
+        present(std::move(outcome.loaded));
+        return;
+    }
+    if (outcome.loaded != listingFor_)
+        return; // for a network no longer shown
+    if (!outcome.listing) {
+        listingFor_ = nullptr;
+        showFailure(shownPath_, outcome.failure);
         emit loadFinished(false);
         return;
     }
-    present(std::move(outcome));
+    presentListing(*outcome.listing);
     emit loadFinished(true);
 }
 
@@ -249,7 +263,7 @@ void ViewWindow::showFailure(const QString &path, const QString &reason) {
                           QStringLiteral("Soubor %1 nelze zobrazit.\n%2").arg(path, reason));
 }
 
-void ViewWindow::present(Outcome outcome) {
+void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
     // Cones are drawings of the old netlist: they go with it.
     while (ui_->tabs->count() > 1)
         delete ui_->tabs->widget(1);
@@ -260,7 +274,8 @@ void ViewWindow::present(Outcome outcome) {
         selection_.gate() != none ? shown_->netlist->gateNumber(selection_.gate()) : 0;
     selection_.clear(this);
 
-    shown_ = std::move(outcome.loaded);
+    listingFor_ = loaded;
+    shown_ = std::move(loaded);
     shownPath_ = loadingPath_;
     const std::shared_ptr<const layout::Drawing> drawing(shown_, shown_->drawing.get());
     schematic_->setDrawing(shown_, drawing);
@@ -268,18 +283,14 @@ void ViewWindow::present(Outcome outcome) {
         restorePlace(placeBefore_);
     else
         schematic_->setFocus(); // the keys zoom and pan a newly opened network
-    problems_.setLoaded(shown_);
+    problems_.setLoaded(nullptr);
     nets_.setLoaded(shown_);
+    mapFeeder_.stop();
+    pendingMap_ = {};
     ui_->map->setReadOnly(false);
     ui_->map->clear();
-    pendingMap_ = std::move(outcome.mapPieces);
-    pendingPiece_ = 0;
-    // Room for the whole text at once: the pane's store then never grows by copying itself.
-    std::size_t mapBytes = 0;
-    for (const std::string &piece : pendingMap_)
-        mapBytes += piece.size();
-    ui_->map->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(mapBytes));
-    mapFeeder_.start();
+    ui_->map->setReadOnly(true);
+
     setWindowTitle(QStringLiteral("%1 – Quendral-view").arg(QFileInfo(shownPath_).fileName()));
     addRecent(shownPath_);
     watch(shownPath_);
@@ -289,6 +300,20 @@ void ViewWindow::present(Outcome outcome) {
         else if (chosenGate != 0)
             selection_.chooseGate(shown_->netlist->gateNumbered(chosenGate), schematic_);
     }
+}
+
+void ViewWindow::presentListing(Listing &listing) {
+    listingFor_->install(listing);
+    listingFor_ = nullptr;
+    problems_.setLoaded(shown_);
+    pendingMap_ = std::move(listing.mapPieces);
+    pendingPiece_ = 0;
+    // Room for the whole text at once: the pane's store then never grows by copying itself.
+    std::size_t mapBytes = 0;
+    for (const std::string &piece : pendingMap_)
+        mapBytes += piece.size();
+    ui_->map->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(mapBytes));
+    mapFeeder_.start();
 }
 
 void ViewWindow::appendMapChunk() {
