@@ -33,7 +33,7 @@ for file in "$@"; do
   first=$(echo "$(date +%s.%N) - $start" | bc)
   until grep -q "longest stall" "$work/view.log"; do sleep 0.1; done
   peak=$(awk '/VmHWM/ {print $2}' "/proc/$view/status")
-  stall=$(sed -n 's/.*longest stall \([0-9]*\) ms/\1/p' "$work/view.log")
+  stall=$(sed -n 's/.*longest stall \([0-9]*\) ms.*/\1/p' "$work/view.log")
   kill $view; wait $view 2>/dev/null || true
 
   goalTime=$(echo "2 * $map + 0.5" | bc)
