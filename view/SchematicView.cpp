@@ -647,9 +647,11 @@ void SchematicView::startOverview() {
 void SchematicView::paintOverview(QPainter &painter) {
     const Rect bounds = drawing_->bounds();
     const Rect view = visibleArea();
+    // All of it in view: nothing to show where, unless the drawing is folded there, which then
+    // shows more than the thin line the whole drawing makes in the window.
     if (view.x <= bounds.x && view.y <= bounds.y && view.right() >= bounds.right() &&
-        view.bottom() >= bounds.bottom()) {
-        overview_.place = QRect(); // all of it is in view: nothing to show where
+        view.bottom() >= bounds.bottom() && overview_.strips == 1) {
+        overview_.place = QRect();
         return;
     }
     if (overview_.image.isNull()) {
