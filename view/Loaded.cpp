@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <string_view>
 
@@ -39,11 +38,14 @@ std::string convertNetlist(const std::filesystem::path &path) {
 
 namespace {
 
-/// Collects the map's text and the line of each gate's header.
+/// The size from which a piece of the map's text is full.
+constexpr std::size_t mapPieceBytes = std::size_t{1} << 17;
+
+/// Collects the map's text in pieces and the line of each gate's header.
 class MapCollector final : public LineSink {
 public:
-    MapCollector(const layout::Netlist &netlist, std::string &text, MapLines &lines)
-        : netlist_(netlist), text_(text), lines_(lines) {
+    MapCollector(const layout::Netlist &netlist, std::vector<std::string> &pieces, MapLines &lines)
+        : netlist_(netlist), pieces_(pieces), lines_(lines) {
         lines_.gateLine.reserve(netlist.gateCount());
     }
     void appendLine(std::string_view line) override {
@@ -53,14 +55,18 @@ public:
             if (gate != none && line == formatter_.gateHeader(number, netlist_.gateType(gate)))
                 lines_.gateLine.push_back(lineCount_);
         }
-        text_ += line;
-        text_ += '\n';
+        if (pieces_.empty() || pieces_.back().size() >= mapPieceBytes) {
+            pieces_.emplace_back();
+            pieces_.back().reserve(mapPieceBytes + 256);
+        }
+        pieces_.back() += line;
+        pieces_.back() += '\n';
         lineCount_ += 1 + static_cast<std::uint32_t>(std::ranges::count(line, '\n'));
     }
 
 private:
     const layout::Netlist &netlist_;
-    std::string &text_;
+    std::vector<std::string> &pieces_;
     MapLines &lines_;
     LineFormatter formatter_;
     std::uint32_t lineCount_ = 0;
@@ -122,7 +128,13 @@ Loaded::Target Loaded::targetOf(const Problem &problem) const {
     return target;
 }
 
-std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
+void Loaded::install(Listing &listing) {
+    mapLines = std::move(listing.mapLines);
+    problems = std::move(listing.problems);
+    childBySource_ = std::move(listing.childBySource);
+}
+
+std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
                                     const std::atomic_bool &cancel) {
     auto loaded = std::make_shared<Loaded>();
     loaded->path = path;
@@ -139,24 +151,10 @@ std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
     const Document &document = *loaded->document;
     loaded->netlist = std::make_unique<layout::Netlist>(layout::Netlist::fromDocument(document));
     stopIfCancelled(cancel);
-    // The map and the problems only read the document: they are made on a second core while
-    // the network is laid out.
-    auto panes = std::async(std::launch::async, [&loaded, &document] {
-        MapCollector collector(*loaded->netlist, loaded->mapText, loaded->mapLines);
-        listNetwork(document, collector);
-        loaded->problems = checkNetwork(document);
-    });
-    try {
-        loaded->drawing =
-            std::make_unique<layout::Drawing>(layout::layoutNetwork(*loaded->netlist));
-    } catch (...) {
-        panes.wait();
-        throw;
-    }
-    panes.get();
+    loaded->drawing = std::make_unique<layout::Drawing>(layout::layoutNetwork(*loaded->netlist));
     stopIfCancelled(cancel);
 
-    // Each root child's gate or port index, and the children in the order of their places.
+    // Each root child's gate or port index.
     const std::size_t children = document.childCount(document.root());
     loaded->childGate.resize(children);
     std::array<std::uint32_t, 3> counts{};
@@ -167,14 +165,35 @@ std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
                                                                  : 2;
         loaded->childGate[child] = counts[which]++;
     }
-    auto &order = loaded->childBySource_;
-    order.resize(children);
-    for (std::size_t child = 0; child < children; ++child)
+    return loaded;
+}
+
+Listing listLoaded(const Loaded &loaded, const std::atomic_bool &cancel) {
+    Listing listing;
+    const Document &document = *loaded.document;
+    MapCollector collector(*loaded.netlist, listing.mapPieces, listing.mapLines);
+    listNetwork(document, collector);
+    stopIfCancelled(cancel);
+    listing.problems = checkNetwork(document);
+    stopIfCancelled(cancel);
+    // The root children in the order of their places, for finding a problem's element.
+    auto &order = listing.childBySource;
+    order.resize(document.childCount(document.root()));
+    for (std::size_t child = 0; child < order.size(); ++child)
         order[child] = static_cast<std::uint32_t>(child);
     std::ranges::stable_sort(order, [&document](std::uint32_t a, std::uint32_t b) {
         return placeBefore(document.place(document.child(document.root(), a)),
                            document.place(document.child(document.root(), b)));
     });
+    return listing;
+}
+
+std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
+                                    const std::atomic_bool &cancel) {
+    auto loaded = readNetwork(path, cancel);
+    Listing listing = listLoaded(*loaded, cancel);
+    loaded->mapPieces = std::move(listing.mapPieces);
+    loaded->install(listing);
     return loaded;
 }
 

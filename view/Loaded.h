@@ -36,15 +36,25 @@ struct MapLines {
     std::uint32_t gateNumberAtLine(std::uint32_t line) const;
 };
 
-/// A network as the window shows it: the document, its netlist, its drawing, its map text and
-/// its problems, all made together off the user-interface thread. Shared (read-only) by the
-/// drawing, the panes and every cone drawn from it.
+/// What the panes beside the drawing show: the map's text (in pieces of whole lines, so that it
+/// can be handed to the map pane and freed piece by piece), where its gates stand, and the
+/// network's problems.
+struct Listing {
+    std::vector<std::string> mapPieces;
+    MapLines mapLines;
+    std::vector<Problem> problems;
+    std::vector<std::uint32_t> childBySource; ///< root children sorted by place
+};
+
+/// A network as the window shows it: the document, its netlist, its drawing, its map lines and
+/// its problems, made off the user-interface thread (the drawing first, the listing after it).
+/// Shared (read-only) by the drawing, the panes and every cone drawn from it.
 struct Loaded {
     std::filesystem::path path;
     std::unique_ptr<Document> document;
     std::unique_ptr<layout::Netlist> netlist;
     std::unique_ptr<layout::Drawing> drawing;
-    std::string mapText;
+    std::vector<std::string> mapPieces; ///< the map's text, when read by loadNetwork()
     MapLines mapLines;
     std::vector<Problem> problems;
     /// Per root child of the document, the gate (document order) or port it is.
@@ -59,15 +69,23 @@ struct Loaded {
     };
     Target targetOf(const Problem &problem) const;
 
+    /// Takes the map lines, the problems and the order of places of `listing` (not its text).
+    void install(Listing &listing);
+
 private:
-    std::vector<std::uint32_t> childBySource_; ///< root children sorted by place
-    friend std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &,
-                                               const std::atomic_bool &);
+    std::vector<std::uint32_t> childBySource_;
 };
 
-/// Reads the file at `path` (a document, or a netlist converted in memory), lays it out, lists
-/// its map and checks it. Throws the failure that stopped it (with the file's reason), or
+/// Reads the file at `path` (a document, or a netlist converted in memory) and lays it out: all
+/// that the drawing needs. Throws the failure that stopped it (with the file's reason), or
 /// Cancelled when `cancel` became true.
+std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
+                                    const std::atomic_bool &cancel);
+
+/// Lists the map of a network read by readNetwork() and checks it. Throws as readNetwork().
+Listing listLoaded(const Loaded &loaded, const std::atomic_bool &cancel);
+
+/// readNetwork() and listLoaded() in one, the map's text in `mapPieces`.
 std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
                                     const std::atomic_bool &cancel);
 

@@ -3,6 +3,7 @@
 #include "Selection.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +125,7 @@ void SchematicView::setDrawing(std::shared_ptr<const Loaded> loaded,
     loaded_ = std::move(loaded);
     drawing_ = std::move(drawing);
     overview_ = {};
+    startOverview();
     fitted_ = false;
     fit();
     // A drawing far wider than the window would show as a thin line: it opens at its left end,
@@ -577,11 +580,11 @@ void SchematicView::paintSelection(QPainter &painter, const Rect &area, double s
 
 // The overview -------------------------------------------------------------------------------
 
-void SchematicView::buildOverview() {
+SchematicView::Overview SchematicView::overviewOf(const layout::Drawing &drawing) {
     constexpr int widest = 240;
     constexpr int highest = 140;
     constexpr int gap = 3;
-    const Rect bounds = drawing_->bounds();
+    const Rect bounds = drawing.bounds();
     const double w = std::max<Coord>(bounds.width, 1);
     const double h = std::max<Coord>(bounds.height, 1);
     // A drawing far wider than the overview is folded into strips stacked top to bottom.
@@ -599,38 +602,62 @@ void SchematicView::buildOverview() {
     const int width =
         std::max(2, static_cast<int>(std::ceil(overview.stripWidth * overview.scale)));
     const int height = strips * overview.stripHeight - gap;
-    overview_ = overview; // the measures overviewPoint() reads
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(width) * height);
-    for (const auto &column : drawing_->columns())
+    for (const auto &column : drawing.columns())
         for (std::uint32_t e = column.firstElement; e < column.endElement; ++e) {
-            const QPointF centre = rectOf(drawing_->elements()[e].box).center();
-            const QPointF point = overviewPoint(centre.x(), centre.y());
+            const QPointF centre = rectOf(drawing.elements()[e].box).center();
+            const QPointF point = overviewPointOf(overview, bounds, centre.x(), centre.y());
             const int x = std::clamp(static_cast<int>(point.x()), 0, width - 1);
             const int y = std::clamp(static_cast<int>(point.y()), 0, height - 1);
             ++counts[static_cast<std::size_t>(y) * width + x];
         }
-    overview_.image = densityImage(counts, width, height);
+    overview.image = densityImage(counts, width, height);
+    return overview;
 }
 
-QPointF SchematicView::overviewPoint(double x, double y) const {
-    const Rect bounds = drawing_->bounds();
+QPointF SchematicView::overviewPointOf(const Overview &overview, const Rect &bounds, double x,
+                                       double y) {
     const double along = x - bounds.x;
     const int strip =
-        std::clamp(static_cast<int>(along / overview_.stripWidth), 0, overview_.strips - 1);
-    return {(along - strip * overview_.stripWidth) * overview_.scale,
-            strip * overview_.stripHeight + (y - bounds.y) * overview_.scale};
+        std::clamp(static_cast<int>(along / overview.stripWidth), 0, overview.strips - 1);
+    return {(along - strip * overview.stripWidth) * overview.scale,
+            strip * overview.stripHeight + (y - bounds.y) * overview.scale};
+}
+
+void SchematicView::startOverview() {
+    // A large drawing's overview passes over every element: it is made off the user-interface
+    // thread, and the corner stays empty until it is ready.
+    constexpr std::size_t madeAside = 20000;
+    if (drawing_->elements().size() < madeAside) {
+        overview_ = overviewOf(*drawing_);
+        return;
+    }
+    auto drawing = drawing_;
+    auto *watcher = new QFutureWatcher<Overview>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, drawing] {
+        watcher->deleteLater();
+        if (drawing != drawing_)
+            return; // another drawing came meanwhile
+        overview_ = watcher->result();
+        update();
+    });
+    watcher->setFuture(QtConcurrent::run([drawing] { return overviewOf(*drawing); }));
 }
 
 void SchematicView::paintOverview(QPainter &painter) {
     const Rect bounds = drawing_->bounds();
     const Rect view = visibleArea();
+    // All of it in view: nothing to show where, unless the drawing is folded there, which then
+    // shows more than the thin line the whole drawing makes in the window.
     if (view.x <= bounds.x && view.y <= bounds.y && view.right() >= bounds.right() &&
-        view.bottom() >= bounds.bottom()) {
-        overview_.place = QRect(); // all of it is in view: nothing to show where
+        view.bottom() >= bounds.bottom() && overview_.strips == 1) {
+        overview_.place = QRect();
         return;
     }
-    if (overview_.image.isNull())
-        buildOverview();
+    if (overview_.image.isNull()) {
+        overview_.place = QRect(); // still being made
+        return;
+    }
     const QSize size = overview_.image.size();
     overview_.place =
         QRect(QPoint(width() - size.width() - 10, height() - size.height() - 10), size);

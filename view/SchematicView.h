@@ -122,8 +122,10 @@ private:
     void paintSymbol(QPainter &painter, const layout::Drawing::Element &element);
     void paintSelection(QPainter &painter, const layout::Rect &area, double scale);
     void paintOverview(QPainter &painter);
-    void buildOverview();
-    QPointF overviewPoint(double x, double y) const;
+    static Overview overviewOf(const layout::Drawing &drawing);
+    static QPointF overviewPointOf(const Overview &overview, const layout::Rect &bounds, double x,
+                                   double y);
+    void startOverview();
     bool overviewPlaceAt(QPoint widgetPoint, QPointF &drawingPoint) const;
     QString elementName(std::uint32_t element) const;
 

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QPromise>
 #include <QSettings>
 #include <QSpinBox>
 #include <QtConcurrent/QtConcurrentRun>
@@ -38,8 +39,6 @@ namespace {
 constexpr int recentCount = 8;
 /// How long a reading runs before its progress shows.
 constexpr int progressAfterMs = 300;
-/// Map text handed to the pane per turn of the event loop, so that the window keeps answering.
-constexpr std::size_t mapChunkBytes = std::size_t{1} << 18;
 
 QSettings settings() {
     return QSettings(QStringLiteral("Quendral"), QStringLiteral("quendral-view"));
@@ -130,7 +129,7 @@ void ViewWindow::connectActions() {
             delete ui_->tabs->widget(index);
     });
 
-    connect(&loader_, &QFutureWatcher<Outcome>::finished, this, &ViewWindow::loadingDone);
+    connect(&loader_, &QFutureWatcher<Outcome>::resultReadyAt, this, &ViewWindow::stageDone);
     connect(&progressDelay_, &QTimer::timeout, this, [this] {
         if (!loading_)
             return;
@@ -195,12 +194,13 @@ void ViewWindow::openFile(const QString &path, bool keepPlace) {
         placeBefore_ = placeOf();
     const std::filesystem::path file = loadingPath_.toStdString();
     auto cancel = cancel_;
-    loader_.setFuture(QtConcurrent::run([file, cancel]() -> Outcome {
+    // The drawing is shown as soon as the layout is ready; the map and the problems follow.
+    loader_.setFuture(QtConcurrent::run([file, cancel](QPromise<Outcome> &promise) {
         Outcome outcome;
         try {
-            auto loaded = loadNetwork(file, *cancel);
-            outcome.mapText = std::move(loaded->mapText);
-            outcome.loaded = std::move(loaded);
+            outcome.loaded = readNetwork(file, *cancel);
+            promise.addResult(outcome);
+            outcome.listing = std::make_shared<Listing>(listLoaded(*outcome.loaded, *cancel));
         } catch (const Cancelled &) {
             outcome.cancelled = true;
         } catch (const std::bad_alloc &) {
@@ -208,7 +208,7 @@ void ViewWindow::openFile(const QString &path, bool keepPlace) {
         } catch (const std::exception &failure) {
             outcome.failure = QString::fromStdString(withFullStop(failure.what()));
         }
-        return outcome;
+        promise.addResult(std::move(outcome));
     }));
     if (!progress_)
         progressDelay_.start();
@@ -225,22 +225,34 @@ void ViewWindow::cancelLoading() {
     emit loadFinished(false);
 }
 
-void ViewWindow::loadingDone() {
-    if (!loading_)
-        return; // abandoned
-    Outcome outcome = loader_.result();
+void ViewWindow::stageDone(int index) {
+    Outcome outcome = loader_.resultAt(index);
     if (outcome.cancelled)
-        return; // a newer reading replaced this one
-    loading_ = false;
-    progressDelay_.stop();
-    if (progress_)
-        progress_->close();
-    if (!outcome.loaded) {
-        showFailure(loadingPath_, outcome.failure);
+        return; // a newer reading replaced this one, or the user stopped it
+    if (index == 0) {
+        if (!loading_)
+            return; // abandoned
+        loading_ = false;
+        progressDelay_.stop();
+        if (progress_)
+            progress_->close();
+        if (!outcome.loaded) {
+            showFailure(loadingPath_, outcome.failure);
+            emit loadFinished(false);
+            return;
+        }
+        present(std::move(outcome.loaded));
+        return;
+    }
+    if (outcome.loaded != listingFor_)
+        return; // for a network no longer shown
+    if (!outcome.listing) {
+        listingFor_ = nullptr;
+        showFailure(shownPath_, outcome.failure);
         emit loadFinished(false);
         return;
     }
-    present(std::move(outcome));
+    presentListing(*outcome.listing);
     emit loadFinished(true);
 }
 
@@ -251,7 +263,7 @@ void ViewWindow::showFailure(const QString &path, const QString &reason) {
                           QStringLiteral("Soubor %1 nelze zobrazit.\n%2").arg(path, reason));
 }
 
-void ViewWindow::present(Outcome outcome) {
+void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
     // Cones are drawings of the old netlist: they go with it.
     while (ui_->tabs->count() > 1)
         delete ui_->tabs->widget(1);
@@ -262,19 +274,23 @@ void ViewWindow::present(Outcome outcome) {
         selection_.gate() != none ? shown_->netlist->gateNumber(selection_.gate()) : 0;
     selection_.clear(this);
 
-    shown_ = std::move(outcome.loaded);
+    listingFor_ = loaded;
+    shown_ = std::move(loaded);
     shownPath_ = loadingPath_;
     const std::shared_ptr<const layout::Drawing> drawing(shown_, shown_->drawing.get());
     schematic_->setDrawing(shown_, drawing);
     if (keep)
         restorePlace(placeBefore_);
-    problems_.setLoaded(shown_);
+    else
+        schematic_->setFocus(); // the keys zoom and pan a newly opened network
+    problems_.setLoaded(nullptr);
     nets_.setLoaded(shown_);
+    mapFeeder_.stop();
+    pendingMap_ = {};
     ui_->map->setReadOnly(false);
     ui_->map->clear();
-    pendingMap_ = std::move(outcome.mapText);
-    pendingFrom_ = 0;
-    mapFeeder_.start();
+    ui_->map->setReadOnly(true);
+
     setWindowTitle(QStringLiteral("%1 – Quendral-view").arg(QFileInfo(shownPath_).fileName()));
     addRecent(shownPath_);
     watch(shownPath_);
@@ -286,25 +302,37 @@ void ViewWindow::present(Outcome outcome) {
     }
 }
 
+void ViewWindow::presentListing(Listing &listing) {
+    listingFor_->install(listing);
+    listingFor_ = nullptr;
+    problems_.setLoaded(shown_);
+    pendingMap_ = std::move(listing.mapPieces);
+    pendingPiece_ = 0;
+    // Room for the whole text at once: the pane's store then never grows by copying itself.
+    std::size_t mapBytes = 0;
+    for (const std::string &piece : pendingMap_)
+        mapBytes += piece.size();
+    ui_->map->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(mapBytes));
+    mapFeeder_.start();
+}
+
 void ViewWindow::appendMapChunk() {
-    if (pendingFrom_ >= pendingMap_.size()) {
+    if (pendingPiece_ >= pendingMap_.size()) {
         mapFeeder_.stop();
-        pendingMap_ = std::string();
-        pendingFrom_ = 0;
+        pendingMap_ = {};
+        pendingPiece_ = 0;
         if (selection_.gate() != none)
             scrollMapToGate(selection_.gate());
         return;
     }
-    std::size_t end = std::min(pendingMap_.size(), pendingFrom_ + mapChunkBytes);
-    const auto lineEnd = pendingMap_.find('\n', end - 1);
-    end = lineEnd == std::string::npos ? pendingMap_.size() : lineEnd + 1;
     movingMapCursor_ = true;
     ui_->map->setReadOnly(false); // Scintilla refuses every change to a read-only text
-    ui_->map->appendLines(std::string_view(pendingMap_).substr(pendingFrom_, end - pendingFrom_),
-                          false);
+    // One piece per turn of the event loop, so that the window keeps answering; each piece is
+    // freed once the pane holds it, so that the text is never held twice.
+    ui_->map->appendLines(pendingMap_[pendingPiece_], false);
+    std::string().swap(pendingMap_[pendingPiece_++]);
     ui_->map->setReadOnly(true);
     movingMapCursor_ = false;
-    pendingFrom_ = end;
 }
 
 ViewWindow::Place ViewWindow::placeOf() const {

@@ -67,9 +67,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    /// A reading delivers twice: the network with its drawing (first), then its listing.
     struct Outcome {
-        std::shared_ptr<const Loaded> loaded;
-        std::string mapText;
+        std::shared_ptr<Loaded> loaded;
+        std::shared_ptr<Listing> listing;
         QString failure;
         bool cancelled = false;
     };
@@ -86,8 +87,9 @@ private:
     void connectActions();
     void connectPanes();
     void chooseFile();
-    void loadingDone();
-    void present(Outcome outcome);
+    void stageDone(int index);
+    void present(std::shared_ptr<Loaded> loaded);
+    void presentListing(Listing &listing);
     Place placeOf() const;
     void restorePlace(const Place &place);
     void appendMapChunk();
@@ -114,9 +116,10 @@ private:
     QSpinBox *coneDepth_ = nullptr;
 
     std::shared_ptr<const Loaded> shown_;
+    std::shared_ptr<Loaded> listingFor_; ///< the shown network while its listing is made
     QString shownPath_;
-    std::string pendingMap_; ///< map text still to go into the map pane
-    std::size_t pendingFrom_ = 0;
+    std::vector<std::string> pendingMap_; ///< map text going into the map pane, piece by piece
+    std::size_t pendingPiece_ = 0;        ///< the next piece to go
     QTimer mapFeeder_;
     bool movingMapCursor_ = false;
 

@@ -20,19 +20,26 @@ void traceResponsiveness(quendral::view::ViewWindow &window) {
     auto *heartbeat = new QTimer(&window);
     auto *longest = new qint64(0);
     auto *last = new qint64(0);
-    QObject::connect(heartbeat, &QTimer::timeout, &window, [since, longest, last] {
+    auto *longestEnded = new qint64(0);
+    QObject::connect(heartbeat, &QTimer::timeout, &window, [since, longest, last, longestEnded] {
         const qint64 now = since->elapsed();
-        *longest = std::max(*longest, now - *last);
+        if (now - *last > *longest) {
+            *longest = now - *last;
+            *longestEnded = now;
+        }
         *last = now;
     });
     heartbeat->start(5);
     QObject::connect(&window, &quendral::view::ViewWindow::loadFinished, &window,
-                     [since, longest, &window] {
+                     [since, longest, longestEnded, &window] {
                          std::fprintf(stderr, "quendral-view: read after %lld ms\n",
                                       static_cast<long long>(since->elapsed()));
-                         QTimer::singleShot(3000, &window, [longest] {
-                             std::fprintf(stderr, "quendral-view: longest stall %lld ms\n",
-                                          static_cast<long long>(*longest));
+                         QTimer::singleShot(3000, &window, [longest, longestEnded] {
+                             std::fprintf(stderr,
+                                          "quendral-view: longest stall %lld ms (ended after "
+                                          "%lld ms)\n",
+                                          static_cast<long long>(*longest),
+                                          static_cast<long long>(*longestEnded));
                              std::fflush(stderr);
                          });
                      });

@@ -1,12 +1,22 @@
 #!/bin/bash
-# The schematic window on a large network, in a private Xvfb display: the time from start to the
-# first painted drawing next to quendral-map's time on the same file (measured in the same run),
-# the peak memory with the network open next to the size of its map text, and the longest time
-# the window did not answer while opening (a 5 ms heartbeat inside the program).
-# Usage: bench/view/first-picture.sh BUILD_DIR FILE...   (FILE: a document or a netlist)
+# The schematic window on large networks, the real program in a private Xvfb display. For each
+# file: the time from start to the first painted drawing next to quendral-map's time on the same
+# file (measured in the same run), the peak memory with the network open next to the size of its
+# map text, and the longest time the window did not answer while opening (a 5 ms heartbeat inside
+# the program); each figure next to its goal. With --generated, a network of 1 000 000 gates made
+# by gen-network is measured too (its goal for the first picture: 2 × quendral-map + 3 s).
+# Usage: bench/view/first-picture.sh BUILD_DIR [--generated] FILE...   (FILE: a document or a
+# netlist; without files, the EPFL hyp circuit of the repository as .aig and as a document)
 set -euo pipefail
 build=$1
 shift
+generated=false
+if [ "${1:-}" = --generated ]; then
+  generated=true
+  shift
+fi
+here=$(cd "$(dirname "$0")/../.." && pwd)
+[ $# -gt 0 ] || set -- "$here/tests/data/circuits/epfl/hyp.aig" hyp.xml
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
@@ -14,18 +24,25 @@ trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb QUENDRAL_VIEW_TRACE=1
 
-for file in "$@"; do
-  document=$file
+verdict() { # value goal
+  if [ "$(echo "$1 <= $2" | bc)" = 1 ]; then echo met; else echo MISSED; fi
+}
+
+# measure FILE SLACK: SLACK seconds are allowed on top of twice quendral-map's time.
+measure() {
+  local file=$1 slack=$2 document=$1
   case "$file" in *.xml) ;; *)
     document="$work/$(basename "$file").xml"
     "$build/convert/quendral-convert" "$file" "$document" ;;
   esac
+  local start map mapBytes first peak stall view
   start=$(date +%s.%N)
   "$build/cli/quendral-map" "$document" >"$work/map.txt"
   map=$(echo "$(date +%s.%N) - $start" | bc)
   mapBytes=$(stat -c %s "$work/map.txt")
+  rm -f "$work/map.txt"
 
-: >"$work/view.log"
+  : >"$work/view.log"
   start=$(date +%s.%N)
   "$build/view/quendral-view" "$file" 2>"$work/view.log" &
   view=$!
@@ -33,14 +50,31 @@ for file in "$@"; do
   first=$(echo "$(date +%s.%N) - $start" | bc)
   until grep -q "longest stall" "$work/view.log"; do sleep 0.1; done
   peak=$(awk '/VmHWM/ {print $2}' "/proc/$view/status")
-  stall=$(sed -n 's/.*longest stall \([0-9]*\) ms/\1/p' "$work/view.log")
-  kill $view; wait $view 2>/dev/null || true
+  stall=$(sed -n 's/.*longest stall \([0-9]*\) ms.*/\1/p' "$work/view.log")
+  kill $view
+  wait $view 2>/dev/null || true
 
-  goalTime=$(echo "2 * $map + 0.5" | bc)
+  local goalTime goalMemory
+  goalTime=$(echo "2 * $map + $slack" | bc)
   goalMemory=$((3 * mapBytes / 1024 + 200 * 1024))
-  printf '%s\n' "$(basename "$file"):"
-  printf '  first picture   %6.2f s   (quendral-map %.2f s; goal <= %.2f s)\n' "$first" "$map" "$goalTime"
-  printf '  peak memory     %6d MiB (map text %d MiB; goal <= %d MiB)\n' $((peak / 1024)) \
-    $((mapBytes / 1048576)) $((goalMemory / 1024))
-  printf '  longest stall   %6d ms  (goal <= 50 ms)\n' "$stall"
+  printf '%s:\n' "$(basename "$file")"
+  printf '  first picture   %6.2f s   goal <= %.2f s (2 x quendral-map %.2f s + %s s): %s\n' \
+    "$first" "$goalTime" "$map" "$slack" "$(verdict "$first" "$goalTime")"
+  printf '  peak memory     %6d MiB goal <= %d MiB (3 x map text %d MiB + 200 MiB): %s\n' \
+    $((peak / 1024)) $((goalMemory / 1024)) $((mapBytes / 1048576)) \
+    "$(verdict "$peak" "$goalMemory")"
+  printf '  longest stall   %6d ms  goal <= 50 ms: %s\n' "$stall" "$(verdict "$stall" 50)"
+}
+
+for file in "$@"; do
+  if [ "$file" = hyp.xml ]; then
+    "$build/convert/quendral-convert" "$here/tests/data/circuits/epfl/hyp.aig" "$work/hyp.xml"
+    file="$work/hyp.xml"
+  fi
+  measure "$file" 0.5
 done
+if $generated; then
+  "$build/bench/gen-network" 1000000 >"$work/generated-1M.xml"
+  measure "$work/generated-1M.xml" 3
+fi
+echo "(load average $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -169,3 +169,29 @@ wait_exit() {
   wait "$QUENDRAL_PID" || STATUS=$?
   QUENDRAL_PID=
 }
+
+# Starts quendral-view (VIEW) on `file` with its benchmark trace on and settings of its own, and
+# waits until the drawing is painted; prints nothing.
+start_view() { # file
+  (cd "$WORKDIR" && QUENDRAL_VIEW_TRACE=1 XDG_CONFIG_HOME="$WORKDIR" exec "$VIEW" "$1") \
+    >"$WORKDIR/quendral.log" 2>&1 &
+  QUENDRAL_PID=$!
+  wait_until 60 grep -q "first drawing painted" "$WORKDIR/quendral.log" ||
+    fail "no drawing was painted"
+}
+
+# Gives the keyboard to a window (there is no window manager to do it).
+focus_window() { # window
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  sleep 0.2
+}
+
+# A picture of one window (kept among the artefacts).
+window_shot() { # window file
+  import -window "$1" "$ARTEFACTS/$2"
+}
+
+# How many pixels differ between two pictures among the artefacts.
+pixels_differing() { # file file
+  compare -metric AE "$ARTEFACTS/$1" "$ARTEFACTS/$2" null: 2>&1 | cut -d' ' -f1 || true
+}

@@ -1,23 +1,31 @@
 #!/bin/bash
-# quendral-view started on a netlist named on its command line: the drawing paints, the zoom and
-# pan keys keep it answering, and Ctrl+Q ends it.
+# quendral-view started on a netlist named on its command line: the drawing paints and has the
+# keyboard, + / − zoom and the arrow keys pan it (each key changes the picture), and Ctrl+Q ends
+# it.
 QUENDRAL=$1 SOURCE_DIR=$2 ARTEFACTS=$3
 VIEW=$4
 source "$SOURCE_DIR/tests/e2e/lib.sh"
 start_display
-(cd "$WORKDIR" && QUENDRAL_VIEW_TRACE=1 XDG_CONFIG_HOME="$WORKDIR" \
-  exec "$VIEW" "$SOURCE_DIR/tests/data/circuits/iscas85/c432.bench") >"$WORKDIR/quendral.log" 2>&1 &
-QUENDRAL_PID=$!
-painted() { grep -q "first drawing painted" "$WORKDIR/quendral.log"; }
-wait_until 60 painted || fail "no drawing was painted"
-window=$(wait_window "c432.bench – Quendral-view")
-click "$window" 300 300
-for key in plus plus plus Left Up Right Down minus; do
-  xdotool key "$key"
-  sleep 0.1
+start_view "$SOURCE_DIR/tests/data/circuits/iscas85/c432.bench"
+title="c432.bench – Quendral-view"
+window=$(wait_window "$title")
+focus_window "$window"
+# The pointer over the empty problems pane, so that no tooltip comes into the pictures.
+xdotool mousemove --window "$window" 500 680
+sleep 0.3
+window_shot "$window" view_open.png
+before=view_open.png
+step=0
+for key in plus plus minus Left Up Right Down ctrl+0; do
+  step=$((step + 1))
+  xdotool key --clearmodifiers "$key"
+  sleep 0.3
+  after="view_key_${step}_${key//+/_}.png"
+  window_shot "$window" "$after"
+  [ "$(pixels_differing "$before" "$after")" -gt 100 ] || fail "key $key did not change the drawing"
+  before=$after
 done
-import -window root "$ARTEFACTS/view_open.png"
 kill -0 "$QUENDRAL_PID" || fail "quendral-view ended"
-xdotool key ctrl+q
-wait_until 10 window_gone "c432.bench – Quendral-view" || fail "Ctrl+Q did not close the window"
+xdotool key --clearmodifiers ctrl+q
+wait_until 10 window_gone "$title" || fail "Ctrl+Q did not close the window"
 echo PASS
