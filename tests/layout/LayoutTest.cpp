@@ -1,5 +1,7 @@
 #include "DrawingRules.h"
 
+#include <SvgRules.h>
+
 #include <quendral/layout/Layout.h>
 #include <quendral/layout/Svg.h>
 #include <quendral/map/Document.h>
@@ -182,7 +184,26 @@ Document circuit(const std::filesystem::path &path) {
     return Document::parse(document.str());
 }
 
+/// The rule reader's findings on the SVG of `drawing`, one line each.
+std::vector<std::string> svgFaults(const Document &document, const Drawing &drawing,
+                                   DrawingScope scope) {
+    std::ostringstream svg;
+    writeSvg(drawing, svg);
+    std::vector<std::string> lines;
+    for (const auto &ruleBreak : checkDrawing(document, svg.str(), scope))
+        lines.push_back(formatBreak(ruleBreak));
+    return lines;
+}
+
+/// At most the first few of `faults`, so that a broken drawing does not flood the log.
+std::vector<std::string> firstOf(std::vector<std::string> faults) {
+    faults.resize(std::min<std::size_t>(faults.size(), 5));
+    return faults;
+}
+
 TEST(Layout, CircuitsKeepTheRules) {
+    // Every circuit whole, with and without bubbles, its SVG read back by the rule reader; the
+    // largest (hyp) as fan-in cones of depth 12 from some of its outputs, to keep the suite quick.
     for (const auto *folder : {"iscas85", "epfl"})
         for (const auto &entry : std::filesystem::directory_iterator(
                  std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / folder)) {
@@ -194,12 +215,15 @@ TEST(Layout, CircuitsKeepTheRules) {
             const Netlist netlist = Netlist::fromDocument(document);
             const bool large = netlist.gateCount() > 100'000;
             for (const bool bubbles : {false, true}) {
-                if (large) { // hyp: cones from some outputs
+                SCOPED_TRACE(bubbles ? "with bubbles" : "without bubbles");
+                if (large) {
                     for (std::uint32_t o = 0; o < netlist.outputCount(); o += 16) {
                         const auto cone =
                             layoutCone(netlist, {netlist.netOf(netlist.outputTerminal(o)), none},
                                        12, ConeDirection::FanIn, {.bubbles = bubbles});
                         EXPECT_EQ(drawingFaults(cone), std::vector<std::string>{});
+                        EXPECT_EQ(firstOf(svgFaults(document, cone, DrawingScope::Cone)),
+                                  std::vector<std::string>{});
                     }
                     continue;
                 }
@@ -208,10 +232,28 @@ TEST(Layout, CircuitsKeepTheRules) {
                 for (const auto &element : drawing.elements())
                     drawnGates += element.kind == Drawing::ElementKind::Gate;
                 EXPECT_EQ(drawnGates, netlist.gateCount());
-                const auto faults = drawingFaults(drawing);
-                EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults[0];
+                EXPECT_EQ(firstOf(drawingFaults(drawing)), std::vector<std::string>{});
+                EXPECT_EQ(firstOf(svgFaults(document, drawing, DrawingScope::Whole)),
+                          std::vector<std::string>{});
             }
         }
+}
+
+TEST(Layout, ConesKeepTheRules) {
+    // Cones of c17 and c7552 from nets and gates, each way, read back as cone drawings.
+    for (const auto *name : {"c17.bench", "c7552.bench"}) {
+        SCOPED_TRACE(name);
+        const Document document =
+            circuit(std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / "iscas85" / name);
+        const Netlist netlist = Netlist::fromDocument(document);
+        for (const auto direction :
+             {ConeDirection::FanIn, ConeDirection::FanOut, ConeDirection::Both})
+            for (std::uint32_t gate = 0; gate < netlist.gateCount(); gate += 97) {
+                const auto cone = layoutCone(netlist, {none, gate}, 4, direction, {});
+                EXPECT_EQ(firstOf(svgFaults(document, cone, DrawingScope::Cone)),
+                          std::vector<std::string>{});
+            }
+    }
 }
 
 /// A chain of `gates` NOT gates, closed into a loop when asked.
