@@ -98,6 +98,8 @@ private:
     std::vector<double> netSum_;
     std::vector<std::uint32_t> netCount_;
     std::vector<std::uint32_t> netStamp_;
+    std::vector<std::pair<double, Drawing::Element>> keyed_; ///< a sweep's elements, by key
+    std::vector<std::uint32_t> free_; ///< a sweep's places of the elements that move
 };
 
 std::uint32_t DrawingBuilder::columnOf(Terminal terminal) const {
@@ -301,18 +303,12 @@ void forEachTerminal(const Netlist &netlist, const Drawing::Element &element, Vi
 }
 
 void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::uint32_t stamp) {
-    // Each element of `column` moves to the barycenter of its nets' pins in the neighbouring
-    // column: the mean y of the drivers there when sweeping forward, of the readers backward.
-    // Elements with no such neighbour keep their place.
-    // Places are compared as fractions of their column's height, so that a tall column and a
-    // short one meet in the middle.
+    // Each element of `column` moves to the barycenter of its connections to the neighbouring
+    // column, just reordered: the mean y of the drivers there of its input nets when sweeping
+    // forward, of the readers there of its output nets backward, each connection counted once.
+    // Elements without a connection there keep their places; the others fill the remaining
+    // places in the order of their barycenters (ties keep their order).
     const bool forward = neighbour < column;
-    const auto height = [&](std::uint32_t c) {
-        return columnBegin_[c] == columnBegin_[c + 1]
-                   ? 1.0
-                   : std::max(1.0, double(data_->elements[columnBegin_[c + 1] - 1].box.bottom()));
-    };
-    const double neighbourHeight = height(neighbour), ownHeight = height(column);
     for (std::uint32_t e = columnBegin_[neighbour]; e < columnBegin_[neighbour + 1]; ++e)
         forEachTerminal(netlist_, data_->elements[e], [&](Terminal t) {
             if (netlist_.drives(t) != forward)
@@ -325,12 +321,13 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
                 netSum_[net] = 0;
                 netCount_[net] = 0;
             }
-            netSum_[net] += yOf(t) / neighbourHeight;
+            netSum_[net] += yOf(t);
             ++netCount_[net];
         });
-    std::vector<std::pair<double, Drawing::Element>> keyed;
-    keyed.reserve(columnBegin_[column + 1] - columnBegin_[column]);
-    for (std::uint32_t e = columnBegin_[column]; e < columnBegin_[column + 1]; ++e) {
+    const std::uint32_t first = columnBegin_[column], end = columnBegin_[column + 1];
+    keyed_.clear();
+    free_.clear();
+    for (std::uint32_t e = first; e < end; ++e) {
         const auto &element = data_->elements[e];
         double sum = 0;
         std::uint32_t count = 0;
@@ -339,17 +336,19 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
                 return;
             const std::uint32_t net = netlist_.netOf(forward ? effectiveReader(t) : t);
             if (net != none && netStamp_[net] == stamp) {
-                sum += netSum_[net] / netCount_[net];
-                ++count;
+                sum += netSum_[net];
+                count += netCount_[net];
             }
         });
-        const double centre = (element.box.y + element.box.height / 2.0) / ownHeight;
-        keyed.emplace_back(count ? sum / count : centre, element);
+        if (count) {
+            keyed_.emplace_back(sum / count, element);
+            free_.push_back(e);
+        }
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
+    std::stable_sort(keyed_.begin(), keyed_.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (std::uint32_t e = columnBegin_[column]; e < columnBegin_[column + 1]; ++e)
-        data_->elements[e] = keyed[e - columnBegin_[column]].second;
+    for (std::size_t i = 0; i < free_.size(); ++i)
+        data_->elements[free_[i]] = keyed_[i].second;
     stack(column);
 }
 
