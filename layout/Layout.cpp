@@ -80,7 +80,7 @@ private:
     void assignTracks();
     void placeColumns();
 
-    bool isGateIncluded(std::uint32_t gate) const { return gateColumn_[gate] != none; }
+    bool isGateIncluded(std::uint32_t gate) const { return whole_ || gateColumn_[gate] != none; }
     std::uint32_t columnOf(Terminal terminal) const;
     Coord yOf(Terminal terminal) const;
     /// The net a reader pin stands for in its column: a bubbled pin, its bubble's input net.
@@ -89,15 +89,21 @@ private:
     const Netlist &netlist_;
     Options options_;
     std::unique_ptr<Drawing::Data> data_;
+    bool whole_ = false;                    ///< every gate of the netlist is drawn
     std::vector<std::uint32_t> gateColumn_; ///< per netlist gate, `none` outside the drawing
     std::vector<std::uint8_t> back_;        ///< per terminal: its edge closes a loop
     std::vector<std::uint32_t> postorder_;
     std::vector<Terminal> bubbleReader_;     ///< per gate: the reader pin a bubbled NOT sits on
     std::vector<std::uint32_t> bubbleAtPin_; ///< per terminal: the bubbled NOT gate on it
     std::vector<std::uint32_t> columnBegin_; ///< into data_->elements, one more than columns
-    std::vector<double> netSum_;
-    std::vector<std::uint32_t> netCount_;
-    std::vector<std::uint32_t> netStamp_;
+    /// Per net, during a sweep: the sum and count of the y of its pins in the neighbouring
+    /// column, valid when stamp is the sweep's.
+    struct NetPlaces {
+        double sum;
+        std::uint32_t count;
+        std::uint32_t stamp;
+    };
+    std::vector<NetPlaces> netPlaces_;
     std::vector<std::pair<double, Drawing::Element>> keyed_; ///< a sweep's elements, by key
     std::vector<std::uint32_t> free_; ///< a sweep's places of the elements that move
 };
@@ -309,21 +315,23 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
     // Elements without a connection there keep their places; the others fill the remaining
     // places in the order of their barycenters (ties keep their order).
     const bool forward = neighbour < column;
-    for (std::uint32_t e = columnBegin_[neighbour]; e < columnBegin_[neighbour + 1]; ++e)
-        forEachTerminal(netlist_, data_->elements[e], [&](Terminal t) {
+    for (std::uint32_t e = columnBegin_[neighbour]; e < columnBegin_[neighbour + 1]; ++e) {
+        const Drawing::Element &element = data_->elements[e];
+        forEachTerminal(netlist_, element, [&](Terminal t) {
             if (netlist_.drives(t) != forward)
                 return;
             const std::uint32_t net = netlist_.netOf(forward ? t : effectiveReader(t));
             if (net == none)
                 return;
-            if (netStamp_[net] != stamp) {
-                netStamp_[net] = stamp;
-                netSum_[net] = 0;
-                netCount_[net] = 0;
-            }
-            netSum_[net] += yOf(t);
-            ++netCount_[net];
+            auto &places = netPlaces_[net];
+            if (places.stamp != stamp)
+                places = {0, 0, stamp};
+            places.sum += element.box.y + (element.kind == Drawing::ElementKind::Gate
+                                               ? pinOffsetY(netlist_, element.index, t)
+                                               : row / 2);
+            ++places.count;
         });
+    }
     const std::uint32_t first = columnBegin_[column], end = columnBegin_[column + 1];
     keyed_.clear();
     free_.clear();
@@ -335,9 +343,9 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
             if (netlist_.drives(t) == forward)
                 return;
             const std::uint32_t net = netlist_.netOf(forward ? effectiveReader(t) : t);
-            if (net != none && netStamp_[net] == stamp) {
-                sum += netSum_[net];
-                count += netCount_[net];
+            if (net != none && netPlaces_[net].stamp == stamp) {
+                sum += netPlaces_[net].sum;
+                count += netPlaces_[net].count;
             }
         });
         if (count) {
@@ -562,6 +570,7 @@ Drawing DrawingBuilder::build(const std::vector<std::uint32_t> &gates,
                               const std::vector<std::uint32_t> &inputs,
                               const std::vector<std::uint32_t> &outputs) {
     auto &data = *data_;
+    whole_ = gates.size() == netlist_.gateCount();
     gateColumn_.assign(netlist_.gateCount(), none);
     for (const std::uint32_t gate : gates)
         gateColumn_[gate] = 0;
@@ -576,9 +585,7 @@ Drawing DrawingBuilder::build(const std::vector<std::uint32_t> &gates,
     postorder_ = {};
     placeElements(gates, inputs, outputs, columns);
 
-    netSum_.assign(netlist_.netCount(), 0);
-    netCount_.assign(netlist_.netCount(), 0);
-    netStamp_.assign(netlist_.netCount(), none);
+    netPlaces_.assign(netlist_.netCount(), {0, 0, none});
     std::uint32_t stamp = 0;
     if (options_.sweeps >= 1)
         for (std::uint32_t c = 1; c + 1 < columns; ++c)
@@ -586,10 +593,7 @@ Drawing DrawingBuilder::build(const std::vector<std::uint32_t> &gates,
     if (options_.sweeps >= 2)
         for (std::uint32_t c = columns - 2; c >= 1 && c + 1 < columns; --c)
             sweep(c, c + 1, stamp++);
-    netSum_ = {};
-    netCount_ = {};
-    netStamp_ = {};
-
+    netPlaces_ = {};
     placeBubbles();
     route();
     assignTracks();

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 #include <string>
 
@@ -22,6 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+/// Processor time of this process so far: on a machine shared with other work, the figure that
+/// wall time overstates.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 /// A stream that only counts what is written to it.
@@ -47,11 +56,15 @@ void measure(const char *path) {
     const double reading = secondsSince(start);
 
     start = Clock::now();
+    double processorStart = processorSeconds();
     const layout::Netlist netlist = layout::Netlist::fromDocument(document);
     const double netlistTime = secondsSince(start);
+    const double netlistProcessor = processorSeconds() - processorStart;
     start = Clock::now();
+    processorStart = processorSeconds();
     const layout::Drawing drawing = layout::layoutNetwork(netlist);
     const double layoutTime = secondsSince(start);
+    const double layoutProcessor = processorSeconds() - processorStart;
     const double gates = static_cast<double>(netlist.gateCount());
     const auto after = layout::statisticsOf(drawing);
     const auto before = layout::statisticsOf(layout::layoutNetwork(netlist, {.sweeps = 0}));
@@ -78,8 +91,10 @@ void measure(const char *path) {
 
     std::printf("%s: %zu gates, %zu nets, %zu columns\n", path, netlist.gateCount(),
                 netlist.netCount(), drawing.columns().size());
-    std::printf("  read %.3f s; layout %.3f s (netlist %.3f s + drawing %.3f s)\n", reading,
-                netlistTime + layoutTime, netlistTime, layoutTime);
+    std::printf("  read %.3f s; layout %.3f s (netlist %.3f s + drawing %.3f s); processor time "
+                "%.3f s (%.3f s + %.3f s)\n",
+                reading, netlistTime + layoutTime, netlistTime, layoutTime,
+                netlistProcessor + layoutProcessor, netlistProcessor, layoutProcessor);
     std::printf("  bytes per gate beyond the document: %.1f (netlist %.1f + drawing %.1f)\n",
                 (netlist.bytesUsed() + drawing.bytesUsed()) / gates, netlist.bytesUsed() / gates,
                 drawing.bytesUsed() / gates);

@@ -30,6 +30,9 @@ struct Shape {
     std::uint64_t stubs;
 };
 
+std::vector<std::string> svgFaults(const Document &document, const Drawing &drawing,
+                                   DrawingScope scope);
+
 Shape shapeOf(const Drawing &drawing) {
     Shape shape{{}, {}, statisticsOf(drawing).maxTracks, statisticsOf(drawing).stubs};
     const Netlist &netlist = drawing.netlist();
@@ -147,6 +150,26 @@ TEST(Layout, SmallNetworks) {
         std::ostringstream svg;
         EXPECT_NO_THROW(writeSvg(drawing, svg));
     }
+}
+
+TEST(Layout, PinsStandInTheirDirectionsOrder) {
+    // Inputs and outputs listed in any order: each side's pins top to bottom in document order.
+    const Document document = Document::parse(
+        "<network>" +
+        gate(1, "X",
+             "<output id='p'/><input id='a'/><output id='q'/><input id='b'/><input id='c'/>") +
+        gate(2, "Y", "<input id='d'/><input id='e'/><output id='r'/>") + "</network>");
+    const Netlist netlist = Netlist::fromDocument(document);
+    const std::vector<std::uint32_t> ranks{0, 0, 1, 1, 2, 0, 1, 0};
+    for (Terminal t = 0; t < netlist.pinCount(); ++t)
+        EXPECT_EQ(netlist.pinRank(t), ranks[t]) << "pin " << t;
+    EXPECT_EQ(netlist.gateInputCount(0), 3u);
+    EXPECT_EQ(netlist.gateOutputCount(0), 2u);
+    const Drawing drawing = layoutNetwork(netlist);
+    EXPECT_LT(drawing.terminalPosition(1).y, drawing.terminalPosition(3).y);
+    EXPECT_LT(drawing.terminalPosition(3).y, drawing.terminalPosition(4).y);
+    EXPECT_LT(drawing.terminalPosition(0).y, drawing.terminalPosition(2).y);
+    EXPECT_EQ(svgFaults(document, drawing, DrawingScope::Whole), std::vector<std::string>{});
 }
 
 TEST(Layout, FailsAsTheMapDoes) {
