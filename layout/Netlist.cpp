@@ -25,7 +25,7 @@ std::string plainTypeName(std::string_view type) {
 } // namespace
 
 Symbol symbolOf(std::string_view type) noexcept {
-    static constexpr std::array<std::pair<std::string_view, Symbol>, 9> names{{
+    static constexpr std::array<std::pair<std::string_view, Symbol>, 10> names{{
         {"AND", Symbol::And},
         {"OR", Symbol::Or},
         {"NAND", Symbol::Nand},
@@ -35,6 +35,7 @@ Symbol symbolOf(std::string_view type) noexcept {
         {"NOT", Symbol::Not},
         {"INV", Symbol::Not},
         {"BUF", Symbol::Buf},
+        {"BUFF", Symbol::Buf}, // as ISCAS netlists spell it
     }};
     if (type.size() > 8)
         return Symbol::Box;

@@ -17,7 +17,7 @@ namespace {
 const char *const style = R"(
 .wire{fill:none;stroke:#1d4f91;stroke-width:.6}
 path.stub{fill:none;stroke:#a35200;stroke-width:.6}
-text.stub{font-size:4px;fill:#a35200}
+text.stub{font-size:4px;fill:#a35200;stroke:#fff;stroke-width:1.2px;paint-order:stroke}
 .junction{fill:#1d4f91}
 .body{fill:#fffef6;stroke:#222;stroke-width:.7}
 .lead{fill:none;stroke:#222;stroke-width:.6}

@@ -172,6 +172,17 @@ TEST(Layout, PinsStandInTheirDirectionsOrder) {
     EXPECT_EQ(svgFaults(document, drawing, DrawingScope::Whole), std::vector<std::string>{});
 }
 
+TEST(Layout, SymbolsOfTypes) {
+    const std::vector<std::pair<std::string_view, Symbol>> cases{
+        {"AND", Symbol::And},  {"nand", Symbol::Nand},  {"$_OR_", Symbol::Or},
+        {"Nor", Symbol::Nor},  {"$_XOR_", Symbol::Xor}, {"XNOR", Symbol::Xnor},
+        {"not", Symbol::Not},  {"$_NOT_", Symbol::Not}, {"BUF", Symbol::Buf},
+        {"BUFF", Symbol::Buf}, {"DFF", Symbol::Box},    {"", Symbol::Box},
+    };
+    for (const auto &[type, symbol] : cases)
+        EXPECT_EQ(symbolOf(type), symbol) << type;
+}
+
 TEST(Layout, FailsAsTheMapDoes) {
     const Document document =
         Document::parse("<n><gate y='1' type='A'/><gate y='x' type='B'/></n>");
