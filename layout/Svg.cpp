@@ -17,13 +17,14 @@ namespace {
 const char *const style = R"(
 .wire{fill:none;stroke:#1d4f91;stroke-width:.6}
 path.stub{fill:none;stroke:#a35200;stroke-width:.6}
-text.stub{font-size:4px;fill:#a35200;stroke:#fff;stroke-width:1.2px;paint-order:stroke}
+text.stub{font-size:4px;fill:#a35200;stroke:#fff;stroke-width:1.2px;paint-order:stroke;
+text-anchor:end}
 .junction{fill:#1d4f91}
 .body{fill:#fffef6;stroke:#222;stroke-width:.7}
 .lead{fill:none;stroke:#222;stroke-width:.6}
 .pin{fill:#222}
 .open{fill:#fff;stroke:#d00;stroke-width:.5}
-.number{font-size:3.5px;fill:#666}
+.gate>text{font-size:3.5px;fill:#666}
 .type{font-size:4.5px;text-anchor:middle;fill:#222}
 .port .body{fill:#eef4ff}
 )";
@@ -72,6 +73,8 @@ public:
     /// `text` as XML character data or attribute value: markup characters, quotes and the white
     /// space an attribute would lose as references.
     Text &escaped(std::string_view text) {
+        if (text.find_first_of("&<>\"\t\n\r") == std::string_view::npos)
+            return *this << text; // the common case: nothing to replace
         for (const char c : text)
             switch (c) {
             case '&':
@@ -375,7 +378,7 @@ void SvgWriter::writeNets() {
             appendSegment(d_.clear(), stub.line);
             path("stub", d_);
             group_ << "<text class=\"stub\" x=\"" << stub.label.x << "\" y=\"" << stub.label.y
-                   << (stub.labelEndsAtAnchor ? "\" text-anchor=\"end\">" : "\">");
+                   << (stub.labelEndsAtAnchor ? "\">" : "\" text-anchor=\"start\">");
             group_.escaped(netlist_.netId(net)) << "</text>";
         }
         for (const Point &p : geometry.junctions)
@@ -424,8 +427,7 @@ void SvgWriter::writeGate(const Element &element) {
         return;
     }
     group_ << "<use href=\"#s" << symbols_.at(keyOf(gate)) << "\" x=\"" << b.x << "\" y=\"" << b.y
-           << "\"/><text class=\"number\" x=\"" << b.x << "\" y=\"" << b.y - 1 << "\">" << number
-           << "</text>";
+           << "\"/><text x=\"" << b.x << "\" y=\"" << b.y - 1 << "\">" << number << "</text>";
 }
 
 void SvgWriter::writePort(const Element &element) {
