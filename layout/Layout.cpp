@@ -104,6 +104,7 @@ private:
         std::uint32_t stamp;
     };
     std::vector<NetPlaces> netPlaces_;
+    std::vector<std::uint32_t> runChannel_; ///< per run, until the runs are sorted by channel
     std::vector<std::pair<double, Drawing::Element>> keyed_; ///< a sweep's elements, by key
     std::vector<std::uint32_t> free_; ///< a sweep's places of the elements that move
 };
@@ -390,17 +391,24 @@ void DrawingBuilder::route() {
     auto &data = *data_;
     data.pinState.assign(netlist_.terminalCount(), Drawing::PinState::Bare);
     data.netTrack.assign(netlist_.netCount(), none);
-    data.netChannel.assign(netlist_.netCount(), none);
     std::vector<std::uint8_t> seen(netlist_.netCount(), 0);
+    std::size_t seenCount = 0;
     for (const auto &element : data.elements)
         forEachTerminal(netlist_, element, [&](Terminal t) {
             const std::uint32_t net = netlist_.netOf(t);
             if (net != none && !seen[net]) {
                 seen[net] = 1;
-                data.drawnNets.push_back(net);
+                ++seenCount;
             }
         });
-    std::sort(data.drawnNets.begin(), data.drawnNets.end());
+    data.drawnNets.reserve(seenCount);
+    for (std::uint32_t net = 0; net < seen.size(); ++net)
+        if (seen[net])
+            data.drawnNets.push_back(net);
+    seen = {};
+    // At most one run per net: reserved, so that the list never needs twice its size to grow.
+    data.runs.reserve(data.drawnNets.size());
+    runChannel_.reserve(data.drawnNets.size());
     for (const std::uint32_t net : data.drawnNets)
         routeNet(net);
     std::erase_if(data.drawnNets, [&](std::uint32_t net) {
@@ -494,7 +502,7 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
                            ? Drawing::PinState::Wired
                            : Drawing::PinState::Stubbed;
     if (anyWired) {
-        data_->netChannel[net] = channel;
+        runChannel_.push_back(channel);
         data_->runs.push_back({top, bottom, net});
     }
 }
@@ -504,15 +512,16 @@ void DrawingBuilder::assignTracks() {
     auto &data = *data_;
     const auto channels = static_cast<std::uint32_t>(data.columns.size());
     data.channelRuns.assign(channels + 1, 0);
-    for (const Run &run : data.runs)
-        ++data.channelRuns[data.netChannel[run.net] + 1];
+    for (const std::uint32_t channel : runChannel_)
+        ++data.channelRuns[channel + 1];
     for (std::uint32_t c = 1; c <= channels; ++c)
         data.channelRuns[c] += data.channelRuns[c - 1];
     std::vector<Run> sorted(data.runs.size());
     std::vector<std::uint32_t> fill(data.channelRuns.begin(), data.channelRuns.end() - 1);
-    for (const Run &run : data.runs)
-        sorted[fill[data.netChannel[run.net]]++] = run;
+    for (std::size_t r = 0; r < data.runs.size(); ++r)
+        sorted[fill[runChannel_[r]]++] = data.runs[r];
     data.runs = std::move(sorted);
+    runChannel_ = {};
     data.channelLongestRun.assign(channels, 0);
     using Busy = std::pair<Coord, std::uint32_t>; // bottom, track
     std::priority_queue<Busy, std::vector<Busy>, std::greater<>> busy;

@@ -63,8 +63,15 @@ Netlist NetlistBuilder::build(const Document &document) {
         net.gateOfNumber_[numbers[gate] - 1] = gate;
 
     std::unordered_map<std::string_view, std::uint32_t> typeIndex;
+    std::size_t pinTotal = 0; // counted first: a growing list would briefly need twice its size
+    for (std::size_t i = 0; i < children; ++i)
+        if (const Document::Node child = document.child(root, i);
+            child.kind == Document::Kind::Gate)
+            pinTotal += document.childCount(child);
+    net.pins_.reserve(pinTotal);
     net.gateType_.reserve(numbers.size());
     net.pinBegin_.reserve(numbers.size() + 1);
+    net.gateInputs_.reserve(numbers.size());
     for (std::size_t i = 0; i < children; ++i) {
         const Document::Node child = document.child(root, i);
         switch (child.kind) {
@@ -146,7 +153,6 @@ Netlist NetlistBuilder::build(const Document &document) {
                     &net.gateInputs_, &net.mixedRanks_, &net.inputNet_, &net.outputNet_,
                     &net.netBegin_, &net.netReaders_, &net.netTerminals_})
         v->shrink_to_fit();
-    net.pins_.shrink_to_fit();
     net.mixedGates_.shrink_to_fit();
     return net;
 }

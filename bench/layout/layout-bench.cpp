@@ -49,22 +49,43 @@ protected:
     }
 };
 
+/// The process's resident and peak resident memory in MiB, from /proc.
+std::pair<double, double> memoryMiB() {
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    double resident = 0, peak = 0;
+    if (!status)
+        return {0, 0};
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        long kib = 0;
+        if (std::sscanf(line, "VmRSS: %ld", &kib) == 1)
+            resident = kib / 1024.0;
+        else if (std::sscanf(line, "VmHWM: %ld", &kib) == 1)
+            peak = kib / 1024.0;
+    }
+    std::fclose(status);
+    return {resident, peak};
+}
+
 void measure(const char *path) {
     using namespace quendral;
     auto start = Clock::now();
     const Document document = Document::open(path);
     const double reading = secondsSince(start);
+    const auto afterReading = memoryMiB();
 
     start = Clock::now();
     double processorStart = processorSeconds();
     const layout::Netlist netlist = layout::Netlist::fromDocument(document);
     const double netlistTime = secondsSince(start);
     const double netlistProcessor = processorSeconds() - processorStart;
+    const auto afterNetlist = memoryMiB();
     start = Clock::now();
     processorStart = processorSeconds();
     const layout::Drawing drawing = layout::layoutNetwork(netlist);
     const double layoutTime = secondsSince(start);
     const double layoutProcessor = processorSeconds() - processorStart;
+    const auto afterLayout = memoryMiB();
     const double gates = static_cast<double>(netlist.gateCount());
     const auto after = layout::statisticsOf(drawing);
     const auto before = layout::statisticsOf(layout::layoutNetwork(netlist, {.sweeps = 0}));
@@ -98,6 +119,10 @@ void measure(const char *path) {
     std::printf("  bytes per gate beyond the document: %.1f (netlist %.1f + drawing %.1f)\n",
                 (netlist.bytesUsed() + drawing.bytesUsed()) / gates, netlist.bytesUsed() / gates,
                 drawing.bytesUsed() / gates);
+    std::printf("  memory: %.1f MiB resident after reading, %.1f MiB after the netlist (peak "
+                "%.1f MiB), %.1f MiB after the layout (peak %.1f MiB)\n",
+                afterReading.first, afterNetlist.first, afterNetlist.second, afterLayout.first,
+                afterLayout.second);
     std::printf("  crossings: %llu in y order, %llu after the sweeps (%.2f %%)\n",
                 static_cast<unsigned long long>(before.crossings),
                 static_cast<unsigned long long>(after.crossings),
