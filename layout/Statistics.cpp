@@ -48,7 +48,8 @@ Statistics statisticsOf(const Drawing &drawing) {
     Statistics figures;
     const Netlist &netlist = drawing.netlist();
     const auto columns = drawing.columns();
-    std::vector<std::vector<std::pair<Coord, Coord>>> edges(columns.size());
+    std::vector<std::vector<std::pair<Coord, Coord>>> edges(columns.size()),
+        wiredEdges(columns.size());
     const auto columnOf = [&](Terminal t) {
         const auto owner = netlist.owner(t);
         switch (netlist.terminalKind(t)) {
@@ -67,14 +68,21 @@ Statistics statisticsOf(const Drawing &drawing) {
                 continue;
             const auto column = columnOf(d);
             for (const Terminal r : netlist.readers(net))
-                if (drawing.isDrawn(r) && columnOf(r) == column + 1)
-                    edges[column].emplace_back(drawing.terminalPosition(d).y,
-                                               drawing.terminalPosition(r).y);
+                if (drawing.isDrawn(r) && columnOf(r) == column + 1) {
+                    const std::pair edge(drawing.terminalPosition(d).y,
+                                         drawing.terminalPosition(r).y);
+                    edges[column].push_back(edge);
+                    if (drawing.pinState(d) == Drawing::PinState::Wired &&
+                        drawing.pinState(r) == Drawing::PinState::Wired)
+                        wiredEdges[column].push_back(edge);
+                }
         }
     std::vector<Coord> readerYs;
     std::vector<std::uint64_t> tree;
     for (auto &channel : edges)
         figures.crossings += crossingsOf(channel, readerYs, tree);
+    for (auto &channel : wiredEdges)
+        figures.wiredCrossings += crossingsOf(channel, readerYs, tree);
     for (const auto &column : columns)
         figures.maxTracks = std::max(figures.maxTracks, column.trackCount);
     Drawing::NetGeometry geometry;

@@ -127,6 +127,11 @@ void measure(const char *path) {
                 static_cast<unsigned long long>(before.crossings),
                 static_cast<unsigned long long>(after.crossings),
                 before.crossings ? 100.0 * after.crossings / before.crossings : 0.0);
+    std::printf("  crossings of wired connections only: %llu in y order, %llu after the sweeps "
+                "(%.2f %%)\n",
+                static_cast<unsigned long long>(before.wiredCrossings),
+                static_cast<unsigned long long>(after.wiredCrossings),
+                before.wiredCrossings ? 100.0 * after.wiredCrossings / before.wiredCrossings : 0.0);
     std::printf("  max tracks per channel: %u; stubs %llu; wired nets %llu\n", after.maxTracks,
                 static_cast<unsigned long long>(after.stubs),
                 static_cast<unsigned long long>(after.wiredNets));
