@@ -378,7 +378,7 @@ void SvgWriter::writeNets() {
             appendSegment(d_.clear(), stub.line);
             path("stub", d_);
             group_ << "<text class=\"stub\" x=\"" << stub.label.x << "\" y=\"" << stub.label.y
-                   << (stub.labelEndsAtAnchor ? "\">" : "\" text-anchor=\"start\">");
+                   << (stub.labelEndsAtAnchor ? "\">" : "\" style=\"text-anchor:start\">");
             group_.escaped(netlist_.netId(net)) << "</text>";
         }
         for (const Point &p : geometry.junctions)

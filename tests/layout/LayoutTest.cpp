@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -235,43 +236,53 @@ std::vector<std::string> firstOf(std::vector<std::string> faults) {
     return faults;
 }
 
-TEST(Layout, CircuitsKeepTheRules) {
-    // Every circuit whole, with and without bubbles, its SVG read back by the rule reader; the
-    // largest (hyp) as fan-in cones of depth 12 from some of its outputs, to keep the suite quick.
+/// The ISCAS and EPFL circuits of the repository, each a test of its own so that they run side by
+/// side.
+std::vector<std::filesystem::path> circuitFiles() {
+    std::vector<std::filesystem::path> files;
     for (const auto *folder : {"iscas85", "epfl"})
         for (const auto &entry : std::filesystem::directory_iterator(
-                 std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / folder)) {
-            const auto extension = entry.path().extension();
-            if (extension != ".bench" && extension != ".aig")
-                continue;
-            SCOPED_TRACE(entry.path().filename().string());
-            const Document document = circuit(entry.path());
-            const Netlist netlist = Netlist::fromDocument(document);
-            const bool large = netlist.gateCount() > 100'000;
-            for (const bool bubbles : {false, true}) {
-                SCOPED_TRACE(bubbles ? "with bubbles" : "without bubbles");
-                if (large) {
-                    for (std::uint32_t o = 0; o < netlist.outputCount(); o += 16) {
-                        const auto cone =
-                            layoutCone(netlist, {netlist.netOf(netlist.outputTerminal(o)), none},
-                                       12, ConeDirection::FanIn, {.bubbles = bubbles});
-                        EXPECT_EQ(drawingFaults(cone), std::vector<std::string>{});
-                        EXPECT_EQ(firstOf(svgFaults(document, cone, DrawingScope::Cone)),
-                                  std::vector<std::string>{});
-                    }
-                    continue;
-                }
-                const Drawing drawing = layoutNetwork(netlist, {.bubbles = bubbles});
-                std::size_t drawnGates = 0;
-                for (const auto &element : drawing.elements())
-                    drawnGates += element.kind == Drawing::ElementKind::Gate;
-                EXPECT_EQ(drawnGates, netlist.gateCount());
-                EXPECT_EQ(firstOf(drawingFaults(drawing)), std::vector<std::string>{});
-                EXPECT_EQ(firstOf(svgFaults(document, drawing, DrawingScope::Whole)),
+                 std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / folder))
+            if (entry.path().extension() == ".bench" || entry.path().extension() == ".aig")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class Circuit : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(Circuit, KeepsTheRules) {
+    // The circuit whole, with and without bubbles, its SVG read back by the rule reader; the
+    // largest (hyp) as fan-in cones of depth 12 from some of its outputs, to keep the suite quick.
+    const Document document = circuit(GetParam());
+    const Netlist netlist = Netlist::fromDocument(document);
+    const bool large = netlist.gateCount() > 100'000;
+    for (const bool bubbles : {false, true}) {
+        SCOPED_TRACE(bubbles ? "with bubbles" : "without bubbles");
+        if (large) {
+            for (std::uint32_t o = 0; o < netlist.outputCount(); o += 16) {
+                const auto cone =
+                    layoutCone(netlist, {netlist.netOf(netlist.outputTerminal(o)), none}, 12,
+                               ConeDirection::FanIn, {.bubbles = bubbles});
+                EXPECT_EQ(drawingFaults(cone), std::vector<std::string>{});
+                EXPECT_EQ(firstOf(svgFaults(document, cone, DrawingScope::Cone)),
                           std::vector<std::string>{});
             }
+            continue;
         }
+        const Drawing drawing = layoutNetwork(netlist, {.bubbles = bubbles});
+        std::size_t drawnGates = 0;
+        for (const auto &element : drawing.elements())
+            drawnGates += element.kind == Drawing::ElementKind::Gate;
+        EXPECT_EQ(drawnGates, netlist.gateCount());
+        EXPECT_EQ(firstOf(drawingFaults(drawing)), std::vector<std::string>{});
+        EXPECT_EQ(firstOf(svgFaults(document, drawing, DrawingScope::Whole)),
+                  std::vector<std::string>{});
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layout, Circuit, ::testing::ValuesIn(circuitFiles()),
+                         [](const auto &info) { return info.param.stem().string(); });
 
 TEST(Layout, ConesKeepTheRules) {
     // Cones of c17 and c7552 from nets and gates, each way, read back as cone drawings.
