@@ -258,7 +258,11 @@ void writeFile(const layout::Drawing &drawing, const std::string &path) {
     close(fd);
     int error = 0;
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        // A large buffer: the drawing of a big network runs to hundreds of megabytes.
+        std::vector<char> buffer(1 << 20);
+        std::ofstream file;
+        file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        file.open(temporary, std::ios::binary | std::ios::trunc);
         try {
             errno = 0;
             layout::writeSvg(drawing, file);

@@ -100,16 +100,6 @@ std::span<const std::uint32_t> Drawing::drawnNets() const noexcept {
     return data_->drawnNets;
 }
 
-std::uint32_t Drawing::channelOfNet(std::uint32_t net) const noexcept {
-    return data_->netChannel[net];
-}
-std::uint32_t Drawing::trackOfNet(std::uint32_t net) const noexcept {
-    return data_->netTrack[net];
-}
-Coord Drawing::trackX(std::uint32_t channel, std::uint32_t track) const noexcept {
-    return data_->columns[channel].right + channelMargin + static_cast<Coord>(track) * trackPitch;
-}
-
 namespace {
 
 /// The element a terminal belongs to.
@@ -129,10 +119,25 @@ std::uint32_t elementOfTerminal(const Drawing::Data &data, Terminal terminal) {
 
 } // namespace
 
+std::uint32_t Drawing::channelOfNet(std::uint32_t net) const noexcept {
+    if (data_->netTrack[net] == none)
+        return none;
+    for (const Terminal t : data_->netlist->drivers(net))
+        if (isDrawn(t))
+            return data_->elements[elementOfTerminal(*data_, t)].column;
+    return none;
+}
+std::uint32_t Drawing::trackOfNet(std::uint32_t net) const noexcept {
+    return data_->netTrack[net];
+}
+Coord Drawing::trackX(std::uint32_t channel, std::uint32_t track) const noexcept {
+    return data_->columns[channel].right + channelMargin + static_cast<Coord>(track) * trackPitch;
+}
+
 void Drawing::geometryOfNet(std::uint32_t net, NetGeometry &geometry) const {
     geometry.clear();
     const auto &netlist = *data_->netlist;
-    const std::uint32_t channel = data_->netChannel[net];
+    const std::uint32_t channel = channelOfNet(net);
     const bool wired = channel != none;
     const Coord x = wired ? trackX(channel, data_->netTrack[net]) : 0;
     const auto stub = [&](Terminal t, Point at, bool drives) {
@@ -313,8 +318,8 @@ std::size_t Drawing::bytesUsed() const noexcept {
     const Data &d = *data_;
     return sizeof d + bytes(d.elements) + bytes(d.columns) + bytes(d.gateElement) +
            bytes(d.inputElement) + bytes(d.outputElement) + bytes(d.pinState) + bytes(d.drawnNets) +
-           bytes(d.netTrack) + bytes(d.netChannel) + bytes(d.runs) + bytes(d.channelRuns) +
-           bytes(d.channelLongestRun) + bytes(d.bubbleOfPin);
+           bytes(d.netTrack) + bytes(d.runs) + bytes(d.channelRuns) + bytes(d.channelLongestRun) +
+           bytes(d.bubbleOfPin);
 }
 
 } // namespace quendral::layout

@@ -23,8 +23,9 @@ struct Drawing::Data {
     std::vector<std::uint32_t> outputElement; ///< per network output
     std::vector<PinState> pinState;           ///< per terminal
     std::vector<std::uint32_t> drawnNets;
-    std::vector<std::uint32_t> netTrack; ///< per net; the channel is its first driver's column
-    std::vector<std::uint32_t> netChannel;
+    /// Per net, the track of its wires, `none` when it has none; they run in the channel right
+    /// of the column of its first drawn driver.
+    std::vector<std::uint32_t> netTrack;
     std::vector<Run> runs;                  ///< by channel, each channel's by top
     std::vector<std::uint32_t> channelRuns; ///< per channel, where its runs begin; one more
     std::vector<Coord> channelLongestRun;   ///< per channel

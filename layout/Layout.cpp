@@ -80,7 +80,7 @@ private:
     void assignTracks();
     void placeColumns();
 
-    bool isGateIncluded(std::uint32_t gate) const { return gateColumn_[gate] != none; }
+    bool isGateIncluded(std::uint32_t gate) const { return whole_ || gateColumn_[gate] != none; }
     std::uint32_t columnOf(Terminal terminal) const;
     Coord yOf(Terminal terminal) const;
     /// The net a reader pin stands for in its column: a bubbled pin, its bubble's input net.
@@ -89,15 +89,24 @@ private:
     const Netlist &netlist_;
     Options options_;
     std::unique_ptr<Drawing::Data> data_;
+    bool whole_ = false;                    ///< every gate of the netlist is drawn
     std::vector<std::uint32_t> gateColumn_; ///< per netlist gate, `none` outside the drawing
     std::vector<std::uint8_t> back_;        ///< per terminal: its edge closes a loop
     std::vector<std::uint32_t> postorder_;
     std::vector<Terminal> bubbleReader_;     ///< per gate: the reader pin a bubbled NOT sits on
     std::vector<std::uint32_t> bubbleAtPin_; ///< per terminal: the bubbled NOT gate on it
     std::vector<std::uint32_t> columnBegin_; ///< into data_->elements, one more than columns
-    std::vector<double> netSum_;
-    std::vector<std::uint32_t> netCount_;
-    std::vector<std::uint32_t> netStamp_;
+    /// Per net, during a sweep: the sum and count of the y of its pins in the neighbouring
+    /// column, valid when stamp is the sweep's.
+    struct NetPlaces {
+        double sum;
+        std::uint32_t count;
+        std::uint32_t stamp;
+    };
+    std::vector<NetPlaces> netPlaces_;
+    std::vector<std::uint32_t> runChannel_; ///< per run, until the runs are sorted by channel
+    std::vector<std::pair<double, Drawing::Element>> keyed_; ///< a sweep's elements, by key
+    std::vector<std::uint32_t> free_; ///< a sweep's places of the elements that move
 };
 
 std::uint32_t DrawingBuilder::columnOf(Terminal terminal) const {
@@ -301,36 +310,33 @@ void forEachTerminal(const Netlist &netlist, const Drawing::Element &element, Vi
 }
 
 void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::uint32_t stamp) {
-    // Each element of `column` moves to the barycenter of its nets' pins in the neighbouring
-    // column: the mean y of the drivers there when sweeping forward, of the readers backward.
-    // Elements with no such neighbour keep their place.
-    // Places are compared as fractions of their column's height, so that a tall column and a
-    // short one meet in the middle.
+    // Each element of `column` moves to the barycenter of its connections to the neighbouring
+    // column, just reordered: the mean y of the drivers there of its input nets when sweeping
+    // forward, of the readers there of its output nets backward, each connection counted once.
+    // Elements without a connection there keep their places; the others fill the remaining
+    // places in the order of their barycenters (ties keep their order).
     const bool forward = neighbour < column;
-    const auto height = [&](std::uint32_t c) {
-        return columnBegin_[c] == columnBegin_[c + 1]
-                   ? 1.0
-                   : std::max(1.0, double(data_->elements[columnBegin_[c + 1] - 1].box.bottom()));
-    };
-    const double neighbourHeight = height(neighbour), ownHeight = height(column);
-    for (std::uint32_t e = columnBegin_[neighbour]; e < columnBegin_[neighbour + 1]; ++e)
-        forEachTerminal(netlist_, data_->elements[e], [&](Terminal t) {
+    for (std::uint32_t e = columnBegin_[neighbour]; e < columnBegin_[neighbour + 1]; ++e) {
+        const Drawing::Element &element = data_->elements[e];
+        forEachTerminal(netlist_, element, [&](Terminal t) {
             if (netlist_.drives(t) != forward)
                 return;
             const std::uint32_t net = netlist_.netOf(forward ? t : effectiveReader(t));
             if (net == none)
                 return;
-            if (netStamp_[net] != stamp) {
-                netStamp_[net] = stamp;
-                netSum_[net] = 0;
-                netCount_[net] = 0;
-            }
-            netSum_[net] += yOf(t) / neighbourHeight;
-            ++netCount_[net];
+            auto &places = netPlaces_[net];
+            if (places.stamp != stamp)
+                places = {0, 0, stamp};
+            places.sum += element.box.y + (element.kind == Drawing::ElementKind::Gate
+                                               ? pinOffsetY(netlist_, element.index, t)
+                                               : row / 2);
+            ++places.count;
         });
-    std::vector<std::pair<double, Drawing::Element>> keyed;
-    keyed.reserve(columnBegin_[column + 1] - columnBegin_[column]);
-    for (std::uint32_t e = columnBegin_[column]; e < columnBegin_[column + 1]; ++e) {
+    }
+    const std::uint32_t first = columnBegin_[column], end = columnBegin_[column + 1];
+    keyed_.clear();
+    free_.clear();
+    for (std::uint32_t e = first; e < end; ++e) {
         const auto &element = data_->elements[e];
         double sum = 0;
         std::uint32_t count = 0;
@@ -338,18 +344,20 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
             if (netlist_.drives(t) == forward)
                 return;
             const std::uint32_t net = netlist_.netOf(forward ? effectiveReader(t) : t);
-            if (net != none && netStamp_[net] == stamp) {
-                sum += netSum_[net] / netCount_[net];
-                ++count;
+            if (net != none && netPlaces_[net].stamp == stamp) {
+                sum += netPlaces_[net].sum;
+                count += netPlaces_[net].count;
             }
         });
-        const double centre = (element.box.y + element.box.height / 2.0) / ownHeight;
-        keyed.emplace_back(count ? sum / count : centre, element);
+        if (count) {
+            keyed_.emplace_back(sum / count, element);
+            free_.push_back(e);
+        }
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
+    std::stable_sort(keyed_.begin(), keyed_.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (std::uint32_t e = columnBegin_[column]; e < columnBegin_[column + 1]; ++e)
-        data_->elements[e] = keyed[e - columnBegin_[column]].second;
+    for (std::size_t i = 0; i < free_.size(); ++i)
+        data_->elements[free_[i]] = keyed_[i].second;
     stack(column);
 }
 
@@ -383,17 +391,24 @@ void DrawingBuilder::route() {
     auto &data = *data_;
     data.pinState.assign(netlist_.terminalCount(), Drawing::PinState::Bare);
     data.netTrack.assign(netlist_.netCount(), none);
-    data.netChannel.assign(netlist_.netCount(), none);
     std::vector<std::uint8_t> seen(netlist_.netCount(), 0);
+    std::size_t seenCount = 0;
     for (const auto &element : data.elements)
         forEachTerminal(netlist_, element, [&](Terminal t) {
             const std::uint32_t net = netlist_.netOf(t);
             if (net != none && !seen[net]) {
                 seen[net] = 1;
-                data.drawnNets.push_back(net);
+                ++seenCount;
             }
         });
-    std::sort(data.drawnNets.begin(), data.drawnNets.end());
+    data.drawnNets.reserve(seenCount);
+    for (std::uint32_t net = 0; net < seen.size(); ++net)
+        if (seen[net])
+            data.drawnNets.push_back(net);
+    seen = {};
+    // At most one run per net: reserved, so that the list never needs twice its size to grow.
+    data.runs.reserve(data.drawnNets.size());
+    runChannel_.reserve(data.drawnNets.size());
     for (const std::uint32_t net : data.drawnNets)
         routeNet(net);
     std::erase_if(data.drawnNets, [&](std::uint32_t net) {
@@ -487,7 +502,7 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
                            ? Drawing::PinState::Wired
                            : Drawing::PinState::Stubbed;
     if (anyWired) {
-        data_->netChannel[net] = channel;
+        runChannel_.push_back(channel);
         data_->runs.push_back({top, bottom, net});
     }
 }
@@ -497,15 +512,16 @@ void DrawingBuilder::assignTracks() {
     auto &data = *data_;
     const auto channels = static_cast<std::uint32_t>(data.columns.size());
     data.channelRuns.assign(channels + 1, 0);
-    for (const Run &run : data.runs)
-        ++data.channelRuns[data.netChannel[run.net] + 1];
+    for (const std::uint32_t channel : runChannel_)
+        ++data.channelRuns[channel + 1];
     for (std::uint32_t c = 1; c <= channels; ++c)
         data.channelRuns[c] += data.channelRuns[c - 1];
     std::vector<Run> sorted(data.runs.size());
     std::vector<std::uint32_t> fill(data.channelRuns.begin(), data.channelRuns.end() - 1);
-    for (const Run &run : data.runs)
-        sorted[fill[data.netChannel[run.net]]++] = run;
+    for (std::size_t r = 0; r < data.runs.size(); ++r)
+        sorted[fill[runChannel_[r]]++] = data.runs[r];
     data.runs = std::move(sorted);
+    runChannel_ = {};
     data.channelLongestRun.assign(channels, 0);
     using Busy = std::pair<Coord, std::uint32_t>; // bottom, track
     std::priority_queue<Busy, std::vector<Busy>, std::greater<>> busy;
@@ -563,6 +579,7 @@ Drawing DrawingBuilder::build(const std::vector<std::uint32_t> &gates,
                               const std::vector<std::uint32_t> &inputs,
                               const std::vector<std::uint32_t> &outputs) {
     auto &data = *data_;
+    whole_ = gates.size() == netlist_.gateCount();
     gateColumn_.assign(netlist_.gateCount(), none);
     for (const std::uint32_t gate : gates)
         gateColumn_[gate] = 0;
@@ -577,9 +594,7 @@ Drawing DrawingBuilder::build(const std::vector<std::uint32_t> &gates,
     postorder_ = {};
     placeElements(gates, inputs, outputs, columns);
 
-    netSum_.assign(netlist_.netCount(), 0);
-    netCount_.assign(netlist_.netCount(), 0);
-    netStamp_.assign(netlist_.netCount(), none);
+    netPlaces_.assign(netlist_.netCount(), {0, 0, none});
     std::uint32_t stamp = 0;
     if (options_.sweeps >= 1)
         for (std::uint32_t c = 1; c + 1 < columns; ++c)
@@ -587,10 +602,7 @@ Drawing DrawingBuilder::build(const std::vector<std::uint32_t> &gates,
     if (options_.sweeps >= 2)
         for (std::uint32_t c = columns - 2; c >= 1 && c + 1 < columns; --c)
             sweep(c, c + 1, stamp++);
-    netSum_ = {};
-    netCount_ = {};
-    netStamp_ = {};
-
+    netPlaces_ = {};
     placeBubbles();
     route();
     assignTracks();

@@ -25,7 +25,7 @@ std::string plainTypeName(std::string_view type) {
 } // namespace
 
 Symbol symbolOf(std::string_view type) noexcept {
-    static constexpr std::array<std::pair<std::string_view, Symbol>, 9> names{{
+    static constexpr std::array<std::pair<std::string_view, Symbol>, 10> names{{
         {"AND", Symbol::And},
         {"OR", Symbol::Or},
         {"NAND", Symbol::Nand},
@@ -35,6 +35,7 @@ Symbol symbolOf(std::string_view type) noexcept {
         {"NOT", Symbol::Not},
         {"INV", Symbol::Not},
         {"BUF", Symbol::Buf},
+        {"BUFF", Symbol::Buf}, // as ISCAS netlists spell it
     }};
     if (type.size() > 8)
         return Symbol::Box;
@@ -62,8 +63,15 @@ Netlist NetlistBuilder::build(const Document &document) {
         net.gateOfNumber_[numbers[gate] - 1] = gate;
 
     std::unordered_map<std::string_view, std::uint32_t> typeIndex;
+    std::size_t pinTotal = 0; // counted first: a growing list would briefly need twice its size
+    for (std::size_t i = 0; i < children; ++i)
+        if (const Document::Node child = document.child(root, i);
+            child.kind == Document::Kind::Gate)
+            pinTotal += document.childCount(child);
+    net.pins_.reserve(pinTotal);
     net.gateType_.reserve(numbers.size());
     net.pinBegin_.reserve(numbers.size() + 1);
+    net.gateInputs_.reserve(numbers.size());
     for (std::size_t i = 0; i < children; ++i) {
         const Document::Node child = document.child(root, i);
         switch (child.kind) {
@@ -83,24 +91,33 @@ Netlist NetlistBuilder::build(const Document &document) {
             }
             const auto gate = static_cast<std::uint32_t>(net.gateType_.size());
             net.gateType_.push_back(at->second);
-            net.pinBegin_.push_back(static_cast<Terminal>(net.pinNet_.size()));
+            const auto first = static_cast<Terminal>(net.pins_.size());
+            net.pinBegin_.push_back(first);
             std::uint32_t inputs = 0, outputs = 0;
+            bool mixed = false;
             for (std::size_t p = 0, pins = document.childCount(child); p < pins; ++p) {
                 const Document::Node pin = document.child(child, p);
                 const bool drives = pin.kind == Document::Kind::OutputPin;
-                net.pinNet_.push_back(net.numbers_.netOf(document, pin));
-                net.pinGate_.push_back(gate);
-                net.pinDrives_.push_back(drives);
-                net.pinRank_.push_back(drives ? outputs++ : inputs++);
+                net.pins_.push_back(
+                    {net.numbers_.netOf(document, pin), gate | (drives ? Netlist::drivesBit : 0)});
+                mixed = mixed || (!drives && outputs > 0);
+                (drives ? outputs : inputs) += 1;
             }
-            net.gateInputs_.push_back(inputs);
+            net.gateInputs_.push_back(inputs | (mixed ? Netlist::mixedBit : 0));
+            if (mixed) { // each pin's rank among the pins of its direction, kept apart
+                net.mixedGates_.emplace_back(first,
+                                             static_cast<std::uint32_t>(net.mixedRanks_.size()));
+                inputs = outputs = 0;
+                for (Terminal t = first; t < net.pins_.size(); ++t)
+                    net.mixedRanks_.push_back(net.drives(t) ? outputs++ : inputs++);
+            }
             break;
         }
         default:
             break;
         }
     }
-    net.pinBegin_.push_back(static_cast<Terminal>(net.pinNet_.size()));
+    net.pinBegin_.push_back(static_cast<Terminal>(net.pins_.size()));
     net.numbers_.stopNumbering();
 
     // Each net's terminals, drivers first, by counting.
@@ -133,10 +150,10 @@ Netlist NetlistBuilder::build(const Document &document) {
     }
 
     for (auto *v : {&net.gateNumber_, &net.gateOfNumber_, &net.gateType_, &net.pinBegin_,
-                    &net.gateInputs_, &net.pinRank_, &net.pinNet_, &net.pinGate_, &net.inputNet_,
-                    &net.outputNet_, &net.netBegin_, &net.netReaders_, &net.netTerminals_})
+                    &net.gateInputs_, &net.mixedRanks_, &net.inputNet_, &net.outputNet_,
+                    &net.netBegin_, &net.netReaders_, &net.netTerminals_})
         v->shrink_to_fit();
-    net.pinDrives_.shrink_to_fit();
+    net.mixedGates_.shrink_to_fit();
     return net;
 }
 
@@ -148,63 +165,15 @@ std::uint32_t Netlist::gateNumbered(std::uint32_t number) const noexcept {
     return number >= 1 && number <= gateOfNumber_.size() ? gateOfNumber_[number - 1] : none;
 }
 
+std::uint32_t Netlist::mixedRank(Terminal pin) const noexcept {
+    const auto gate = std::upper_bound(mixedGates_.begin(), mixedGates_.end(), pin,
+                                       [](Terminal t, const auto &g) { return t < g.first; }) -
+                      1;
+    return mixedRanks_[gate->second + (pin - gate->first)];
+}
+
 std::string_view Netlist::gateType(std::uint32_t gate) const noexcept {
     return types_[gateType_[gate]];
-}
-
-Terminal Netlist::inputTerminal(std::uint32_t input) const noexcept {
-    return static_cast<Terminal>(pinNet_.size() + input);
-}
-
-Terminal Netlist::outputTerminal(std::uint32_t output) const noexcept {
-    return static_cast<Terminal>(pinNet_.size() + inputNet_.size() + output);
-}
-
-std::size_t Netlist::terminalCount() const noexcept {
-    return pinNet_.size() + inputNet_.size() + outputNet_.size();
-}
-
-Netlist::TerminalKind Netlist::terminalKind(Terminal terminal) const noexcept {
-    if (terminal < pinNet_.size())
-        return TerminalKind::GatePin;
-    return terminal < pinNet_.size() + inputNet_.size() ? TerminalKind::Input
-                                                        : TerminalKind::Output;
-}
-
-std::uint32_t Netlist::owner(Terminal terminal) const noexcept {
-    switch (terminalKind(terminal)) {
-    case TerminalKind::GatePin:
-        return pinGate_[terminal];
-    case TerminalKind::Input:
-        return static_cast<std::uint32_t>(terminal - pinNet_.size());
-    case TerminalKind::Output:
-        break;
-    }
-    return static_cast<std::uint32_t>(terminal - pinNet_.size() - inputNet_.size());
-}
-
-bool Netlist::drives(Terminal terminal) const noexcept {
-    switch (terminalKind(terminal)) {
-    case TerminalKind::GatePin:
-        return pinDrives_[terminal];
-    case TerminalKind::Input:
-        return true;
-    case TerminalKind::Output:
-        break;
-    }
-    return false;
-}
-
-std::uint32_t Netlist::netOf(Terminal terminal) const noexcept {
-    switch (terminalKind(terminal)) {
-    case TerminalKind::GatePin:
-        return pinNet_[terminal];
-    case TerminalKind::Input:
-        return inputNet_[owner(terminal)];
-    case TerminalKind::Output:
-        break;
-    }
-    return outputNet_[owner(terminal)];
 }
 
 std::uint32_t Netlist::netNamed(std::string_view id) const noexcept {
@@ -228,11 +197,10 @@ Netlist::Netlist(Netlist &&other) noexcept
       gateOfNumber_(std::move(other.gateOfNumber_)), gateType_(std::move(other.gateType_)),
       types_(std::move(other.types_)), typeSymbol_(std::move(other.typeSymbol_)),
       pinBegin_(std::move(other.pinBegin_)), gateInputs_(std::move(other.gateInputs_)),
-      pinRank_(std::move(other.pinRank_)), pinNet_(std::move(other.pinNet_)),
-      pinGate_(std::move(other.pinGate_)), pinDrives_(std::move(other.pinDrives_)),
-      inputNet_(std::move(other.inputNet_)), outputNet_(std::move(other.outputNet_)),
-      netBegin_(std::move(other.netBegin_)), netReaders_(std::move(other.netReaders_)),
-      netTerminals_(std::move(other.netTerminals_)) {}
+      pins_(std::move(other.pins_)), mixedGates_(std::move(other.mixedGates_)),
+      mixedRanks_(std::move(other.mixedRanks_)), inputNet_(std::move(other.inputNet_)),
+      outputNet_(std::move(other.outputNet_)), netBegin_(std::move(other.netBegin_)),
+      netReaders_(std::move(other.netReaders_)), netTerminals_(std::move(other.netTerminals_)) {}
 
 Netlist &Netlist::operator=(Netlist &&other) noexcept {
     if (this != &other) {
@@ -242,21 +210,12 @@ Netlist &Netlist::operator=(Netlist &&other) noexcept {
     return *this;
 }
 
-std::span<const Terminal> Netlist::drivers(std::uint32_t net) const noexcept {
-    return {netTerminals_.data() + netBegin_[net], netTerminals_.data() + netReaders_[net]};
-}
-
-std::span<const Terminal> Netlist::readers(std::uint32_t net) const noexcept {
-    return {netTerminals_.data() + netReaders_[net], netTerminals_.data() + netBegin_[net + 1]};
-}
-
 std::size_t Netlist::bytesUsed() const noexcept {
     const auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
     return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(pinBegin_) +
-           bytes(gateInputs_) + bytes(pinRank_) + bytes(pinNet_) + bytes(pinGate_) +
-           pinDrives_.capacity() / 8 + bytes(inputNet_) + bytes(outputNet_) + bytes(netBegin_) +
-           bytes(netReaders_) + bytes(netTerminals_) + bytes(terminalNumbers_) +
-           numbers_.count() * 16;
+           bytes(gateInputs_) + bytes(pins_) + bytes(mixedGates_) + bytes(mixedRanks_) +
+           bytes(inputNet_) + bytes(outputNet_) + bytes(netBegin_) + bytes(netReaders_) +
+           bytes(netTerminals_) + bytes(terminalNumbers_) + numbers_.count() * 16;
 }
 
 } // namespace quendral::layout

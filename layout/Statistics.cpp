@@ -8,30 +8,36 @@ namespace quendral::layout {
 
 namespace {
 
-/// Pairs (i, j) with i < j and values[i] > values[j], by merge sort (n log n).
-std::uint64_t inversions(std::vector<Coord> &values) {
-    std::vector<Coord> buffer(values.size());
-    std::uint64_t count = 0;
-    for (std::size_t width = 1; width < values.size(); width *= 2) {
-        for (std::size_t left = 0; left < values.size(); left += 2 * width) {
-            const std::size_t mid = std::min(left + width, values.size());
-            const std::size_t right = std::min(left + 2 * width, values.size());
-            std::size_t i = left, j = mid, out = left;
-            while (i < mid && j < right) {
-                if (values[j] < values[i]) {
-                    count += mid - i;
-                    buffer[out++] = values[j++];
-                } else
-                    buffer[out++] = values[i++];
-            }
-            while (i < mid)
-                buffer[out++] = values[i++];
-            while (j < right)
-                buffer[out++] = values[j++];
+/// Crossings of the edges between two neighbouring columns, each edge a pair (y of its driver, y
+/// of its reader), counted with Barth, Jünger and Mutzel's accumulator tree: edges in the order
+/// of their drivers (ties by reader), each adds the edges seen before it that end below its
+/// reader. O(e log e).
+std::uint64_t crossingsOf(std::vector<std::pair<Coord, Coord>> &edges, std::vector<Coord> &readerYs,
+                          std::vector<std::uint64_t> &tree) {
+    std::sort(edges.begin(), edges.end());
+    readerYs.clear();
+    for (const auto &edge : edges)
+        readerYs.push_back(edge.second);
+    std::sort(readerYs.begin(), readerYs.end());
+    readerYs.erase(std::unique(readerYs.begin(), readerYs.end()), readerYs.end());
+    std::size_t leaves = 1;
+    while (leaves < readerYs.size())
+        leaves *= 2;
+    tree.assign(2 * leaves - 1, 0);
+    std::uint64_t crossings = 0;
+    for (const auto &edge : edges) {
+        const auto rank = static_cast<std::size_t>(
+            std::lower_bound(readerYs.begin(), readerYs.end(), edge.second) - readerYs.begin());
+        std::size_t node = rank + leaves - 1;
+        ++tree[node];
+        while (node > 0) {
+            if (node % 2 == 1) // a left child: the right sibling holds readers further down
+                crossings += tree[node + 1];
+            node = (node - 1) / 2;
+            ++tree[node];
         }
-        values.swap(buffer);
     }
-    return count;
+    return crossings;
 }
 
 } // namespace
@@ -42,7 +48,8 @@ Statistics statisticsOf(const Drawing &drawing) {
     Statistics figures;
     const Netlist &netlist = drawing.netlist();
     const auto columns = drawing.columns();
-    std::vector<std::vector<std::pair<Coord, Coord>>> edges(columns.size());
+    std::vector<std::vector<std::pair<Coord, Coord>>> edges(columns.size()),
+        wiredEdges(columns.size());
     const auto columnOf = [&](Terminal t) {
         const auto owner = netlist.owner(t);
         switch (netlist.terminalKind(t)) {
@@ -61,18 +68,21 @@ Statistics statisticsOf(const Drawing &drawing) {
                 continue;
             const auto column = columnOf(d);
             for (const Terminal r : netlist.readers(net))
-                if (drawing.isDrawn(r) && columnOf(r) == column + 1)
-                    edges[column].emplace_back(drawing.terminalPosition(d).y,
-                                               drawing.terminalPosition(r).y);
+                if (drawing.isDrawn(r) && columnOf(r) == column + 1) {
+                    const std::pair edge(drawing.terminalPosition(d).y,
+                                         drawing.terminalPosition(r).y);
+                    edges[column].push_back(edge);
+                    if (drawing.pinState(d) == Drawing::PinState::Wired &&
+                        drawing.pinState(r) == Drawing::PinState::Wired)
+                        wiredEdges[column].push_back(edge);
+                }
         }
     std::vector<Coord> readerYs;
-    for (auto &channel : edges) {
-        std::sort(channel.begin(), channel.end());
-        readerYs.clear();
-        for (const auto &edge : channel)
-            readerYs.push_back(edge.second);
-        figures.crossings += inversions(readerYs);
-    }
+    std::vector<std::uint64_t> tree;
+    for (auto &channel : edges)
+        figures.crossings += crossingsOf(channel, readerYs, tree);
+    for (auto &channel : wiredEdges)
+        figures.wiredCrossings += crossingsOf(channel, readerYs, tree);
     for (const auto &column : columns)
         figures.maxTracks = std::max(figures.maxTracks, column.trackCount);
     Drawing::NetGeometry geometry;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace quendral::layout {
 
@@ -15,13 +17,14 @@ namespace {
 const char *const style = R"(
 .wire{fill:none;stroke:#1d4f91;stroke-width:.6}
 path.stub{fill:none;stroke:#a35200;stroke-width:.6}
-text.stub{font-size:4px;fill:#a35200}
+text.stub{font-size:4px;fill:#a35200;stroke:#fff;stroke-width:1.2px;paint-order:stroke;
+text-anchor:end}
 .junction{fill:#1d4f91}
 .body{fill:#fffef6;stroke:#222;stroke-width:.7}
 .lead{fill:none;stroke:#222;stroke-width:.6}
 .pin{fill:#222}
 .open{fill:#fff;stroke:#d00;stroke-width:.5}
-.number{font-size:3.5px;fill:#666}
+.gate>text{font-size:3.5px;fill:#666}
 .type{font-size:4.5px;text-anchor:middle;fill:#222}
 .port .body{fill:#eef4ff}
 )";
@@ -42,7 +45,8 @@ int writeToSink(void *context, const char *bytes, int length) {
     return length;
 }
 
-/// Builds the texts of numbers and path data without allocating per call.
+/// Appends the text of numbers, path data and markup to a string, without allocating once the
+/// string has grown to its working size.
 class Text {
 public:
     Text &clear() {
@@ -53,6 +57,7 @@ public:
         text_ += s;
         return *this;
     }
+    Text &operator<<(const char *s) { return *this << std::string_view(s); }
     Text &operator<<(char c) {
         text_ += c;
         return *this;
@@ -65,11 +70,65 @@ public:
     }
     Text &operator<<(int n) { return *this << static_cast<std::int64_t>(n); }
     Text &operator<<(std::uint32_t n) { return *this << static_cast<std::int64_t>(n); }
+    /// `text` as XML character data or attribute value: markup characters, quotes and the white
+    /// space an attribute would lose as references.
+    Text &escaped(std::string_view text) {
+        if (text.find_first_of("&<>\"\t\n\r") == std::string_view::npos)
+            return *this << text; // the common case: nothing to replace
+        for (const char c : text)
+            switch (c) {
+            case '&':
+                text_ += "&amp;";
+                break;
+            case '<':
+                text_ += "&lt;";
+                break;
+            case '>':
+                text_ += "&gt;";
+                break;
+            case '"':
+                text_ += "&quot;";
+                break;
+            case '\t':
+                text_ += "&#9;";
+                break;
+            case '\n':
+                text_ += "&#10;";
+                break;
+            case '\r':
+                text_ += "&#13;";
+                break;
+            default:
+                text_ += c;
+            }
+        return *this;
+    }
     const char *c_str() const { return text_.c_str(); }
     const std::string &str() const { return text_; }
+    std::size_t size() const { return text_.size(); }
 
 private:
     std::string text_;
+};
+
+/// What a gate's symbol looks like apart from where it stands: drawn once in the SVG's <defs>
+/// and placed with <use> at every gate that has it.
+struct SymbolKey {
+    Symbol symbol;
+    std::uint32_t inputs;
+    std::uint32_t outputs;
+    std::uint32_t type; ///< a box's type text, numbered as first met; else 0
+    bool operator==(const SymbolKey &) const = default;
+};
+
+struct SymbolKeyHash {
+    std::size_t operator()(const SymbolKey &key) const noexcept {
+        std::uint64_t h = static_cast<std::uint64_t>(key.symbol);
+        for (const std::uint64_t part :
+             {std::uint64_t{key.inputs}, std::uint64_t{key.outputs}, std::uint64_t{key.type}})
+            h = h * 0x9E3779B97F4A7C15ull + part;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
 };
 
 class SvgWriter {
@@ -94,6 +153,12 @@ private:
         value_.assign(value);
         check(xmlTextWriterWriteString(writer_, xml(value_.c_str())));
     }
+    /// Writes the markup gathered in `group_` through the writer, as it stands.
+    void flushGroup() {
+        check(xmlTextWriterWriteRawLen(writer_, xml(group_.c_str()),
+                                       static_cast<int>(group_.size())));
+        group_.clear();
+    }
     void check(int result) {
         if (result < 0 || sink_.failed)
             throw SvgWriteError(sink_.failed ? "the output could not be written"
@@ -101,20 +166,28 @@ private:
     }
     static const xmlChar *xml(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
+    SymbolKey keyOf(std::uint32_t gate);
+    void writeSymbols();
+    void writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint32_t id);
     void writeNets();
     void writeElement(std::uint32_t index);
     void writeGate(const Element &element);
     void writePort(const Element &element);
     void writePins(std::uint32_t index);
-    void writeSymbol(const Element &element);
     void path(const char *cssClass, const Text &d);
+    std::string_view netIdOf(Terminal t) const {
+        const std::uint32_t net = netlist_.netOf(t);
+        return net == none ? std::string_view() : netlist_.netId(net);
+    }
 
     const Drawing &drawing_;
     const Netlist &netlist_;
     Sink sink_;
     xmlTextWriterPtr writer_ = nullptr;
     std::string value_;
-    Text number_, d_, title_;
+    Text number_, d_, group_;
+    std::unordered_map<SymbolKey, std::uint32_t, SymbolKeyHash> symbols_;
+    std::unordered_map<std::string_view, std::uint32_t> boxTypes_;
 };
 
 /// Appends a segment as absolute path commands.
@@ -136,10 +209,7 @@ std::string shortened(std::string_view text, std::size_t limit) {
 }
 
 void SvgWriter::path(const char *cssClass, const Text &d) {
-    start("path");
-    attribute("class", cssClass);
-    attribute("d", d);
-    end();
+    group_ << "<path class=\"" << cssClass << "\" d=\"" << d.str() << "\"/>";
 }
 
 void SvgWriter::write() {
@@ -164,9 +234,14 @@ void SvgWriter::write() {
     start("style");
     text(style);
     end();
+    writeSymbols();
     writeNets();
-    for (std::uint32_t e = 0; e < drawing_.elements().size(); ++e)
+    for (std::uint32_t e = 0; e < drawing_.elements().size(); ++e) {
         writeElement(e);
+        if (group_.size() > 1 << 16)
+            flushGroup();
+    }
+    flushGroup();
     end();
     check(xmlTextWriterEndDocument(writer_));
     check(xmlTextWriterFlush(writer_));
@@ -175,161 +250,36 @@ void SvgWriter::write() {
         throw SvgWriteError("the output could not be written");
 }
 
-void SvgWriter::writeNets() {
-    Drawing::NetGeometry geometry;
-    for (const std::uint32_t net : drawing_.drawnNets()) {
-        drawing_.geometryOfNet(net, geometry);
-        start("g");
-        attribute("class", "net");
-        attribute("data-net", netlist_.netId(net));
-        if (!geometry.wires.empty()) {
-            d_.clear();
-            for (const Segment &s : geometry.wires)
-                appendSegment(d_, s);
-            path("wire", d_);
-        }
-        for (const auto &stub : geometry.stubs) {
-            appendSegment(d_.clear(), stub.line);
-            path("stub", d_);
-            start("text");
-            attribute("class", "stub");
-            attribute("x", stub.label.x);
-            attribute("y", stub.label.y);
-            if (stub.labelEndsAtAnchor)
-                attribute("text-anchor", "end");
-            text(netlist_.netId(net));
-            end();
-        }
-        for (const Point &p : geometry.junctions) {
-            start("circle");
-            attribute("class", "junction");
-            attribute("cx", p.x);
-            attribute("cy", p.y);
-            attribute("r", junctionRadius);
-            end();
-        }
-        end();
-    }
-}
-
-void SvgWriter::writeElement(std::uint32_t index) {
-    const Element &element = drawing_.elements()[index];
-    start("g");
-    if (element.kind == Drawing::ElementKind::Gate)
-        writeGate(element);
-    else
-        writePort(element);
-    writePins(index);
-    end();
-}
-
-void SvgWriter::writeGate(const Element &element) {
-    const std::uint32_t gate = element.index;
-    attribute("class", "gate");
-    attribute("data-gate", netlist_.gateNumber(gate));
-    attribute("data-type", netlist_.gateType(gate));
-    const Rect &b = element.box;
-    attribute("data-box", number_.clear()
-                              << b.x << ' ' << b.y << ' ' << b.width << ' ' << b.height);
-    title_.clear() << "gate " << netlist_.gateNumber(gate) << ' ' << netlist_.gateType(gate);
-    for (const bool outputs : {false, true}) {
-        title_ << (outputs ? "\nout:" : "\nin:");
-        for (Terminal t = netlist_.firstPin(gate); t < netlist_.endPin(gate); ++t)
-            if (netlist_.drives(t) == outputs)
-                title_ << ' '
-                       << (netlist_.netOf(t) == none ? std::string_view("(none)")
-                                                     : netlist_.netId(netlist_.netOf(t)));
-    }
-    start("title");
-    text(title_.str());
-    end();
-    writeSymbol(element);
-}
-
-void SvgWriter::writePort(const Element &element) {
-    const bool input = element.kind == Drawing::ElementKind::Input;
-    const std::uint32_t net = input ? netlist_.netOf(netlist_.inputTerminal(element.index))
-                                    : netlist_.netOf(netlist_.outputTerminal(element.index));
-    const std::string_view id = net == none ? std::string_view() : netlist_.netId(net);
-    attribute("class", "port");
-    attribute("data-dir", input ? "in" : "out");
-    attribute("data-net", id);
-    const Rect &b = element.box;
-    attribute("data-box", number_.clear()
-                              << b.x << ' ' << b.y << ' ' << b.width << ' ' << b.height);
-    start("title");
-    text((title_.clear() << (input ? "input " : "output ") << id).str());
-    end();
-    // An arrow-like tag pointing the way the signal flows, with the id inside.
-    const Coord mid = b.y + b.height / 2, tip = row / 2;
-    d_.clear();
-    if (input)
-        d_ << 'M' << b.x << ' ' << b.y << 'H' << b.right() - tip << 'L' << b.right() << ' ' << mid
-           << 'L' << b.right() - tip << ' ' << b.bottom() << 'H' << b.x << 'Z';
-    else
-        d_ << 'M' << b.x << ' ' << mid << 'L' << b.x + tip << ' ' << b.y << 'H' << b.right() << 'V'
-           << b.bottom() << 'H' << b.x + tip << 'Z';
-    path("body", d_);
-    d_.clear() << 'M' << b.right() << ' ' << mid << 'H' << b.right() + lead;
-    if (!input)
-        d_.clear() << 'M' << b.x - lead << ' ' << mid << 'H' << b.x;
-    path("lead", d_);
-    start("text");
-    attribute("class", "type");
-    attribute("x", b.x + b.width / 2);
-    attribute("y", mid + 1);
-    text(shortened(id, 7));
-    end();
-}
-
-void SvgWriter::writePins(std::uint32_t index) {
-    const Element &element = drawing_.elements()[index];
-    Terminal first = 0, last = 0;
-    switch (element.kind) {
-    case Drawing::ElementKind::Gate:
-        first = netlist_.firstPin(element.index);
-        last = netlist_.endPin(element.index);
-        break;
-    case Drawing::ElementKind::Input:
-        first = netlist_.inputTerminal(element.index);
-        last = first + 1;
-        break;
-    case Drawing::ElementKind::Output:
-        first = netlist_.outputTerminal(element.index);
-        last = first + 1;
-        break;
-    }
-    for (Terminal t = first; t < last; ++t) {
-        const Point at = drawing_.terminalPosition(t);
-        const std::uint32_t net = netlist_.netOf(t);
-        start("circle");
-        attribute("class", "pin");
-        attribute("data-dir", netlist_.drives(t) ? "out" : "in");
-        attribute("data-net", net == none ? std::string_view() : netlist_.netId(net));
-        attribute("cx", at.x);
-        attribute("cy", at.y);
-        if (net == none) { // unconnected: a hollow red ring
-            attribute("r", pinRadius + 1);
-            attribute("style", "fill:#fff;stroke:#d00;stroke-width:.5");
-        } else
-            attribute("r", pinRadius);
-        end();
-    }
-}
-
-void SvgWriter::writeSymbol(const Element &element) {
-    const Rect &b = element.box;
-    const std::uint32_t gate = element.index;
-    if (element.bubble) {
-        start("circle");
-        attribute("class", "body");
-        attribute("cx", b.x + bubble / 2);
-        attribute("cy", b.y + bubble / 2);
-        attribute("r", bubble / 2);
-        end();
-        return;
-    }
+SymbolKey SvgWriter::keyOf(std::uint32_t gate) {
     const Symbol symbol = netlist_.gateSymbol(gate);
+    std::uint32_t type = 0;
+    if (symbol == Symbol::Box) // a box shows its type
+        type =
+            boxTypes_
+                .try_emplace(netlist_.gateType(gate), static_cast<std::uint32_t>(boxTypes_.size()))
+                .first->second;
+    return {symbol, netlist_.gateInputCount(gate), netlist_.gateOutputCount(gate), type};
+}
+
+void SvgWriter::writeSymbols() {
+    // One shape per kind of gate, drawn with its body's top left corner at the origin.
+    start("defs");
+    std::uint32_t next = 0;
+    for (const Element &element : drawing_.elements()) {
+        if (element.kind != Drawing::ElementKind::Gate || element.bubble)
+            continue;
+        const auto [at, added] = symbols_.try_emplace(keyOf(element.index), next);
+        if (!added)
+            continue;
+        writeSymbol(at->first, element.index, next++);
+        flushGroup();
+    }
+    end();
+}
+
+void SvgWriter::writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint32_t id) {
+    const Rect b{0, 0, bodyWidth, drawing_.elements()[drawing_.elementOfGate(gate)].box.height};
+    const Symbol symbol = key.symbol;
     const bool curvedBack = symbol == Symbol::Or || symbol == Symbol::Nor ||
                             symbol == Symbol::Xor || symbol == Symbol::Xnor;
     const bool exclusive = symbol == Symbol::Xor || symbol == Symbol::Xnor;
@@ -339,24 +289,30 @@ void SvgWriter::writeSymbol(const Element &element) {
     const Coord right = b.right() - (inverted ? bubble : 0);
     const Coord width = right - left, mid2 = 2 * b.y + b.height; // twice the middle
     const Coord backDepth = 8;                                   // control point of the back
+    group_ << "<g id=\"s" << id << "\">";
     // Leads: inputs up to the body (into a curved back), outputs from the body or bubble.
+    const Rect placed = drawing_.elements()[drawing_.elementOfGate(gate)].box;
     d_.clear();
     Coord firstOutput = mid2 / 2;
     bool anyOutput = false;
+    std::vector<Coord> outputYs;
     for (Terminal t = netlist_.firstPin(gate); t < netlist_.endPin(gate); ++t) {
-        const Point at = drawing_.terminalPosition(t);
-        if (netlist_.drives(t)) {
+        const bool drives = netlist_.drives(t);
+        // Where the pin stands relative to the body; a bubble on an input leaves it in place.
+        const Coord y = drawing_.terminalPosition(t).y - placed.y;
+        if (drives) {
             if (!anyOutput)
-                firstOutput = at.y;
+                firstOutput = y;
             anyOutput = true;
-            d_ << 'M' << b.right() << ' ' << at.y << 'H' << at.x;
+            outputYs.push_back(y);
+            d_ << 'M' << b.right() << ' ' << y << 'H' << b.right() + lead;
         } else {
             Coord inset = 0;
             if (curvedBack) {
-                const double s = static_cast<double>(at.y - b.y) / b.height;
+                const double s = static_cast<double>(y - b.y) / b.height;
                 inset = static_cast<Coord>(2 * s * (1 - s) * backDepth);
             }
-            d_ << 'M' << at.x << ' ' << at.y << 'H' << b.x + inset;
+            d_ << 'M' << b.x - lead << ' ' << y << 'H' << b.x + inset;
         }
     }
     if (!d_.str().empty())
@@ -395,29 +351,141 @@ void SvgWriter::writeSymbol(const Element &element) {
         path("lead", d_);
     }
     if (inverted)
-        for (Terminal t = netlist_.firstPin(gate); t < netlist_.endPin(gate); ++t)
-            if (netlist_.drives(t)) {
-                start("circle");
-                attribute("class", "body");
-                attribute("cx", right + bubble / 2);
-                attribute("cy", drawing_.terminalPosition(t).y);
-                attribute("r", bubble / 2);
-                end();
-            }
+        for (const Coord y : outputYs)
+            group_ << "<circle class=\"body\" cx=\"" << right + bubble / 2 << "\" cy=\"" << y
+                   << "\" r=\"" << bubble / 2 << "\"/>";
     if (symbol == Symbol::Box) {
-        start("text");
-        attribute("class", "type");
-        attribute("x", b.x + b.width / 2);
-        attribute("y", mid2 / 2 + 2);
-        text(shortened(netlist_.gateType(gate), 8));
-        end();
+        group_ << "<text class=\"type\" x=\"" << b.x + b.width / 2 << "\" y=\"" << mid2 / 2 + 2
+               << "\">";
+        group_.escaped(shortened(netlist_.gateType(gate), 8)) << "</text>";
     }
-    start("text");
-    attribute("class", "number");
-    attribute("x", b.x);
-    attribute("y", b.y - 1);
-    text((number_.clear() << netlist_.gateNumber(gate)).str());
-    end();
+    group_ << "</g>";
+}
+
+void SvgWriter::writeNets() {
+    Drawing::NetGeometry geometry;
+    for (const std::uint32_t net : drawing_.drawnNets()) {
+        drawing_.geometryOfNet(net, geometry);
+        group_ << "<g class=\"net\" data-net=\"";
+        group_.escaped(netlist_.netId(net)) << "\">";
+        if (!geometry.wires.empty()) {
+            d_.clear();
+            for (const Segment &s : geometry.wires)
+                appendSegment(d_, s);
+            path("wire", d_);
+        }
+        for (const auto &stub : geometry.stubs) {
+            appendSegment(d_.clear(), stub.line);
+            path("stub", d_);
+            group_ << "<text class=\"stub\" x=\"" << stub.label.x << "\" y=\"" << stub.label.y
+                   << (stub.labelEndsAtAnchor ? "\">" : "\" style=\"text-anchor:start\">");
+            group_.escaped(netlist_.netId(net)) << "</text>";
+        }
+        for (const Point &p : geometry.junctions)
+            group_ << "<circle class=\"junction\" cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\""
+                   << junctionRadius << "\"/>";
+        group_ << "</g>";
+        if (group_.size() > 1 << 16)
+            flushGroup();
+    }
+}
+
+void SvgWriter::writeElement(std::uint32_t index) {
+    const Element &element = drawing_.elements()[index];
+    if (element.kind == Drawing::ElementKind::Gate)
+        writeGate(element);
+    else
+        writePort(element);
+    writePins(index);
+    group_ << "</g>";
+}
+
+void SvgWriter::writeGate(const Element &element) {
+    const std::uint32_t gate = element.index;
+    const std::uint32_t number = netlist_.gateNumber(gate);
+    const std::string_view type = netlist_.gateType(gate);
+    const Rect &b = element.box;
+    group_ << "<g class=\"gate\" data-gate=\"" << number << "\" data-type=\"";
+    group_.escaped(type) << "\" data-box=\"" << b.x << ' ' << b.y << ' ' << b.width << ' '
+                         << b.height << "\"><title>gate " << number << ' ';
+    group_.escaped(type);
+    for (const bool outputs : {false, true}) {
+        group_ << (outputs ? "\nout:" : "\nin:");
+        for (Terminal t = netlist_.firstPin(gate); t < netlist_.endPin(gate); ++t)
+            if (netlist_.drives(t) == outputs) {
+                group_ << ' ';
+                if (netlist_.netOf(t) == none)
+                    group_ << "(none)";
+                else
+                    group_.escaped(netlist_.netId(netlist_.netOf(t)));
+            }
+    }
+    group_ << "</title>";
+    if (element.bubble) {
+        group_ << "<circle class=\"body\" cx=\"" << b.x + bubble / 2 << "\" cy=\""
+               << b.y + bubble / 2 << "\" r=\"" << bubble / 2 << "\"/>";
+        return;
+    }
+    group_ << "<use href=\"#s" << symbols_.at(keyOf(gate)) << "\" x=\"" << b.x << "\" y=\"" << b.y
+           << "\"/><text x=\"" << b.x << "\" y=\"" << b.y - 1 << "\">" << number << "</text>";
+}
+
+void SvgWriter::writePort(const Element &element) {
+    const bool input = element.kind == Drawing::ElementKind::Input;
+    const std::string_view id = netIdOf(input ? netlist_.inputTerminal(element.index)
+                                              : netlist_.outputTerminal(element.index));
+    const Rect &b = element.box;
+    group_ << "<g class=\"port\" data-dir=\"" << (input ? "in" : "out") << "\" data-net=\"";
+    group_.escaped(id) << "\" data-box=\"" << b.x << ' ' << b.y << ' ' << b.width << ' ' << b.height
+                       << "\"><title>" << (input ? "input " : "output ");
+    group_.escaped(id) << "</title>";
+    // An arrow-like tag pointing the way the signal flows, with the id inside.
+    const Coord mid = b.y + b.height / 2, tip = row / 2;
+    d_.clear();
+    if (input)
+        d_ << 'M' << b.x << ' ' << b.y << 'H' << b.right() - tip << 'L' << b.right() << ' ' << mid
+           << 'L' << b.right() - tip << ' ' << b.bottom() << 'H' << b.x << 'Z';
+    else
+        d_ << 'M' << b.x << ' ' << mid << 'L' << b.x + tip << ' ' << b.y << 'H' << b.right() << 'V'
+           << b.bottom() << 'H' << b.x + tip << 'Z';
+    path("body", d_);
+    d_.clear() << 'M' << b.right() << ' ' << mid << 'H' << b.right() + lead;
+    if (!input)
+        d_.clear() << 'M' << b.x - lead << ' ' << mid << 'H' << b.x;
+    path("lead", d_);
+    group_ << "<text class=\"type\" x=\"" << b.x + b.width / 2 << "\" y=\"" << mid + 1 << "\">";
+    group_.escaped(shortened(id, 7)) << "</text>";
+}
+
+void SvgWriter::writePins(std::uint32_t index) {
+    const Element &element = drawing_.elements()[index];
+    Terminal first = 0, last = 0;
+    switch (element.kind) {
+    case Drawing::ElementKind::Gate:
+        first = netlist_.firstPin(element.index);
+        last = netlist_.endPin(element.index);
+        break;
+    case Drawing::ElementKind::Input:
+        first = netlist_.inputTerminal(element.index);
+        last = first + 1;
+        break;
+    case Drawing::ElementKind::Output:
+        first = netlist_.outputTerminal(element.index);
+        last = first + 1;
+        break;
+    }
+    for (Terminal t = first; t < last; ++t) {
+        const Point at = drawing_.terminalPosition(t);
+        const bool connected = netlist_.netOf(t) != none;
+        group_ << "<circle class=\"pin\" data-dir=\"" << (netlist_.drives(t) ? "out" : "in")
+               << "\" data-net=\"";
+        group_.escaped(netIdOf(t)) << "\" cx=\"" << at.x << "\" cy=\"" << at.y << "\" r=\"";
+        // An unconnected pin is a hollow red ring.
+        if (connected)
+            group_ << pinRadius << "\"/>";
+        else
+            group_ << pinRadius + 1 << "\" style=\"fill:#fff;stroke:#d00;stroke-width:.5\"/>";
+    }
 }
 
 } // namespace

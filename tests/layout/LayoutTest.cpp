@@ -1,5 +1,7 @@
 #include "DrawingRules.h"
 
+#include <SvgRules.h>
+
 #include <quendral/layout/Layout.h>
 #include <quendral/layout/Svg.h>
 #include <quendral/map/Document.h>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +30,9 @@ struct Shape {
     std::uint32_t tracks;
     std::uint64_t stubs;
 };
+
+std::vector<std::string> svgFaults(const Document &document, const Drawing &drawing,
+                                   DrawingScope scope);
 
 Shape shapeOf(const Drawing &drawing) {
     Shape shape{{}, {}, statisticsOf(drawing).maxTracks, statisticsOf(drawing).stubs};
@@ -147,6 +153,37 @@ TEST(Layout, SmallNetworks) {
     }
 }
 
+TEST(Layout, PinsStandInTheirDirectionsOrder) {
+    // Inputs and outputs listed in any order: each side's pins top to bottom in document order.
+    const Document document = Document::parse(
+        "<network>" +
+        gate(1, "X",
+             "<output id='p'/><input id='a'/><output id='q'/><input id='b'/><input id='c'/>") +
+        gate(2, "Y", "<input id='d'/><input id='e'/><output id='r'/>") + "</network>");
+    const Netlist netlist = Netlist::fromDocument(document);
+    const std::vector<std::uint32_t> ranks{0, 0, 1, 1, 2, 0, 1, 0};
+    for (Terminal t = 0; t < netlist.pinCount(); ++t)
+        EXPECT_EQ(netlist.pinRank(t), ranks[t]) << "pin " << t;
+    EXPECT_EQ(netlist.gateInputCount(0), 3u);
+    EXPECT_EQ(netlist.gateOutputCount(0), 2u);
+    const Drawing drawing = layoutNetwork(netlist);
+    EXPECT_LT(drawing.terminalPosition(1).y, drawing.terminalPosition(3).y);
+    EXPECT_LT(drawing.terminalPosition(3).y, drawing.terminalPosition(4).y);
+    EXPECT_LT(drawing.terminalPosition(0).y, drawing.terminalPosition(2).y);
+    EXPECT_EQ(svgFaults(document, drawing, DrawingScope::Whole), std::vector<std::string>{});
+}
+
+TEST(Layout, SymbolsOfTypes) {
+    const std::vector<std::pair<std::string_view, Symbol>> cases{
+        {"AND", Symbol::And},  {"nand", Symbol::Nand},  {"$_OR_", Symbol::Or},
+        {"Nor", Symbol::Nor},  {"$_XOR_", Symbol::Xor}, {"XNOR", Symbol::Xnor},
+        {"not", Symbol::Not},  {"$_NOT_", Symbol::Not}, {"BUF", Symbol::Buf},
+        {"BUFF", Symbol::Buf}, {"DFF", Symbol::Box},    {"", Symbol::Box},
+    };
+    for (const auto &[type, symbol] : cases)
+        EXPECT_EQ(symbolOf(type), symbol) << type;
+}
+
 TEST(Layout, FailsAsTheMapDoes) {
     const Document document =
         Document::parse("<n><gate y='1' type='A'/><gate y='x' type='B'/></n>");
@@ -182,36 +219,86 @@ Document circuit(const std::filesystem::path &path) {
     return Document::parse(document.str());
 }
 
-TEST(Layout, CircuitsKeepTheRules) {
+/// The rule reader's findings on the SVG of `drawing`, one line each.
+std::vector<std::string> svgFaults(const Document &document, const Drawing &drawing,
+                                   DrawingScope scope) {
+    std::ostringstream svg;
+    writeSvg(drawing, svg);
+    std::vector<std::string> lines;
+    for (const auto &ruleBreak : checkDrawing(document, svg.str(), scope))
+        lines.push_back(formatBreak(ruleBreak));
+    return lines;
+}
+
+/// At most the first few of `faults`, so that a broken drawing does not flood the log.
+std::vector<std::string> firstOf(std::vector<std::string> faults) {
+    faults.resize(std::min<std::size_t>(faults.size(), 5));
+    return faults;
+}
+
+/// The ISCAS and EPFL circuits of the repository, each a test of its own so that they run side by
+/// side.
+std::vector<std::filesystem::path> circuitFiles() {
+    std::vector<std::filesystem::path> files;
     for (const auto *folder : {"iscas85", "epfl"})
         for (const auto &entry : std::filesystem::directory_iterator(
-                 std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / folder)) {
-            const auto extension = entry.path().extension();
-            if (extension != ".bench" && extension != ".aig")
-                continue;
-            SCOPED_TRACE(entry.path().filename().string());
-            const Document document = circuit(entry.path());
-            const Netlist netlist = Netlist::fromDocument(document);
-            const bool large = netlist.gateCount() > 100'000;
-            for (const bool bubbles : {false, true}) {
-                if (large) { // hyp: cones from some outputs
-                    for (std::uint32_t o = 0; o < netlist.outputCount(); o += 16) {
-                        const auto cone =
-                            layoutCone(netlist, {netlist.netOf(netlist.outputTerminal(o)), none},
-                                       12, ConeDirection::FanIn, {.bubbles = bubbles});
-                        EXPECT_EQ(drawingFaults(cone), std::vector<std::string>{});
-                    }
-                    continue;
-                }
-                const Drawing drawing = layoutNetwork(netlist, {.bubbles = bubbles});
-                std::size_t drawnGates = 0;
-                for (const auto &element : drawing.elements())
-                    drawnGates += element.kind == Drawing::ElementKind::Gate;
-                EXPECT_EQ(drawnGates, netlist.gateCount());
-                const auto faults = drawingFaults(drawing);
-                EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults[0];
+                 std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / folder))
+            if (entry.path().extension() == ".bench" || entry.path().extension() == ".aig")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class Circuit : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(Circuit, KeepsTheRules) {
+    // The circuit whole, with and without bubbles, its SVG read back by the rule reader; the
+    // largest (hyp) as fan-in cones of depth 12 from some of its outputs, to keep the suite quick.
+    const Document document = circuit(GetParam());
+    const Netlist netlist = Netlist::fromDocument(document);
+    const bool large = netlist.gateCount() > 100'000;
+    for (const bool bubbles : {false, true}) {
+        SCOPED_TRACE(bubbles ? "with bubbles" : "without bubbles");
+        if (large) {
+            for (std::uint32_t o = 0; o < netlist.outputCount(); o += 16) {
+                const auto cone =
+                    layoutCone(netlist, {netlist.netOf(netlist.outputTerminal(o)), none}, 12,
+                               ConeDirection::FanIn, {.bubbles = bubbles});
+                EXPECT_EQ(drawingFaults(cone), std::vector<std::string>{});
+                EXPECT_EQ(firstOf(svgFaults(document, cone, DrawingScope::Cone)),
+                          std::vector<std::string>{});
             }
+            continue;
         }
+        const Drawing drawing = layoutNetwork(netlist, {.bubbles = bubbles});
+        std::size_t drawnGates = 0;
+        for (const auto &element : drawing.elements())
+            drawnGates += element.kind == Drawing::ElementKind::Gate;
+        EXPECT_EQ(drawnGates, netlist.gateCount());
+        EXPECT_EQ(firstOf(drawingFaults(drawing)), std::vector<std::string>{});
+        EXPECT_EQ(firstOf(svgFaults(document, drawing, DrawingScope::Whole)),
+                  std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, Circuit, ::testing::ValuesIn(circuitFiles()),
+                         [](const auto &info) { return info.param.stem().string(); });
+
+TEST(Layout, ConesKeepTheRules) {
+    // Cones of c17 and c7552 from nets and gates, each way, read back as cone drawings.
+    for (const auto *name : {"c17.bench", "c7552.bench"}) {
+        SCOPED_TRACE(name);
+        const Document document =
+            circuit(std::filesystem::path(QUENDRAL_CIRCUITS_DIR) / "iscas85" / name);
+        const Netlist netlist = Netlist::fromDocument(document);
+        for (const auto direction :
+             {ConeDirection::FanIn, ConeDirection::FanOut, ConeDirection::Both})
+            for (std::uint32_t gate = 0; gate < netlist.gateCount(); gate += 97) {
+                const auto cone = layoutCone(netlist, {none, gate}, 4, direction, {});
+                EXPECT_EQ(firstOf(svgFaults(document, cone, DrawingScope::Cone)),
+                          std::vector<std::string>{});
+            }
+    }
 }
 
 /// A chain of `gates` NOT gates, closed into a loop when asked.

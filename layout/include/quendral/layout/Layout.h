@@ -56,7 +56,10 @@ Drawing layoutCone(const Netlist &netlist, ConeStart start, int depth, ConeDirec
 
 /// Figures of a drawing, for benchmarks and tests.
 struct Statistics {
-    std::uint64_t crossings = 0; ///< of wired connections between neighbouring columns
+    /// Of all connections from a driver in one column to a reader in the next, wired or not.
+    std::uint64_t crossings = 0;
+    /// Of those drawn as wires only.
+    std::uint64_t wiredCrossings = 0;
     std::uint32_t maxTracks = 0; ///< in any one channel
     std::uint64_t stubs = 0;
     std::uint64_t wiredNets = 0;

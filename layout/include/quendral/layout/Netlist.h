@@ -54,30 +54,62 @@ public:
     Terminal firstPin(std::uint32_t gate) const noexcept { return pinBegin_[gate]; }
     Terminal endPin(std::uint32_t gate) const noexcept { return pinBegin_[gate + 1]; }
     /// How many of the gate's pins are inputs (the rest are outputs).
-    std::uint32_t gateInputCount(std::uint32_t gate) const noexcept { return gateInputs_[gate]; }
+    std::uint32_t gateInputCount(std::uint32_t gate) const noexcept {
+        return gateInputs_[gate] & ~mixedBit;
+    }
     std::uint32_t gateOutputCount(std::uint32_t gate) const noexcept {
-        return endPin(gate) - firstPin(gate) - gateInputs_[gate];
+        return endPin(gate) - firstPin(gate) - gateInputCount(gate);
     }
     /// A pin's place among the gate's pins of its direction: 0 for the first input (or output).
-    std::uint32_t pinRank(Terminal pin) const noexcept { return pinRank_[pin]; }
+    std::uint32_t pinRank(Terminal pin) const noexcept {
+        const std::uint32_t gate = owner(pin);
+        if (gateInputs_[gate] & mixedBit)
+            return mixedRank(pin);
+        return pin - firstPin(gate) - (drives(pin) ? gateInputCount(gate) : 0);
+    }
 
     // Network inputs and outputs.
     std::size_t inputCount() const noexcept { return inputNet_.size(); }
     std::size_t outputCount() const noexcept { return outputNet_.size(); }
-    Terminal inputTerminal(std::uint32_t input) const noexcept;
-    Terminal outputTerminal(std::uint32_t output) const noexcept;
+    Terminal inputTerminal(std::uint32_t input) const noexcept {
+        return static_cast<Terminal>(pins_.size() + input);
+    }
+    Terminal outputTerminal(std::uint32_t output) const noexcept {
+        return static_cast<Terminal>(pins_.size() + inputNet_.size() + output);
+    }
 
     // Terminals.
     enum class TerminalKind : std::uint8_t { GatePin, Input, Output };
-    std::size_t terminalCount() const noexcept;
-    std::size_t pinCount() const noexcept { return pinNet_.size(); }
-    TerminalKind terminalKind(Terminal terminal) const noexcept;
+    std::size_t terminalCount() const noexcept {
+        return pins_.size() + inputNet_.size() + outputNet_.size();
+    }
+    std::size_t pinCount() const noexcept { return pins_.size(); }
+    TerminalKind terminalKind(Terminal terminal) const noexcept {
+        if (terminal < pins_.size())
+            return TerminalKind::GatePin;
+        return terminal < pins_.size() + inputNet_.size() ? TerminalKind::Input
+                                                          : TerminalKind::Output;
+    }
     /// The gate of a pin, the index of an input or output port.
-    std::uint32_t owner(Terminal terminal) const noexcept;
+    std::uint32_t owner(Terminal terminal) const noexcept {
+        if (terminal < pins_.size())
+            return pins_[terminal].gateAndDrives & ~drivesBit;
+        const auto port = static_cast<std::uint32_t>(terminal - pins_.size());
+        return port < inputNet_.size() ? port : port - static_cast<std::uint32_t>(inputNet_.size());
+    }
     /// Whether the terminal drives its net: a gate's output pin or a network input.
-    bool drives(Terminal terminal) const noexcept;
+    bool drives(Terminal terminal) const noexcept {
+        if (terminal < pins_.size())
+            return (pins_[terminal].gateAndDrives & drivesBit) != 0;
+        return terminal < pins_.size() + inputNet_.size();
+    }
     /// The terminal's net, `none` without an id (or with an empty one).
-    std::uint32_t netOf(Terminal terminal) const noexcept;
+    std::uint32_t netOf(Terminal terminal) const noexcept {
+        if (terminal < pins_.size())
+            return pins_[terminal].net;
+        const auto port = static_cast<std::uint32_t>(terminal - pins_.size());
+        return port < inputNet_.size() ? inputNet_[port] : outputNet_[port - inputNet_.size()];
+    }
 
     // Nets.
     std::size_t netCount() const noexcept { return netBegin_.size() - 1; }
@@ -86,8 +118,12 @@ public:
     /// request of the user, not for loops.
     std::uint32_t netNamed(std::string_view id) const noexcept;
     /// The net's drivers and readers, each in terminal order.
-    std::span<const Terminal> drivers(std::uint32_t net) const noexcept;
-    std::span<const Terminal> readers(std::uint32_t net) const noexcept;
+    std::span<const Terminal> drivers(std::uint32_t net) const noexcept {
+        return {netTerminals_.data() + netBegin_[net], netTerminals_.data() + netReaders_[net]};
+    }
+    std::span<const Terminal> readers(std::uint32_t net) const noexcept {
+        return {netTerminals_.data() + netReaders_[net], netTerminals_.data() + netBegin_[net + 1]};
+    }
 
     /// The terminals [first, end) as a list (for spans of an element's terminals); the list of
     /// all terminal numbers behind it is made on first use.
@@ -111,11 +147,21 @@ private:
     std::vector<std::string_view> types_;
     std::vector<Symbol> typeSymbol_;
     std::vector<Terminal> pinBegin_; ///< per gate, and one past the last
+    /// Per gate, its input pins' count; mixedBit set when an input follows an output.
     std::vector<std::uint32_t> gateInputs_;
-    std::vector<std::uint32_t> pinRank_;
-    std::vector<std::uint32_t> pinNet_;
-    std::vector<std::uint32_t> pinGate_;
-    std::vector<bool> pinDrives_;
+    static constexpr std::uint32_t mixedBit = 0x80000000u;
+    /// A pin: its net, and its gate with drivesBit set for an output pin.
+    struct Pin {
+        std::uint32_t net;
+        std::uint32_t gateAndDrives;
+    };
+    static constexpr std::uint32_t drivesBit = 0x80000000u;
+    std::vector<Pin> pins_;
+    /// The ranks of the pins of gates whose inputs and outputs are mixed (rare): the first pin of
+    /// each such gate with where its pins' ranks begin in mixedRanks_.
+    std::vector<std::pair<Terminal, std::uint32_t>> mixedGates_;
+    std::vector<std::uint32_t> mixedRanks_;
+    std::uint32_t mixedRank(Terminal pin) const noexcept;
     std::vector<std::uint32_t> inputNet_, outputNet_;
     /// Per net, its terminals: drivers from netBegin_, readers from netReaders_.
     std::vector<std::uint32_t> netBegin_, netReaders_;
