@@ -54,17 +54,7 @@ std::span<const Terminal> Drawing::terminalsOf(std::uint32_t element) const noex
 }
 
 bool Drawing::isDrawn(Terminal terminal) const noexcept {
-    const auto &netlist = *data_->netlist;
-    const auto owner = netlist.owner(terminal);
-    switch (netlist.terminalKind(terminal)) {
-    case Netlist::TerminalKind::GatePin:
-        return data_->gateElement[owner] != none;
-    case Netlist::TerminalKind::Input:
-        return data_->inputElement[owner] != none;
-    case Netlist::TerminalKind::Output:
-        break;
-    }
-    return data_->outputElement[owner] != none;
+    return data_->elementOf(terminal) != none;
 }
 
 Point Drawing::terminalPosition(Terminal terminal) const noexcept {

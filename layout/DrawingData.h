@@ -31,6 +31,20 @@ struct Drawing::Data {
     std::vector<Coord> channelLongestRun;   ///< per channel
     std::vector<std::uint32_t> bubbleOfPin; ///< per terminal with a bubble on it: its element
     Rect bounds;
+
+    /// The element `terminal` belongs to, `none` when that is not drawn.
+    std::uint32_t elementOf(Terminal terminal) const noexcept {
+        const auto owner = netlist->owner(terminal);
+        switch (netlist->terminalKind(terminal)) {
+        case Netlist::TerminalKind::GatePin:
+            return gateElement[owner];
+        case Netlist::TerminalKind::Input:
+            return inputElement[owner];
+        case Netlist::TerminalKind::Output:
+            break;
+        }
+        return outputElement[owner];
+    }
 };
 
 } // namespace quendral::layout

@@ -426,18 +426,7 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
     // drivers and the readers in the next column within reach. Everything else drawn of it gets
     // a stub, and so do the wired drivers when any part of the net is elsewhere.
     auto &state = data_->pinState;
-    const auto drawn = [&](Terminal t) {
-        const auto owner = netlist_.owner(t);
-        switch (netlist_.terminalKind(t)) {
-        case Netlist::TerminalKind::GatePin:
-            return data_->gateElement[owner] != none;
-        case Netlist::TerminalKind::Input:
-            return data_->inputElement[owner] != none;
-        case Netlist::TerminalKind::Output:
-            break;
-        }
-        return data_->outputElement[owner] != none;
-    };
+    const auto drawn = [&](Terminal t) { return data_->elementOf(t) != none; };
     const auto drivers = netlist_.drivers(net);
     const auto readers = netlist_.readers(net);
     const bool bubbled = drivers.size() == 1 && readers.size() == 1 && !bubbleReader_.empty() &&
