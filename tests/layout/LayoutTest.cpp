@@ -1,6 +1,7 @@
 #include "DrawingRules.h"
 
 #include <SvgRules.h>
+#include <TestSupport.h>
 
 #include <quendral/layout/Layout.h>
 #include <quendral/layout/Svg.h>
@@ -283,6 +284,23 @@ TEST_P(Circuit, KeepsTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(Layout, Circuit, ::testing::ValuesIn(circuitFiles()),
                          [](const auto &info) { return info.param.stem().string(); });
+
+TEST(Layout, FuzzInputsKeepTheRules) {
+    // The layout fuzz target's seeds and the inputs that once broke a rule, drawn whole.
+    const auto fuzzDir = std::filesystem::path(QUENDRAL_SOURCE_DIR) / "tests" / "fuzz";
+    for (const auto *folder : {"corpus", "regressions"})
+        for (const auto &entry : std::filesystem::directory_iterator(fuzzDir / folder / "layout")) {
+            SCOPED_TRACE(entry.path().string());
+            const Document document = Document::parse(quendral::testing::readFile(entry.path()));
+            const Netlist netlist = Netlist::fromDocument(document);
+            for (const bool bubbles : {false, true}) {
+                const Drawing drawing = layoutNetwork(netlist, {.bubbles = bubbles});
+                EXPECT_EQ(firstOf(drawingFaults(drawing)), std::vector<std::string>{});
+                EXPECT_EQ(firstOf(svgFaults(document, drawing, DrawingScope::Whole)),
+                          std::vector<std::string>{});
+            }
+        }
+}
 
 TEST(Layout, ConesKeepTheRules) {
     // Cones of c17 and c7552 from nets and gates, each way, read back as cone drawings.

@@ -365,7 +365,8 @@ private:
     std::string groupWhere_;
 
     std::vector<bool> gateSeen_, portSeen_, netSeen_;
-    std::size_t nextPort_ = 0;
+    std::size_t nextInput_ = 0;    ///< the next network input a port may stand for
+    std::size_t nextOutput_ = 0;   ///< the next network output a port may stand for
     std::uint32_t gateNumber_ = 0; ///< of the gate group being read, 0 when no gate of the map
     std::optional<Box> box_;
     std::string portDir_, portNet_;
@@ -672,16 +673,19 @@ void DrawingReader::finishPort() {
     else if (pins_[0].dir != pinDir || pins_[0].net != portNet_)
         report(svgRule::port, "its pin is " + pins_[0].dir + " " + inQuotes(pins_[0].net) +
                                   " instead of " + std::string(pinDir) + " " + inQuotes(portNet_));
+    // Inputs and outputs each follow the document's order, whatever stands between them.
     auto &ports = expected_.ports;
-    std::size_t match = nextPort_;
+    std::size_t &nextPort = portDir_ == "in" ? nextInput_ : nextOutput_;
+    std::size_t match = nextPort;
     while (match < ports.size() && (ports[match].dir != portDir_ || ports[match].id != portNet_))
         ++match;
     if (match == ports.size()) {
-        report(svgRule::port, std::string("no network ") + (portDir_ == "in" ? "input" : "output") +
-                                  " with this id follows the ports before it in the document");
+        report(svgRule::port,
+               std::string("no network ") + (portDir_ == "in" ? "input" : "output") +
+                   " with this id follows the earlier ports of its kind in the document");
     } else {
         portSeen_[match] = true;
-        nextPort_ = match + 1;
+        nextPort = match + 1;
     }
     for (const auto &pin : pins_)
         if (pin.centre)

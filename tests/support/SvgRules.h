@@ -38,8 +38,9 @@
 // - Every command letter of path data is followed by exactly its own numbers (no implicit
 //   repetition); numbers are separated by white space or one comma. A path that draws no
 //   segment is a fault.
-// - Ports follow the document's interleaved order of inputs and outputs; in a cone drawing they
-//   are a subsequence of it.
+// - Input ports follow the document's order of the network inputs, and output ports that of the
+//   outputs (the two columns need not interleave as the document does); in a cone drawing each
+//   is a subsequence of it.
 // - A junction dot where the junction rule asks for none is a fault: a reader of the drawing
 //   would take two crossing wires for one net.
 // - A stub's text must be the path's next sibling element; its position is required but not

@@ -101,6 +101,15 @@ TEST(SvgRulesTest, CleanDrawingsBreakNoRule) {
         "");
 }
 
+TEST(SvgRulesTest, InputsAndOutputsEachKeepTheirOwnDocumentOrder) {
+    // The outputs' column may come after the inputs' although an output stands first in the
+    // document.
+    std::string outputFirst(network);
+    outputFirst.replace(outputFirst.find("<output id=\"c\"/></n>"), 22, "</n>");
+    outputFirst.replace(outputFirst.find("<n>"), 3, "<n><output id=\"c\"/>");
+    EXPECT_EQ(listed(checkDrawing(Document::parse(outputFirst), drawing, DrawingScope::Whole)), "");
+}
+
 TEST(SvgRulesTest, ConeDrawingMayLeaveGatesAndPortsOut) {
     const auto cone = edited(drawing, {{R"(<g class="gate" data-gate="1")", R"(<g class="x")"},
                                        {R"(class="pin" data-dir="in" data-net="a" cx="30")",
@@ -203,13 +212,14 @@ TEST(SvgRulesTest, EachBrokenRuleIsReportedAlone) {
            R"(class="pin" data-dir="out" data-net="c")"}},
          svgRule::port,
          "port \"c\""},
-        {"ports out of order",
-         {{R"(<g class="port" data-dir="out" data-net="c" data-box="120 30 10 10">
- <circle class="pin" data-dir="in" data-net="c" cx="120" cy="35" r="1"/></g>)",
+        {"inputs out of order",
+         {{R"(<g class="port" data-dir="in" data-net="a" data-box="0 0 10 10">
+ <circle class="pin" data-dir="out" data-net="a" cx="10" cy="5" r="1"/></g>)",
            ""},
-          {"<title>n</title>",
-           R"(<g class="port" data-dir="out" data-net="c" data-box="120 30 10 10">
- <circle class="pin" data-dir="in" data-net="c" cx="120" cy="35" r="1"/></g>)"}},
+          {R"(<g class="gate" data-gate="1")",
+           R"(<g class="port" data-dir="in" data-net="a" data-box="0 0 10 10">
+ <circle class="pin" data-dir="out" data-net="a" cx="10" cy="5" r="1"/></g>
+<g class="gate" data-gate="1")"}},
          svgRule::port,
          "port \"a\"",
          DrawingScope::Cone},
