@@ -328,16 +328,15 @@ void Network::writeNames(Decoder *decoder) {
     byName_.clear(); // they view names that are about to change
     taken_.clear();
     std::unordered_map<std::string_view, std::uint32_t> idOf;
+    idOf.reserve(names_.size());
     writeDistinct(
         names_, "name", decoder, [&](std::uint32_t net) { return namePosition_[net]; }, idOf);
     // Names of our own making take what is left.
     for (auto &[net, base] : generated_) {
         const std::string written = writtenText(base, decoder);
-        std::string id = written;
-        for (std::size_t suffix = 1; idOf.contains(id); ++suffix)
-            id = written + "_" + std::to_string(suffix);
-        names_[net] = std::move(id);
-        idOf.emplace(names_[net], net);
+        names_[net] = written;
+        for (std::size_t suffix = 1; !idOf.try_emplace(names_[net], net).second; ++suffix)
+            names_[net] = written + "_" + std::to_string(suffix);
     }
     generated_.clear();
     generated_.shrink_to_fit();
