@@ -69,6 +69,10 @@ private:
     void findFeedback(const std::vector<std::uint32_t> &gates);
     void chooseBubbles(const std::vector<std::uint32_t> &gates);
     std::uint32_t assignColumns(const std::vector<std::uint32_t> &gates);
+    bool driversPrecedeReaders() const;
+    std::uint32_t assignColumnsInReverseDocumentOrder();
+    std::uint32_t columnsFromHeights(const std::vector<std::uint32_t> &gates,
+                                     std::uint32_t highest);
     void placeElements(const std::vector<std::uint32_t> &gates,
                        const std::vector<std::uint32_t> &inputs,
                        const std::vector<std::uint32_t> &outputs, std::uint32_t columns);
@@ -244,8 +248,55 @@ std::uint32_t DrawingBuilder::assignColumns(const std::vector<std::uint32_t> &ga
         height[node] = h;
     }
     for (const std::uint32_t gate : gates)
-        gateColumn_[gate] = 1 + highest - height[gate];
+        gateColumn_[gate] = height[gate];
+    return columnsFromHeights(gates, highest);
+}
+
+std::uint32_t DrawingBuilder::columnsFromHeights(const std::vector<std::uint32_t> &gates,
+                                                 std::uint32_t highest) {
+    for (const std::uint32_t gate : gates)
+        gateColumn_[gate] = 1 + highest - gateColumn_[gate];
     return gates.empty() ? 2 : highest + 3;
+}
+
+bool DrawingBuilder::driversPrecedeReaders() const {
+    // Per net, one more than its last driving gate (0: driven by no gate).
+    std::vector<std::uint32_t> lastDriver(netlist_.netCount(), 0);
+    const auto gateCount = static_cast<std::uint32_t>(netlist_.gateCount());
+    for (std::uint32_t gate = 0; gate < gateCount; ++gate)
+        for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin)
+            if (netlist_.drives(pin) && netlist_.netOf(pin) != none)
+                lastDriver[netlist_.netOf(pin)] = gate + 1;
+    for (std::uint32_t gate = 0; gate < gateCount; ++gate)
+        for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin)
+            if (!netlist_.drives(pin) && netlist_.netOf(pin) != none &&
+                lastDriver[netlist_.netOf(pin)] > gate)
+                return false;
+    return true;
+}
+
+std::uint32_t DrawingBuilder::assignColumnsInReverseDocumentOrder() {
+    // The same heights as assignColumns(), for a whole network whose gates read only what gates
+    // before them drive: backwards through the document every reader comes before its drivers,
+    // so one pass in the order of memory does, with no search for loops.
+    std::vector<std::uint32_t> netHeight(netlist_.netCount(), 0);
+    std::uint32_t highest = 0;
+    std::vector<std::uint32_t> gates(netlist_.gateCount());
+    for (auto gate = static_cast<std::uint32_t>(gates.size()); gate-- > 0;) {
+        gates[gate] = gate;
+        std::uint32_t h = 0;
+        for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin)
+            if (netlist_.drives(pin) && netlist_.netOf(pin) != none)
+                h = std::max(h, netHeight[netlist_.netOf(pin)]);
+        if (!bubbleReader_.empty() && bubbleReader_[gate] != none)
+            h -= 1;
+        highest = std::max(highest, h);
+        gateColumn_[gate] = h;
+        for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin)
+            if (!netlist_.drives(pin) && netlist_.netOf(pin) != none)
+                netHeight[netlist_.netOf(pin)] = std::max(netHeight[netlist_.netOf(pin)], h + 1);
+    }
+    return columnsFromHeights(gates, highest);
 }
 
 void DrawingBuilder::placeElements(const std::vector<std::uint32_t> &gates,
@@ -576,10 +627,13 @@ Drawing DrawingBuilder::build(const std::vector<std::uint32_t> &gates,
     data.inputElement.assign(netlist_.inputCount(), none);
     data.outputElement.assign(netlist_.outputCount(), none);
     back_.assign(netlist_.terminalCount(), 0);
-    findFeedback(gates);
+    const bool inOrder = whole_ && driversPrecedeReaders();
+    if (!inOrder)
+        findFeedback(gates);
     if (options_.bubbles)
         chooseBubbles(gates);
-    const std::uint32_t columns = assignColumns(gates);
+    const std::uint32_t columns =
+        inOrder ? assignColumnsInReverseDocumentOrder() : assignColumns(gates);
     postorder_ = {};
     placeElements(gates, inputs, outputs, columns);
 

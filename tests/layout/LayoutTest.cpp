@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -327,6 +328,48 @@ std::string chain(std::size_t gates, bool loop) {
                 "'/><output id='n" + std::to_string(loop && i + 1 == gates ? 0 : i + 1) +
                 "'/></gate>";
     return "<network>" + body + "</network>";
+}
+
+/// A loop-free network of AND and NOT gates, each reading random nets made before it (NOTs
+/// read by one gate become bubbles), with the gates written in the document in their own order
+/// or backwards; `y` keeps their map numbers the same either way.
+std::string randomNetwork(bool backwards) {
+    std::mt19937 random(7);
+    std::vector<std::string> gates;
+    constexpr int inputs = 8, count = 300;
+    std::string body;
+    for (int i = 0; i < inputs; ++i)
+        body += "<input id='n" + std::to_string(i) + "'/>";
+    const auto earlier = [&](int net) {
+        return "<input id='n" + std::to_string(std::uniform_int_distribution(0, net - 1)(random)) +
+               "'/>";
+    };
+    for (int net = inputs; net < inputs + count; ++net) {
+        const bool isNot = net % 3 == 0;
+        gates.push_back(gate(net, isNot ? "NOT" : "AND",
+                             earlier(net) + (isNot ? "" : earlier(net)) + "<output id='n" +
+                                 std::to_string(net) + "'/>"));
+    }
+    if (backwards)
+        std::reverse(gates.begin(), gates.end());
+    for (const auto &g : gates)
+        body += g;
+    return "<network>" + body + "<output id='n" + std::to_string(inputs + count - 1) +
+           "'/></network>";
+}
+
+TEST(Layout, ColumnsDoNotDependOnTheGatesDocumentOrder) {
+    // Gates written after their drivers are levelled in one pass; others by a search for loops.
+    for (const bool bubbles : {false, true}) {
+        const Document inOrder = Document::parse(randomNetwork(false));
+        const Document backwards = Document::parse(randomNetwork(true));
+        const Netlist inOrderNetlist = Netlist::fromDocument(inOrder);
+        const Netlist backwardsNetlist = Netlist::fromDocument(backwards);
+        const Shape expected = shapeOf(layoutNetwork(inOrderNetlist, {.bubbles = bubbles}));
+        const Shape actual = shapeOf(layoutNetwork(backwardsNetlist, {.bubbles = bubbles}));
+        EXPECT_EQ(actual.columns, expected.columns) << "bubbles " << bubbles;
+        EXPECT_GT(*std::max_element(expected.columns.begin(), expected.columns.end()), 5u);
+    }
 }
 
 TEST(Layout, MillionGateChainAndLoopNeedNoDeepRecursion) {
