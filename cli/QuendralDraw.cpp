@@ -6,6 +6,8 @@
 #include <quendral/map/Document.h>
 #include <quendral/map/Failure.h>
 
+#include "WriteBehind.h"
+
 #include <Conversion.h>
 
 #include <getopt.h>
@@ -255,24 +257,21 @@ void writeFile(const layout::Drawing &drawing, const std::string &path) {
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    close(fd);
     int error = 0;
     {
-        // A large buffer: the drawing of a big network runs to hundreds of megabytes.
-        std::vector<char> buffer(1 << 20);
-        std::ofstream file;
-        file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        file.open(temporary, std::ios::binary | std::ios::trunc);
+        WriteBehindBuffer buffer(fd);
+        std::ostream file(&buffer);
         try {
-            errno = 0;
             layout::writeSvg(drawing, file);
-            file.close();
-            if (!file)
-                error = errno ? errno : EIO;
         } catch (const layout::SvgWriteError &) {
-            error = errno ? errno : EIO;
+            // the buffer knows why
         }
+        error = buffer.finish();
+        if (error == 0 && !file)
+            error = EIO;
     }
+    if (close(fd) != 0 && error == 0)
+        error = errno;
     if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
         error = errno;
     if (error != 0) {

@@ -1,0 +1,89 @@
+#include "QuendralDraw.h"
+
+#include <TestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quendral::testing {
+namespace {
+
+struct DrawRun {
+    int status;
+    std::string out, err;
+};
+
+DrawRun runDraw(std::vector<std::string_view> arguments) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = draw::run(arguments, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::size_t filesIn(const std::filesystem::path &folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST(DrawCli, ExitStatusTellsWhatFailed) {
+    const TemporaryFolder folder;
+    const std::string c17 = sourcePath("tests/data/circuits/iscas85/c17.bench").string();
+    const std::string noType =
+        folder.write("no-type.xml", "<network><gate y='1'><input id='a'/></gate></network>")
+            .string();
+    const std::string svg = (folder.path() / "out.svg").string();
+    const std::string missingFolder = (folder.path() / "missing" / "out.svg").string();
+    struct Case {
+        std::vector<std::string_view> arguments;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{c17, svg}, draw::Drawn, ""},
+        {{noType, svg}, draw::MapFailed, "Invalid variant type conversion"},
+        {{"no-such-file.xml", svg}, draw::NotRead, "no-such-file.xml"},
+        {{"--cone"}, draw::NotRead, "usage"},
+        {{"--colour", c17}, draw::NotRead, "usage"},
+        {{c17, missingFolder}, draw::NotWritten, "cannot write " + missingFolder},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(svg);
+        const DrawRun run = runDraw(c.arguments);
+        SCOPED_TRACE(c.arguments.front());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::filesystem::exists(svg), c.status == draw::Drawn);
+        if (c.status == draw::Drawn) {
+            EXPECT_NE(readFile(svg).find("class=\"gate\""), std::string::npos);
+        }
+    }
+}
+
+TEST(DrawCli, AWriteThatFailsHalfwayLeavesTheEarlierFileAsItWas) {
+    // A file size limit makes the writes fail once the drawing has grown past it.
+    const TemporaryFolder folder;
+    const auto svg = folder.write("out.svg", "earlier");
+    const std::string c7552 = sourcePath("tests/data/circuits/iscas85/c7552.bench").string();
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 256 * 1024;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const DrawRun run = runDraw({c7552, svg.string()});
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(run.status, draw::NotWritten);
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(svg), "earlier");
+    EXPECT_EQ(filesIn(folder.path()), 1u) << "a temporary file was left behind";
+}
+
+} // namespace
+} // namespace quendral::testing
