@@ -477,7 +477,7 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
     // drivers and the readers in the next column within reach. Everything else drawn of it gets
     // a stub, and so do the wired drivers when any part of the net is elsewhere.
     auto &state = data_->pinState;
-    const auto drawn = [&](Terminal t) { return data_->elementOf(t) != none; };
+    const auto drawn = [&](Terminal t) { return whole_ || data_->elementOf(t) != none; };
     const auto drivers = netlist_.drivers(net);
     const auto readers = netlist_.readers(net);
     const bool bubbled = drivers.size() == 1 && readers.size() == 1 && !bubbleReader_.empty() &&
@@ -511,26 +511,32 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
     const Coord reach = static_cast<Coord>(options_.stubRows) * row;
     Coord top = mainY, bottom = mainY;
     bool anyWired = false, anyStubbed = elsewhere;
+    // The column is asked first: it costs less than the place.
+    const auto withinReach = [&](Terminal reader) {
+        if (tooMany || columnOf(reader) != channel + 1)
+            return false;
+        const Coord y = yOf(reader);
+        if (std::abs(y - mainY) > reach)
+            return false;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        return true;
+    };
     for (const Terminal t : readers) {
         if (!drawn(t))
             continue;
-        const Coord y = yOf(t);
-        if (!tooMany && columnOf(t) == channel + 1 && std::abs(y - mainY) <= reach) {
-            state[t] = Drawing::PinState::Wired;
-            anyWired = true;
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        } else {
-            state[t] = Drawing::PinState::Stubbed;
-            anyStubbed = true;
-        }
+        const bool wired = withinReach(t);
+        state[t] = wired ? Drawing::PinState::Wired : Drawing::PinState::Stubbed;
+        anyWired = anyWired || wired;
+        anyStubbed = anyStubbed || !wired;
     }
     for (const Terminal t : drivers) {
         if (!drawn(t))
             continue;
         if (anyWired && columnOf(t) == channel) {
-            top = std::min(top, yOf(t));
-            bottom = std::max(bottom, yOf(t));
+            const Coord y = yOf(t);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         } else
             anyStubbed = true;
     }
