@@ -289,13 +289,15 @@ int run(std::span<const std::string_view> given, std::istream &in, std::ostream 
         const Arguments arguments = readArguments(given, out, helpOnly);
         if (helpOnly)
             return out.flush() ? Drawn : NotWritten;
-        const Document document = readDocument(arguments.in, in, err);
+        Document document = readDocument(arguments.in, in, err);
         std::optional<layout::Netlist> netlist;
         try {
             netlist = layout::Netlist::fromDocument(document);
         } catch (const Failure &failure) {
             throw Failed(MapFailed, withPlainLineBreaks(failure.what()));
         }
+        // The netlist keeps views of the texts; the elements are not needed any more.
+        const Document::Texts texts = std::move(document).takeTexts();
         const layout::Drawing drawing = drawingOf(*netlist, arguments);
         if (!arguments.out) {
             try {

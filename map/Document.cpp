@@ -586,6 +586,18 @@ std::string_view Document::TextStore::view(Text text) const noexcept {
     return {block + (text.offset & (largestBlockSize - 1)), text.size};
 }
 
+std::vector<std::unique_ptr<char[]>> Document::TextStore::takeBlocks() noexcept {
+    lastBlockSize_ = usedInLastBlock_ = 0;
+    return std::exchange(blocks_, {});
+}
+
+Document::Texts Document::takeTexts() && {
+    Texts texts;
+    texts.blocks_ = texts_.takeBlocks();
+    *this = Document();
+    return texts;
+}
+
 Document Document::open(const std::filesystem::path &path, Reading reading) {
     FileSource source(path);
     return DocumentBuilder(source, reading).build();

@@ -47,6 +47,18 @@ TEST(DocumentTest, AbsentAttributesReadAsAbsent) {
     EXPECT_EQ(document.attribute(document.child(document.root(), 1), "id"), std::nullopt);
 }
 
+TEST(DocumentTest, TextsOutliveTheDocumentTheyAreTakenFrom) {
+    Document document = Document::parse(
+        R"(<n><input id="a-long-input-name"/><gate y="1" type="NOT"><input id="x"/></gate></n>)");
+    const auto root = document.root();
+    const std::string_view longId = *document.attribute(document.child(root, 0), "id");
+    const std::string_view type = *document.attribute(document.child(root, 1), "type");
+    const Document::Texts texts = std::move(document).takeTexts();
+    EXPECT_EQ(document.childCount(document.root()), 0u);
+    EXPECT_EQ(longId, "a-long-input-name");
+    EXPECT_EQ(type, "NOT");
+}
+
 struct EncodingCase {
     const char *name;
     std::string bytes;

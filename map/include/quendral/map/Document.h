@@ -89,6 +89,21 @@ public:
     void prefetchChild(std::size_t position) const noexcept;
     void prefetchContents(Node node) const noexcept;
 
+    /// A document's attribute texts, alive on their own (see takeTexts()).
+    class Texts {
+    public:
+        Texts() = default;
+
+    private:
+        friend class Document;
+        std::vector<std::unique_ptr<char[]>> blocks_;
+    };
+    /// Moves the attribute texts out and frees everything else: views of the texts that a
+    /// reader keeps (a netlist's ids and types, say) stay valid while the result lives, and the
+    /// document is left empty. For a large document that is not needed once read into another
+    /// form.
+    Texts takeTexts() &&;
+
     /// Counts for the curious (tests, benchmarks).
     std::size_t gateCount() const noexcept { return gateCount_; }
 
@@ -116,6 +131,8 @@ private:
         /// Keeps a copy of `text`; nothing when the store is full (4 GiB).
         std::optional<Text> keep(std::string_view text);
         std::string_view view(Text text) const noexcept;
+        /// Hands the blocks over; the store is left empty.
+        std::vector<std::unique_ptr<char[]>> takeBlocks() noexcept;
 
     private:
         static constexpr unsigned offsetBits = 20;
