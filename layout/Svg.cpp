@@ -2,7 +2,9 @@
 
 #include <libxml/xmlwriter.h>
 
+#include <algorithm>
 #include <charconv>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -131,6 +133,48 @@ struct SymbolKeyHash {
     }
 };
 
+/// The symbols of a drawing's gates, numbered in the order first met.
+struct Symbols {
+    std::unordered_map<SymbolKey, std::uint32_t, SymbolKeyHash> ids;
+    std::unordered_map<std::string_view, std::uint32_t> boxTypes;
+};
+
+/// Makes the markup of nets and elements into a text of its own; one per thread, the symbols
+/// shared and only read.
+class Markup {
+public:
+    Markup(const Drawing &drawing, const Symbols &symbols)
+        : drawing_(drawing), netlist_(drawing.netlist()), symbols_(symbols) {}
+
+    void net(std::uint32_t net);
+    void element(std::uint32_t index);
+    Text &text() { return out_; }
+
+private:
+    using Element = Drawing::Element;
+
+    void gate(const Element &element);
+    void port(const Element &element);
+    void pins(const Element &element);
+    void path(const char *cssClass, const Text &d);
+    /// The key of a gate's symbol; every drawn gate's type is known by now.
+    SymbolKey keyOfDrawn(std::uint32_t gate) const {
+        const Symbol symbol = netlist_.gateSymbol(gate);
+        return {symbol, netlist_.gateInputCount(gate), netlist_.gateOutputCount(gate),
+                symbol == Symbol::Box ? symbols_.boxTypes.at(netlist_.gateType(gate)) : 0};
+    }
+    std::string_view netIdOf(Terminal t) const {
+        const std::uint32_t net = netlist_.netOf(t);
+        return net == none ? std::string_view() : netlist_.netId(net);
+    }
+
+    const Drawing &drawing_;
+    const Netlist &netlist_;
+    const Symbols &symbols_;
+    Text out_, d_;
+    Drawing::NetGeometry geometry_;
+};
+
 class SvgWriter {
 public:
     SvgWriter(const Drawing &drawing, std::ostream &out)
@@ -153,10 +197,13 @@ private:
         value_.assign(value);
         check(xmlTextWriterWriteString(writer_, xml(value_.c_str())));
     }
-    /// Writes the markup gathered in `group_` through the writer, as it stands.
+    /// Writes markup through the writer, as it stands.
+    void writeRaw(const Text &markup) {
+        check(xmlTextWriterWriteRawLen(writer_, xml(markup.c_str()),
+                                       static_cast<int>(markup.size())));
+    }
     void flushGroup() {
-        check(xmlTextWriterWriteRawLen(writer_, xml(group_.c_str()),
-                                       static_cast<int>(group_.size())));
+        writeRaw(group_);
         group_.clear();
     }
     void check(int result) {
@@ -166,19 +213,10 @@ private:
     }
     static const xmlChar *xml(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
-    SymbolKey keyOf(std::uint32_t gate);
     void writeSymbols();
     void writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint32_t id);
-    void writeNets();
-    void writeElement(std::uint32_t index);
-    void writeGate(const Element &element);
-    void writePort(const Element &element);
-    void writePins(std::uint32_t index);
+    template <typename Format> void writeInPieces(std::size_t count, Format format);
     void path(const char *cssClass, const Text &d);
-    std::string_view netIdOf(Terminal t) const {
-        const std::uint32_t net = netlist_.netOf(t);
-        return net == none ? std::string_view() : netlist_.netId(net);
-    }
 
     const Drawing &drawing_;
     const Netlist &netlist_;
@@ -186,9 +224,20 @@ private:
     xmlTextWriterPtr writer_ = nullptr;
     std::string value_;
     Text number_, d_, group_;
-    std::unordered_map<SymbolKey, std::uint32_t, SymbolKeyHash> symbols_;
-    std::unordered_map<std::string_view, std::uint32_t> boxTypes_;
+    Symbols symbols_;
 };
+
+/// What a gate's symbol looks like; `boxTypes` numbers the texts of boxes as first met.
+SymbolKey keyOf(const Netlist &netlist, std::uint32_t gate,
+                std::unordered_map<std::string_view, std::uint32_t> &boxTypes) {
+    const Symbol symbol = netlist.gateSymbol(gate);
+    std::uint32_t type = 0;
+    if (symbol == Symbol::Box) // a box shows its type
+        type = boxTypes
+                   .try_emplace(netlist.gateType(gate), static_cast<std::uint32_t>(boxTypes.size()))
+                   .first->second;
+    return {symbol, netlist.gateInputCount(gate), netlist.gateOutputCount(gate), type};
+}
 
 /// Appends a segment as absolute path commands.
 void appendSegment(Text &d, const Segment &s) {
@@ -208,8 +257,16 @@ std::string shortened(std::string_view text, std::size_t limit) {
     return at < text.size() ? std::string(text.substr(0, at)) + "\u2026" : std::string(text);
 }
 
+void appendPath(Text &out, const char *cssClass, const Text &d) {
+    out << "<path class=\"" << cssClass << "\" d=\"" << d.str() << "\"/>";
+}
+
 void SvgWriter::path(const char *cssClass, const Text &d) {
-    group_ << "<path class=\"" << cssClass << "\" d=\"" << d.str() << "\"/>";
+    appendPath(group_, cssClass, d);
+}
+
+void Markup::path(const char *cssClass, const Text &d) {
+    appendPath(out_, cssClass, d);
 }
 
 void SvgWriter::write() {
@@ -235,13 +292,11 @@ void SvgWriter::write() {
     text(style);
     end();
     writeSymbols();
-    writeNets();
-    for (std::uint32_t e = 0; e < drawing_.elements().size(); ++e) {
-        writeElement(e);
-        if (group_.size() > 1 << 16)
-            flushGroup();
-    }
-    flushGroup();
+    const auto nets = drawing_.drawnNets();
+    writeInPieces(nets.size(), [&](Markup &markup, std::size_t i) { markup.net(nets[i]); });
+    writeInPieces(drawing_.elements().size(), [](Markup &markup, std::size_t i) {
+        markup.element(static_cast<std::uint32_t>(i));
+    });
     end();
     check(xmlTextWriterEndDocument(writer_));
     check(xmlTextWriterFlush(writer_));
@@ -250,15 +305,20 @@ void SvgWriter::write() {
         throw SvgWriteError("the output could not be written");
 }
 
-SymbolKey SvgWriter::keyOf(std::uint32_t gate) {
-    const Symbol symbol = netlist_.gateSymbol(gate);
-    std::uint32_t type = 0;
-    if (symbol == Symbol::Box) // a box shows its type
-        type =
-            boxTypes_
-                .try_emplace(netlist_.gateType(gate), static_cast<std::uint32_t>(boxTypes_.size()))
-                .first->second;
-    return {symbol, netlist_.gateInputCount(gate), netlist_.gateOutputCount(gate), type};
+template <typename Format> void SvgWriter::writeInPieces(std::size_t count, Format format) {
+    // Pieces are made two at a time, the second on a thread of its own, and written in order.
+    constexpr std::size_t pieceItems = 2048;
+    const auto makePiece = [&](std::size_t begin) {
+        Markup markup(drawing_, symbols_);
+        for (std::size_t i = begin; i < std::min(count, begin + pieceItems); ++i)
+            format(markup, i);
+        return std::move(markup.text());
+    };
+    for (std::size_t begin = 0; begin < count; begin += 2 * pieceItems) {
+        auto second = std::async(std::launch::async, makePiece, begin + pieceItems);
+        writeRaw(makePiece(begin));
+        writeRaw(second.get());
+    }
 }
 
 void SvgWriter::writeSymbols() {
@@ -268,7 +328,8 @@ void SvgWriter::writeSymbols() {
     for (const Element &element : drawing_.elements()) {
         if (element.kind != Drawing::ElementKind::Gate || element.bubble)
             continue;
-        const auto [at, added] = symbols_.try_emplace(keyOf(element.index), next);
+        const auto [at, added] =
+            symbols_.ids.try_emplace(keyOf(netlist_, element.index, symbols_.boxTypes), next);
         if (!added)
             continue;
         writeSymbol(at->first, element.index, next++);
@@ -362,83 +423,78 @@ void SvgWriter::writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint3
     group_ << "</g>";
 }
 
-void SvgWriter::writeNets() {
-    Drawing::NetGeometry geometry;
-    for (const std::uint32_t net : drawing_.drawnNets()) {
-        drawing_.geometryOfNet(net, geometry);
-        group_ << "<g class=\"net\" data-net=\"";
-        group_.escaped(netlist_.netId(net)) << "\">";
-        if (!geometry.wires.empty()) {
-            d_.clear();
-            for (const Segment &s : geometry.wires)
-                appendSegment(d_, s);
-            path("wire", d_);
-        }
-        for (const auto &stub : geometry.stubs) {
-            appendSegment(d_.clear(), stub.line);
-            path("stub", d_);
-            group_ << "<text class=\"stub\" x=\"" << stub.label.x << "\" y=\"" << stub.label.y
-                   << (stub.labelEndsAtAnchor ? "\">" : "\" style=\"text-anchor:start\">");
-            group_.escaped(netlist_.netId(net)) << "</text>";
-        }
-        for (const Point &p : geometry.junctions)
-            group_ << "<circle class=\"junction\" cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\""
-                   << junctionRadius << "\"/>";
-        group_ << "</g>";
-        if (group_.size() > 1 << 16)
-            flushGroup();
+void Markup::net(std::uint32_t net) {
+    drawing_.geometryOfNet(net, geometry_);
+    out_ << "<g class=\"net\" data-net=\"";
+    out_.escaped(netlist_.netId(net)) << "\">";
+    if (!geometry_.wires.empty()) {
+        d_.clear();
+        for (const Segment &s : geometry_.wires)
+            appendSegment(d_, s);
+        path("wire", d_);
     }
+    for (const auto &stub : geometry_.stubs) {
+        appendSegment(d_.clear(), stub.line);
+        path("stub", d_);
+        out_ << "<text class=\"stub\" x=\"" << stub.label.x << "\" y=\"" << stub.label.y
+             << (stub.labelEndsAtAnchor ? "\">" : "\" style=\"text-anchor:start\">");
+        out_.escaped(netlist_.netId(net)) << "</text>";
+    }
+    for (const Point &p : geometry_.junctions)
+        out_ << "<circle class=\"junction\" cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\""
+             << junctionRadius << "\"/>";
+    out_ << "</g>";
 }
 
-void SvgWriter::writeElement(std::uint32_t index) {
+void Markup::element(std::uint32_t index) {
     const Element &element = drawing_.elements()[index];
     if (element.kind == Drawing::ElementKind::Gate)
-        writeGate(element);
+        gate(element);
     else
-        writePort(element);
-    writePins(index);
-    group_ << "</g>";
+        port(element);
+    pins(element);
+    out_ << "</g>";
 }
 
-void SvgWriter::writeGate(const Element &element) {
+void Markup::gate(const Element &element) {
     const std::uint32_t gate = element.index;
     const std::uint32_t number = netlist_.gateNumber(gate);
     const std::string_view type = netlist_.gateType(gate);
     const Rect &b = element.box;
-    group_ << "<g class=\"gate\" data-gate=\"" << number << "\" data-type=\"";
-    group_.escaped(type) << "\" data-box=\"" << b.x << ' ' << b.y << ' ' << b.width << ' '
-                         << b.height << "\"><title>gate " << number << ' ';
-    group_.escaped(type);
+    out_ << "<g class=\"gate\" data-gate=\"" << number << "\" data-type=\"";
+    out_.escaped(type) << "\" data-box=\"" << b.x << ' ' << b.y << ' ' << b.width << ' ' << b.height
+                       << "\"><title>gate " << number << ' ';
+    out_.escaped(type);
     for (const bool outputs : {false, true}) {
-        group_ << (outputs ? "\nout:" : "\nin:");
+        out_ << (outputs ? "\nout:" : "\nin:");
         for (Terminal t = netlist_.firstPin(gate); t < netlist_.endPin(gate); ++t)
             if (netlist_.drives(t) == outputs) {
-                group_ << ' ';
+                out_ << ' ';
                 if (netlist_.netOf(t) == none)
-                    group_ << "(none)";
+                    out_ << "(none)";
                 else
-                    group_.escaped(netlist_.netId(netlist_.netOf(t)));
+                    out_.escaped(netlist_.netId(netlist_.netOf(t)));
             }
     }
-    group_ << "</title>";
+    out_ << "</title>";
     if (element.bubble) {
-        group_ << "<circle class=\"body\" cx=\"" << b.x + bubble / 2 << "\" cy=\""
-               << b.y + bubble / 2 << "\" r=\"" << bubble / 2 << "\"/>";
+        out_ << "<circle class=\"body\" cx=\"" << b.x + bubble / 2 << "\" cy=\"" << b.y + bubble / 2
+             << "\" r=\"" << bubble / 2 << "\"/>";
         return;
     }
-    group_ << "<use href=\"#s" << symbols_.at(keyOf(gate)) << "\" x=\"" << b.x << "\" y=\"" << b.y
-           << "\"/><text x=\"" << b.x << "\" y=\"" << b.y - 1 << "\">" << number << "</text>";
+    out_ << "<use href=\"#s" << symbols_.ids.at(keyOfDrawn(gate)) << "\" x=\"" << b.x << "\" y=\""
+         << b.y << "\"/><text x=\"" << b.x << "\" y=\"" << b.y - 1 << "\">" << number << "</text>";
 }
 
-void SvgWriter::writePort(const Element &element) {
+void Markup::port(const Element &element) {
     const bool input = element.kind == Drawing::ElementKind::Input;
     const std::string_view id = netIdOf(input ? netlist_.inputTerminal(element.index)
                                               : netlist_.outputTerminal(element.index));
     const Rect &b = element.box;
-    group_ << "<g class=\"port\" data-dir=\"" << (input ? "in" : "out") << "\" data-net=\"";
-    group_.escaped(id) << "\" data-box=\"" << b.x << ' ' << b.y << ' ' << b.width << ' ' << b.height
-                       << "\"><title>" << (input ? "input " : "output ");
-    group_.escaped(id) << "</title>";
+    out_ << "<g class=\"port\" data-dir=\"" << (input ? "in" : "out") << "\" data-net=\"";
+    out_.escaped(id) << "\" data-box=\"" << b.x << ' ' << b.y << ' ' << b.width << ' ' << b.height
+                     << "\"><title>" << (input ? "input " : "output ");
+    out_.escaped(id) << "</title>";
     // An arrow-like tag pointing the way the signal flows, with the id inside.
     const Coord mid = b.y + b.height / 2, tip = row / 2;
     d_.clear();
@@ -453,12 +509,11 @@ void SvgWriter::writePort(const Element &element) {
     if (!input)
         d_.clear() << 'M' << b.x - lead << ' ' << mid << 'H' << b.x;
     path("lead", d_);
-    group_ << "<text class=\"type\" x=\"" << b.x + b.width / 2 << "\" y=\"" << mid + 1 << "\">";
-    group_.escaped(shortened(id, 7)) << "</text>";
+    out_ << "<text class=\"type\" x=\"" << b.x + b.width / 2 << "\" y=\"" << mid + 1 << "\">";
+    out_.escaped(shortened(id, 7)) << "</text>";
 }
 
-void SvgWriter::writePins(std::uint32_t index) {
-    const Element &element = drawing_.elements()[index];
+void Markup::pins(const Element &element) {
     Terminal first = 0, last = 0;
     switch (element.kind) {
     case Drawing::ElementKind::Gate:
@@ -477,14 +532,14 @@ void SvgWriter::writePins(std::uint32_t index) {
     for (Terminal t = first; t < last; ++t) {
         const Point at = drawing_.terminalPosition(t);
         const bool connected = netlist_.netOf(t) != none;
-        group_ << "<circle class=\"pin\" data-dir=\"" << (netlist_.drives(t) ? "out" : "in")
-               << "\" data-net=\"";
-        group_.escaped(netIdOf(t)) << "\" cx=\"" << at.x << "\" cy=\"" << at.y << "\" r=\"";
+        out_ << "<circle class=\"pin\" data-dir=\"" << (netlist_.drives(t) ? "out" : "in")
+             << "\" data-net=\"";
+        out_.escaped(netIdOf(t)) << "\" cx=\"" << at.x << "\" cy=\"" << at.y << "\" r=\"";
         // An unconnected pin is a hollow red ring.
         if (connected)
-            group_ << pinRadius << "\"/>";
+            out_ << pinRadius << "\"/>";
         else
-            group_ << pinRadius + 1 << "\" style=\"fill:#fff;stroke:#d00;stroke-width:.5\"/>";
+            out_ << pinRadius + 1 << "\" style=\"fill:#fff;stroke:#d00;stroke-width:.5\"/>";
     }
 }
 
