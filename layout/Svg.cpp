@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <future>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -143,8 +145,9 @@ struct Symbols {
 /// shared and only read.
 class Markup {
 public:
-    Markup(const Drawing &drawing, const Symbols &symbols)
-        : drawing_(drawing), netlist_(drawing.netlist()), symbols_(symbols) {}
+    /// With an area, a net's stubs and junctions outside it are left out.
+    Markup(const Drawing &drawing, const Symbols &symbols, const Rect *area)
+        : drawing_(drawing), netlist_(drawing.netlist()), symbols_(symbols), area_(area) {}
 
     void net(std::uint32_t net);
     void element(std::uint32_t index);
@@ -171,14 +174,16 @@ private:
     const Drawing &drawing_;
     const Netlist &netlist_;
     const Symbols &symbols_;
+    const Rect *area_;
     Text out_, d_;
     Drawing::NetGeometry geometry_;
 };
 
 class SvgWriter {
 public:
-    SvgWriter(const Drawing &drawing, std::ostream &out)
-        : drawing_(drawing), netlist_(drawing.netlist()), sink_{out} {}
+    /// With an area, only what meets it is written.
+    SvgWriter(const Drawing &drawing, std::ostream &out, const Rect *area)
+        : drawing_(drawing), netlist_(drawing.netlist()), sink_{out}, area_(area) {}
 
     void write();
 
@@ -216,6 +221,15 @@ private:
     void writeSymbols();
     void writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint32_t id);
     template <typename Format> void writeInPieces(std::size_t count, Format format);
+    void writeNets(std::span<const std::uint32_t> nets) {
+        writeInPieces(nets.size(), [&](Markup &markup, std::size_t i) { markup.net(nets[i]); });
+    }
+    /// The elements `element(0)`, `element(1)`... up to `count`.
+    template <typename ElementAt> void writeElements(std::uint32_t count, ElementAt element) {
+        writeInPieces(count, [&](Markup &markup, std::size_t i) {
+            markup.element(element(static_cast<std::uint32_t>(i)));
+        });
+    }
     void path(const char *cssClass, const Text &d);
 
     const Drawing &drawing_;
@@ -225,6 +239,7 @@ private:
     std::string value_;
     Text number_, d_, group_;
     Symbols symbols_;
+    const Rect *area_;
 };
 
 /// What a gate's symbol looks like; `boxTypes` numbers the texts of boxes as first met.
@@ -237,6 +252,11 @@ SymbolKey keyOf(const Netlist &netlist, std::uint32_t gate,
                    .try_emplace(netlist.gateType(gate), static_cast<std::uint32_t>(boxTypes.size()))
                    .first->second;
     return {symbol, netlist.gateInputCount(gate), netlist.gateOutputCount(gate), type};
+}
+
+Rect boundsOf(const Segment &s) {
+    return {std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y), std::abs(s.to.x - s.from.x),
+            std::abs(s.to.y - s.from.y)};
 }
 
 /// Appends a segment as absolute path commands.
@@ -282,7 +302,7 @@ void SvgWriter::write() {
     check(xmlTextWriterStartDocument(writer_, nullptr, "UTF-8", nullptr));
     start("svg");
     attribute("xmlns", "http://www.w3.org/2000/svg");
-    const Rect bounds = drawing_.bounds();
+    const Rect bounds = area_ ? *area_ : drawing_.bounds();
     attribute("viewBox", number_.clear() << bounds.x << ' ' << bounds.y << ' ' << bounds.width
                                          << ' ' << bounds.height);
     attribute("width", bounds.width);
@@ -292,11 +312,20 @@ void SvgWriter::write() {
     text(style);
     end();
     writeSymbols();
-    const auto nets = drawing_.drawnNets();
-    writeInPieces(nets.size(), [&](Markup &markup, std::size_t i) { markup.net(nets[i]); });
-    writeInPieces(drawing_.elements().size(), [](Markup &markup, std::size_t i) {
-        markup.element(static_cast<std::uint32_t>(i));
-    });
+    if (area_ == nullptr) {
+        writeNets(drawing_.drawnNets());
+        writeElements(static_cast<std::uint32_t>(drawing_.elements().size()),
+                      [](std::uint32_t i) { return i; });
+    } else {
+        std::vector<std::uint32_t> found;
+        drawing_.netsIn(*area_, found);
+        writeNets(found);
+        found.clear();
+        drawing_.elementsIn(*area_, found);
+        std::sort(found.begin(), found.end());
+        writeElements(static_cast<std::uint32_t>(found.size()),
+                      [&](std::uint32_t i) { return found[i]; });
+    }
     end();
     check(xmlTextWriterEndDocument(writer_));
     check(xmlTextWriterFlush(writer_));
@@ -309,7 +338,7 @@ template <typename Format> void SvgWriter::writeInPieces(std::size_t count, Form
     // Pieces are made two at a time, the second on a thread of its own, and written in order.
     constexpr std::size_t pieceItems = 2048;
     const auto makePiece = [&](std::size_t begin) {
-        Markup markup(drawing_, symbols_);
+        Markup markup(drawing_, symbols_, area_);
         for (std::size_t i = begin; i < std::min(count, begin + pieceItems); ++i)
             format(markup, i);
         return std::move(markup.text());
@@ -434,6 +463,8 @@ void Markup::net(std::uint32_t net) {
         path("wire", d_);
     }
     for (const auto &stub : geometry_.stubs) {
+        if (area_ && !area_->intersects(boundsOf(stub.line)))
+            continue;
         appendSegment(d_.clear(), stub.line);
         path("stub", d_);
         out_ << "<text class=\"stub\" x=\"" << stub.label.x << "\" y=\"" << stub.label.y
@@ -441,8 +472,9 @@ void Markup::net(std::uint32_t net) {
         out_.escaped(netlist_.netId(net)) << "</text>";
     }
     for (const Point &p : geometry_.junctions)
-        out_ << "<circle class=\"junction\" cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\""
-             << junctionRadius << "\"/>";
+        if (!area_ || area_->contains(p))
+            out_ << "<circle class=\"junction\" cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\""
+                 << junctionRadius << "\"/>";
     out_ << "</g>";
 }
 
@@ -546,7 +578,11 @@ void Markup::pins(const Element &element) {
 } // namespace
 
 void writeSvg(const Drawing &drawing, std::ostream &out) {
-    SvgWriter(drawing, out).write();
+    SvgWriter(drawing, out, nullptr).write();
+}
+
+void writeSvg(const Drawing &drawing, std::ostream &out, const Rect &area) {
+    SvgWriter(drawing, out, &area).write();
 }
 
 } // namespace quendral::layout

@@ -686,38 +686,20 @@ void ViewWindow::exportTo(const QString &path, int what) {
             throw std::runtime_error("Obrázek nelze zapsat");
         return;
     }
-    std::ostringstream svg;
-    layout::writeSvg(drawing, svg);
-    std::string text = std::move(svg).str();
-    if (what == 1) {
-        // The visible part: the same drawing, its view box cut down to what the window shows.
-        const auto root = text.find("<svg");
-        const auto rootEnd = text.find('>', root);
-        if (root != std::string::npos && rootEnd != std::string::npos) {
-            std::string tag = text.substr(root, rootEnd - root);
-            auto setAttribute = [&tag](const std::string &name, const std::string &value) {
-                const auto at = tag.find(' ' + name + "=\"");
-                if (at == std::string::npos) {
-                    tag += ' ' + name + "=\"" + value + '"';
-                    return;
-                }
-                const auto from = at + name.size() + 3;
-                tag.replace(from, tag.find('"', from) - from, value);
-            };
-            setAttribute("viewBox", std::to_string(visible.x) + ' ' + std::to_string(visible.y) +
-                                        ' ' + std::to_string(visible.width) + ' ' +
-                                        std::to_string(visible.height));
-            setAttribute("width", std::to_string(view->width()));
-            setAttribute("height", std::to_string(view->height()));
-            text.replace(root, rootEnd - root, tag);
-        }
-    }
+    // Written beside the file and renamed over it once whole, so that a failure leaves nothing.
     const std::string file = path.toStdString();
     const std::string part = file + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
+        try {
+            if (what == 1)
+                layout::writeSvg(drawing, out, visible);
+            else
+                layout::writeSvg(drawing, out);
+            out.close();
+        } catch (const layout::SvgWriteError &) {
+            out.setstate(std::ios::badbit);
+        }
         if (!out) {
             std::remove(part.c_str());
             throw std::runtime_error("Soubor nelze zapsat");

@@ -232,6 +232,50 @@ std::vector<std::string> svgFaults(const Document &document, const Drawing &draw
     return lines;
 }
 
+/// The values of `attribute` in `svg`, in order.
+std::vector<std::string> attributeValues(const std::string &svg, const std::string &attribute) {
+    std::vector<std::string> values;
+    const std::string key = ' ' + attribute + "=\"";
+    for (auto at = svg.find(key); at != std::string::npos; at = svg.find(key, at + 1)) {
+        const auto from = at + key.size();
+        values.push_back(svg.substr(from, svg.find('"', from) - from));
+    }
+    return values;
+}
+
+TEST(Layout, PartOfADrawingHoldsWhatMeetsTheArea) {
+    const Document document = circuit(sourcePath("tests/data/circuits/iscas85/c7552.bench"));
+    const Netlist netlist = Netlist::fromDocument(document);
+    const Drawing drawing = layoutNetwork(netlist);
+    const Rect middle = drawing.elements()[drawing.elements().size() / 2].box;
+    const Rect area{middle.x - 150, middle.y - 100, 300, 200};
+    std::ostringstream out;
+    writeSvg(drawing, out, area);
+    const std::string svg = out.str();
+
+    std::vector<std::uint32_t> inArea;
+    drawing.elementsIn(area, inArea);
+    std::vector<std::string> expectedGates;
+    for (const std::uint32_t e : inArea)
+        if (drawing.elements()[e].kind == Drawing::ElementKind::Gate)
+            expectedGates.push_back(
+                std::to_string(netlist.gateNumber(drawing.elements()[e].index)));
+    std::vector<std::string> gates = attributeValues(svg, "data-gate");
+    std::sort(expectedGates.begin(), expectedGates.end());
+    std::sort(gates.begin(), gates.end());
+    EXPECT_FALSE(gates.empty());
+    EXPECT_EQ(gates, expectedGates);
+    EXPECT_EQ(attributeValues(svg, "viewBox").front(),
+              std::to_string(area.x) + ' ' + std::to_string(area.y) + ' ' +
+                  std::to_string(area.width) + ' ' + std::to_string(area.height));
+    EXPECT_LT(svg.size() * 10, [&] {
+        std::ostringstream whole;
+        writeSvg(drawing, whole);
+        return whole.str().size();
+    }());
+    EXPECT_NO_THROW(Document::parse(svg)) << "not well-formed";
+}
+
 /// At most the first few of `faults`, so that a broken drawing does not flood the log.
 std::vector<std::string> firstOf(std::vector<std::string> faults) {
     faults.resize(std::min<std::size_t>(faults.size(), 5));

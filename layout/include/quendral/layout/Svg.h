@@ -19,4 +19,10 @@ public:
 /// when `out` fails.
 void writeSvg(const Drawing &drawing, std::ostream &out);
 
+/// Writes the part of `drawing` that `area` shows, as a window showing it would paint it: the
+/// elements that meet the area, and of the nets there their wires, the stubs that meet the area
+/// and the junctions inside it; the view box is the area. The SVG rules of whole drawings do not
+/// hold for a part: connections that leave the area end at its edge. Throws as writeSvg().
+void writeSvg(const Drawing &drawing, std::ostream &out, const Rect &area);
+
 } // namespace quendral::layout
