@@ -94,37 +94,47 @@ void SourcePlaceTracker::chooseEncoding(const xmlParserInput &input) {
     }
 }
 
-std::uint64_t SourcePlaceTracker::rawOffset(const xmlParserInput &input,
-                                            const xmlChar *position) const {
+std::uint64_t SourcePlaceTracker::encodedLength(const xmlChar *from, const xmlChar *to) const {
+    const std::string_view text(reinterpret_cast<const char *>(from),
+                                static_cast<std::size_t>(to - from));
+    std::uint64_t length = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const char32_t character = nextCharacter(text, at);
+        switch (encoding_) {
+        case Encoding::Utf16Little:
+        case Encoding::Utf16Big:
+            length += character >= 0x10000 ? 4 : 2;
+            break;
+        case Encoding::Ucs4Little:
+        case Encoding::Ucs4Big:
+            length += 4;
+            break;
+        case Encoding::Utf8:
+            length += at - start;
+            break;
+        default:
+            length += 1;
+        }
+    }
+    return length;
+}
+
+std::uint64_t SourcePlaceTracker::rawOffset(const xmlParserInput &input, const xmlChar *position) {
     const xmlParserInputBuffer *buffer = input.buf;
     if (buffer == nullptr || buffer->encoder == nullptr)
         return input.consumed + static_cast<std::uint64_t>(position - input.base);
     // The parser has converted `rawconsumed` bytes of the file into its window; what lies in the
-    // window after `position` came from the last of those bytes.
-    const std::string_view window(reinterpret_cast<const char *>(position),
-                                  static_cast<std::size_t>(input.end - position));
-    std::uint64_t after = 0;
-    for (std::size_t at = 0; at < window.size();) {
-        const std::size_t start = at;
-        const char32_t character = nextCharacter(window, at);
-        const std::size_t length = at - start;
-        switch (encoding_) {
-        case Encoding::Utf16Little:
-        case Encoding::Utf16Big:
-            after += character >= 0x10000 ? 4 : 2;
-            break;
-        case Encoding::Ucs4Little:
-        case Encoding::Ucs4Big:
-            after += 4;
-            break;
-        case Encoding::Utf8:
-            after += length;
-            break;
-        default:
-            after += 1;
-        }
-    }
-    return buffer->rawconsumed >= after ? buffer->rawconsumed - after : 0;
+    // window after `position` came from the last of those bytes. Places come in document order,
+    // so while the window stays as it was only the text since the last place is decoded.
+    const std::uint64_t rawConsumed = buffer->rawconsumed;
+    const bool sameWindow = mark_.input == &input && mark_.base == input.base &&
+                            mark_.end == input.end && mark_.rawConsumed == rawConsumed &&
+                            mark_.position <= position;
+    const std::uint64_t after = sameWindow ? mark_.after - encodedLength(mark_.position, position)
+                                           : encodedLength(position, input.end);
+    mark_ = {&input, input.base, input.end, rawConsumed, position, after};
+    return rawConsumed >= after ? rawConsumed - after : 0;
 }
 
 #pragma GCC diagnostic pop

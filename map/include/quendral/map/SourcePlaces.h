@@ -71,7 +71,9 @@ private:
     };
 
     void chooseEncoding(const _xmlParserInput &input);
-    std::uint64_t rawOffset(const _xmlParserInput &input, const unsigned char *position) const;
+    std::uint64_t rawOffset(const _xmlParserInput &input, const unsigned char *position);
+    /// File bytes that the converted text [from, to) came from.
+    std::uint64_t encodedLength(const unsigned char *from, const unsigned char *to) const;
     void scanTo(std::uint64_t offset);
     void skipByteOrderMark();
     void count(std::uint32_t character);
@@ -83,6 +85,17 @@ private:
     std::uint64_t counted_ = 0;      ///< offset in the file up to which characters are counted
     SourcePlace place_{1, 1};        ///< of the character at counted_
     bool afterCarriageReturn_ = false;
+    /// The last place looked up in a converted window and the file bytes behind it, so that the
+    /// next place, further on in the same window, needs only the text in between decoded.
+    struct WindowMark {
+        const _xmlParserInput *input = nullptr;
+        const unsigned char *base = nullptr;
+        const unsigned char *end = nullptr;
+        std::uint64_t rawConsumed = 0;
+        const unsigned char *position = nullptr;
+        std::uint64_t after = 0; ///< file bytes of the window's text from position on
+    };
+    WindowMark mark_;
 };
 
 } // namespace quendral
