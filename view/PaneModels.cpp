@@ -21,17 +21,21 @@ int ProblemModel::columnCount(const QModelIndex &parent) const {
 QVariant ProblemModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    const Problem &problem = loaded_->problems[static_cast<std::size_t>(index.row())];
+    const auto row = static_cast<std::size_t>(index.row());
+    const ProblemList::Entry &problem = loaded_->problems[row];
     switch (index.column()) {
     case 0:
         return problem.severity == Problem::Severity::Error ? QStringLiteral("chyba")
                                                             : QStringLiteral("varování");
     case 1:
         return QStringLiteral("%1:%2").arg(problem.place.line).arg(problem.place.column);
-    default:
-        return QString::fromStdString(problem.text) + QStringLiteral(" [") +
+    default: {
+        const std::string_view text = loaded_->problems.text(row);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
+               QStringLiteral(" [") +
                QString::fromUtf8(problem.code.data(), static_cast<qsizetype>(problem.code.size())) +
                QLatin1Char(']');
+    }
     }
 }
 

@@ -126,8 +126,18 @@ void ViewTest::problemSelectsItsGateOrNet() {
         QCOMPARE(window_->selection().gate(), c.gate);
         QCOMPARE(window_->selection().net(), c.net);
     }
-    QCOMPARE(table->model()->index(1, 0).data().toString(), QStringLiteral("chyba"));
-    QCOMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("13:5"));
+    // Every row as quendral-map --check prints it.
+    const QString rows[][3] = {
+        {QStringLiteral("varování"), QStringLiteral("5:3"),
+         QStringLiteral("network input \"Cin\" is read by nothing [unused-input]")},
+        {QStringLiteral("chyba"), QStringLiteral("13:5"),
+         QStringLiteral("net \"Carry\" is read but nothing drives it [undriven-net]")},
+        {QStringLiteral("varování"), QStringLiteral("16:3"),
+         QStringLiteral("<Gate> is skipped: names are matched exactly [ignored-element]")},
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            QCOMPARE(table->model()->index(row, column).data().toString(), rows[row][column]);
 }
 
 void ViewTest::chosenNetHighlightsDriverAndReaders() {
