@@ -327,8 +327,13 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
     ui_->map->setReadOnly(true);
 
     setWindowTitle(QStringLiteral("%1 – Quendral-view").arg(QFileInfo(shownPath_).fileName()));
-    addRecent(shownPath_);
-    watch(shownPath_);
+    // The settings file is written, and the file watched, in a turn of their own: the window
+    // answers in between.
+    QTimer::singleShot(0, this, [this, path = shownPath_] {
+        addRecent(path);
+        if (path == shownPath_)
+            watch(path);
+    });
     if (keep) {
         if (!chosenNet.empty())
             selection_.chooseNet(shown_->netlist->netNamed(chosenNet), schematic_);
@@ -341,6 +346,8 @@ void ViewWindow::presentListing(PaneContents &panes) {
     listingFor_->install(panes.listing);
     listingFor_ = nullptr;
     problems_.setLoaded(shown_);
+    // Taking the text costs a pass over its lines (Scintilla counts them in its view), a few
+    // dozen milliseconds for millions of lines; the rest of its making was done aside.
     movingMapCursor_ = true;
     ui_->map->takeText(std::move(panes.mapText));
     movingMapCursor_ = false;
