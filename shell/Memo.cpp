@@ -24,12 +24,55 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace quendral {
+
+/// Scintilla's loader (its ILoader, whose header the Qt port does not install): a document that
+/// is filled on any thread and then handed to a pane.
+class ScintillaLoader {
+public:
+    virtual int Release() = 0;
+    /// 0, or the SC_STATUS_* of the failure.
+    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
+    virtual void *ConvertToDocument() = 0;
+
+protected:
+    ~ScintillaLoader() = default;
+};
+
+TMemoText::TMemoText(TMemoText &&other) noexcept : loader_(std::exchange(other.loader_, nullptr)) {}
+
+TMemoText &TMemoText::operator=(TMemoText &&other) noexcept {
+    if (this != &other) {
+        if (loader_ != nullptr)
+            loader_->Release();
+        loader_ = std::exchange(other.loader_, nullptr);
+    }
+    return *this;
+}
+
+TMemoText::~TMemoText() {
+    if (loader_ != nullptr)
+        loader_->Release();
+}
+
+void TMemoText::append(std::string_view lines) {
+    // Scintilla takes at most a signed int's worth at once.
+    constexpr std::size_t most = std::size_t{1} << 30;
+    while (!lines.empty()) {
+        const std::string_view part = lines.substr(0, most);
+        if (loader_ == nullptr ||
+            loader_->AddData(part.data(), static_cast<std::ptrdiff_t>(part.size())) != 0)
+            throw std::bad_alloc();
+        lines.remove_prefix(part.size());
+    }
+}
 
 namespace {
 
@@ -187,6 +230,44 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent) {
 void TMemo::clear() {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    setWrapping(false);
+    rowBreaks_ = false;
+}
+
+TMemo::TextMaker TMemo::textMaker() const {
+    using Direct = long (*)(long pane, unsigned int message, unsigned long wParam, long lParam);
+    const auto direct = reinterpret_cast<Direct>(SendScintilla(SCI_GETDIRECTFUNCTION));
+    const long pane = SendScintilla(SCI_GETDIRECTPOINTER);
+    return [direct, pane](std::size_t bytes) {
+        // Making a loader makes a new document and touches nothing of the pane's, so any
+        // thread may ask for it.
+        const long loader = direct(pane, SCI_CREATELOADER, static_cast<unsigned long>(bytes),
+                                   SC_DOCUMENTOPTION_STYLES_NONE);
+        if (loader == 0)
+            throw std::bad_alloc();
+        return TMemoText(reinterpret_cast<ScintillaLoader *>(loader));
+    };
+}
+
+void TMemo::takeText(TMemoText text) {
+    if (text.loader_ == nullptr) {
+        clear();
+        return;
+    }
+    // What belongs to the document rather than to the pane goes over to the new one.
+    const long codePage = SendScintilla(SCI_GETCODEPAGE);
+    const long endOfLine = SendScintilla(SCI_GETEOLMODE);
+    const long tabWidth = SendScintilla(SCI_GETTABWIDTH);
+    const bool readOnly = isReadOnly();
+    void *document = std::exchange(text.loader_, nullptr)->ConvertToDocument();
+    SendScintilla(SCI_SETDOCPOINTER, 0, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0, document); // the pane holds it now
+    SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
+    SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(endOfLine));
+    SendScintilla(SCI_SETTABWIDTH, static_cast<unsigned long>(tabWidth));
+    SendScintilla(SCI_SETREADONLY, readOnly ? 1 : 0);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setWrapping(false);

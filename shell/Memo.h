@@ -5,6 +5,8 @@
 #include <QByteArray>
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +14,30 @@
 class QCoreApplication;
 
 namespace quendral {
+
+class ScintillaLoader;
+
+/// A whole text for a TMemo, made on any thread (with Scintilla's loader: the lines are found as
+/// the text is appended, not when the pane takes it). Made by the function of
+/// TMemo::textMaker(), taken by TMemo::takeText(); freed unshown when dropped.
+class TMemoText {
+public:
+    TMemoText() = default;
+    TMemoText(TMemoText &&other) noexcept;
+    TMemoText &operator=(TMemoText &&other) noexcept;
+    TMemoText(const TMemoText &) = delete;
+    TMemoText &operator=(const TMemoText &) = delete;
+    ~TMemoText();
+
+    /// Appends `lines`, whole UTF-8 lines each ending in a line feed, without row breaks.
+    /// Throws std::bad_alloc when the memory runs out.
+    void append(std::string_view lines);
+
+private:
+    friend class TMemo;
+    explicit TMemoText(ScintillaLoader *loader) noexcept : loader_(loader) {}
+    ScintillaLoader *loader_ = nullptr;
+};
 
 /// The Debug pane `Memo1`: a multi-line text control that holds a map of millions of lines, on
 /// Scintilla. It behaves as a plain memo: one font, no margins, a vertical scroll bar only,
@@ -39,6 +65,14 @@ public:
     /// history and without moving the caret. A line the user left without a line break gets one
     /// first. `rowBreaks` tells that `text` holds row breaks made by `appendRows`.
     void appendLines(std::string_view text, bool rowBreaks);
+
+    /// Starts texts for this pane on any thread, each with room for the given number of bytes.
+    /// Call on the user-interface thread; the function may be used while the pane exists.
+    using TextMaker = std::function<TMemoText(std::size_t bytes)>;
+    TextMaker textMaker() const;
+    /// Shows `text` in place of the pane's text at once, as `clear` and `appendLines` would:
+    /// no undo history, the caret at the start, the pane's settings kept.
+    void takeText(TMemoText text);
 
     /// Lines of at most this many bytes are never wider than the pane.
     std::size_t bytesThatFit();

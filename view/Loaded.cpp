@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sstream>
 #include <string_view>
 
@@ -41,11 +44,17 @@ namespace {
 /// The size from which a piece of the map's text is full.
 constexpr std::size_t mapPieceBytes = std::size_t{1} << 17;
 
-/// Collects the map's text in pieces and the line of each gate's header.
-class MapCollector final : public LineSink {
+void stopIfCancelled(const std::atomic_bool &cancel) {
+    if (cancel.load(std::memory_order_relaxed))
+        throw Cancelled();
+}
+
+/// Finds the line of each gate's header among the map's lines, hands every line on, and stops
+/// the listing now and then when it is cancelled.
+class MapLineFinder final : public LineSink {
 public:
-    MapCollector(const layout::Netlist &netlist, std::vector<std::string> &pieces, MapLines &lines)
-        : netlist_(netlist), pieces_(pieces), lines_(lines) {
+    MapLineFinder(const layout::Netlist &netlist, LineSink &next, const std::atomic_bool &cancel)
+        : netlist_(netlist), next_(next), cancel_(cancel) {
         lines_.gateLine.reserve(netlist.gateCount());
     }
     void appendLine(std::string_view line) override {
@@ -55,27 +64,48 @@ public:
             if (gate != none && line == formatter_.gateHeader(number, netlist_.gateType(gate)))
                 lines_.gateLine.push_back(lineCount_);
         }
+        next_.appendLine(line);
+        lineCount_ += 1 + static_cast<std::uint32_t>(std::ranges::count(line, '\n'));
+        if (lineCount_ % 65536 == 0)
+            stopIfCancelled(cancel_);
+    }
+    MapLines take() { return std::move(lines_); }
+
+private:
+    const layout::Netlist &netlist_;
+    LineSink &next_;
+    const std::atomic_bool &cancel_;
+    MapLines lines_;
+    LineFormatter formatter_;
+    std::uint32_t lineCount_ = 0;
+};
+
+/// Counts the bytes of the lines, a line feed after each.
+class ByteCounter final : public LineSink {
+public:
+    void appendLine(std::string_view line) override { bytes_ += line.size() + 1; }
+    std::size_t bytes() const noexcept { return bytes_; }
+
+private:
+    std::size_t bytes_ = 0;
+};
+
+/// Collects the lines in pieces of whole lines.
+class PieceCollector final : public LineSink {
+public:
+    explicit PieceCollector(std::vector<std::string> &pieces) : pieces_(pieces) {}
+    void appendLine(std::string_view line) override {
         if (pieces_.empty() || pieces_.back().size() >= mapPieceBytes) {
             pieces_.emplace_back();
             pieces_.back().reserve(mapPieceBytes + 256);
         }
         pieces_.back() += line;
         pieces_.back() += '\n';
-        lineCount_ += 1 + static_cast<std::uint32_t>(std::ranges::count(line, '\n'));
     }
 
 private:
-    const layout::Netlist &netlist_;
     std::vector<std::string> &pieces_;
-    MapLines &lines_;
-    LineFormatter formatter_;
-    std::uint32_t lineCount_ = 0;
 };
-
-void stopIfCancelled(const std::atomic_bool &cancel) {
-    if (cancel.load(std::memory_order_relaxed))
-        throw Cancelled();
-}
 
 bool placeBefore(SourcePlace a, SourcePlace b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
@@ -88,9 +118,63 @@ std::uint32_t MapLines::gateNumberAtLine(std::uint32_t line) const {
     return static_cast<std::uint32_t>(after - gateLine.begin());
 }
 
-Loaded::Target Loaded::targetOf(const Problem &problem) const {
-    Target target;
-    const Document &doc = *document;
+void ProblemList::add(const Problem &problem, ProblemTarget target) {
+    entries_.push_back({problem.code, problem.place, target, problem.severity});
+    texts_ += problem.text;
+    textEnd_.push_back(texts_.size());
+}
+
+void ProblemList::shrink() {
+    entries_.shrink_to_fit();
+    textEnd_.shrink_to_fit();
+    texts_.shrink_to_fit();
+}
+
+std::string_view ProblemList::text(std::size_t index) const noexcept {
+    const std::size_t start = index == 0 ? 0 : textEnd_[index - 1];
+    return std::string_view(texts_).substr(start, textEnd_[index] - start);
+}
+
+namespace {
+
+/// Finds what a problem of a document points at in its netlist and drawing.
+class ProblemTargets {
+public:
+    ProblemTargets(const Loaded &loaded, const Document &document)
+        : loaded_(loaded), document_(document) {
+        // Each root child's gate or port index.
+        const std::size_t children = document.childCount(document.root());
+        childGate_.resize(children);
+        std::array<std::uint32_t, 3> counts{};
+        for (std::size_t child = 0; child < children; ++child) {
+            const auto kind = document.child(document.root(), child).kind;
+            const std::size_t which = kind == Document::Kind::Input  ? 0
+                                      : kind == Document::Kind::Gate ? 1
+                                                                     : 2;
+            childGate_[child] = counts[which]++;
+        }
+        // The root children in the order of their places.
+        childBySource_.resize(children);
+        for (std::size_t child = 0; child < children; ++child)
+            childBySource_[child] = static_cast<std::uint32_t>(child);
+        std::ranges::stable_sort(childBySource_, [&document](std::uint32_t a, std::uint32_t b) {
+            return placeBefore(document.place(document.child(document.root(), a)),
+                               document.place(document.child(document.root(), b)));
+        });
+    }
+
+    ProblemTarget of(const Problem &problem) const;
+
+private:
+    const Loaded &loaded_;
+    const Document &document_;
+    std::vector<std::uint32_t> childGate_; ///< per root child, its gate or port index
+    std::vector<std::uint32_t> childBySource_;
+};
+
+ProblemTarget ProblemTargets::of(const Problem &problem) const {
+    ProblemTarget target;
+    const Document &doc = document_;
     const auto after =
         std::upper_bound(childBySource_.begin(), childBySource_.end(), problem.place,
                          [&doc](SourcePlace place, std::uint32_t child) {
@@ -99,39 +183,47 @@ Loaded::Target Loaded::targetOf(const Problem &problem) const {
     if (after == childBySource_.begin())
         return target;
     const std::uint32_t child = *(after - 1);
-    const Document::Node node = document->child(document->root(), child);
-    const auto &drawing = *this->drawing;
+    const Document::Node node = doc.child(doc.root(), child);
+    const auto &drawing = *loaded_.drawing;
+    const auto &netlist = *loaded_.netlist;
     if (node.kind == Document::Kind::Gate) {
-        target.gate = childGate[child];
+        target.gate = childGate_[child];
         target.element = drawing.elementOfGate(target.gate);
-        if (document->place(node) == problem.place)
+        if (doc.place(node) == problem.place)
             return target;
         // A problem at one of the gate's pins: that pin's net too.
-        const layout::Terminal first = netlist->firstPin(target.gate);
-        for (layout::Terminal pin = first; pin < netlist->endPin(target.gate); ++pin)
-            if (document->place(document->child(node, pin - first)) == problem.place) {
-                target.net = netlist->netOf(pin);
+        const layout::Terminal first = netlist.firstPin(target.gate);
+        for (layout::Terminal pin = first; pin < netlist.endPin(target.gate); ++pin)
+            if (doc.place(doc.child(node, pin - first)) == problem.place) {
+                target.net = netlist.netOf(pin);
                 return target;
             }
         return {}; // an element inside the gate that the map skips
     }
-    if (document->place(node) != problem.place)
+    if (doc.place(node) != problem.place)
         return target;
-    const std::uint32_t port = childGate[child];
+    const std::uint32_t port = childGate_[child];
     if (node.kind == Document::Kind::Input) {
         target.element = drawing.elementOfInput(port);
-        target.net = netlist->netOf(netlist->inputTerminal(port));
+        target.net = netlist.netOf(netlist.inputTerminal(port));
     } else {
         target.element = drawing.elementOfOutput(port);
-        target.net = netlist->netOf(netlist->outputTerminal(port));
+        target.net = netlist.netOf(netlist.outputTerminal(port));
     }
     return target;
 }
 
+} // namespace
+
 void Loaded::install(Listing &listing) {
     mapLines = std::move(listing.mapLines);
     problems = std::move(listing.problems);
-    childBySource_ = std::move(listing.childBySource);
+}
+
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
@@ -148,51 +240,49 @@ std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
             std::make_unique<Document>(Document::open(path, Document::Reading::Places));
     }
     stopIfCancelled(cancel);
-    const Document &document = *loaded->document;
-    loaded->netlist = std::make_unique<layout::Netlist>(layout::Netlist::fromDocument(document));
+    loaded->netlist =
+        std::make_unique<layout::Netlist>(layout::Netlist::fromDocument(*loaded->document));
     stopIfCancelled(cancel);
     loaded->drawing = std::make_unique<layout::Drawing>(layout::layoutNetwork(*loaded->netlist));
     stopIfCancelled(cancel);
-
-    // Each root child's gate or port index.
-    const std::size_t children = document.childCount(document.root());
-    loaded->childGate.resize(children);
-    std::array<std::uint32_t, 3> counts{};
-    for (std::size_t child = 0; child < children; ++child) {
-        const auto kind = document.child(document.root(), child).kind;
-        const std::size_t which = kind == Document::Kind::Input  ? 0
-                                  : kind == Document::Kind::Gate ? 1
-                                                                 : 2;
-        loaded->childGate[child] = counts[which]++;
-    }
     return loaded;
 }
 
-Listing listLoaded(const Loaded &loaded, const std::atomic_bool &cancel) {
-    Listing listing;
+ProblemList checkLoaded(const Loaded &loaded, const std::atomic_bool &cancel) {
     const Document &document = *loaded.document;
-    MapCollector collector(*loaded.netlist, listing.mapPieces, listing.mapLines);
-    listNetwork(document, collector);
-    stopIfCancelled(cancel);
-    listing.problems = checkNetwork(document);
-    stopIfCancelled(cancel);
-    // The root children in the order of their places, for finding a problem's element.
-    auto &order = listing.childBySource;
-    order.resize(document.childCount(document.root()));
-    for (std::size_t child = 0; child < order.size(); ++child)
-        order[child] = static_cast<std::uint32_t>(child);
-    std::ranges::stable_sort(order, [&document](std::uint32_t a, std::uint32_t b) {
-        return placeBefore(document.place(document.child(document.root(), a)),
-                           document.place(document.child(document.root(), b)));
+    ProblemList problems;
+    const ProblemTargets targets(loaded, document);
+    std::size_t count = 0;
+    checkNetwork(document, [&](const Problem &problem) {
+        problems.add(problem, targets.of(problem));
+        if (++count % 4096 == 0)
+            stopIfCancelled(cancel);
     });
-    return listing;
+    stopIfCancelled(cancel);
+    problems.shrink();
+    return problems;
+}
+
+MapLines listMap(const Loaded &loaded, LineSink &text, const std::atomic_bool &cancel) {
+    MapLineFinder finder(*loaded.netlist, text, cancel);
+    listNetwork(*loaded.document, finder);
+    stopIfCancelled(cancel);
+    return finder.take();
+}
+
+std::size_t mapBytes(const Loaded &loaded, const std::atomic_bool &cancel) {
+    ByteCounter counter;
+    listMap(loaded, counter, cancel);
+    return counter.bytes();
 }
 
 std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
                                     const std::atomic_bool &cancel) {
     auto loaded = readNetwork(path, cancel);
-    Listing listing = listLoaded(*loaded, cancel);
-    loaded->mapPieces = std::move(listing.mapPieces);
+    Listing listing;
+    listing.problems = checkLoaded(*loaded, cancel);
+    PieceCollector pieces(loaded->mapPieces);
+    listing.mapLines = listMap(*loaded, pieces, cancel);
     loaded->install(listing);
     return loaded;
 }

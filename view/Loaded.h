@@ -4,6 +4,7 @@
 #include <quendral/layout/Netlist.h>
 #include <quendral/map/Check.h>
 #include <quendral/map/Document.h>
+#include <quendral/map/Listing.h>
 
 #include <atomic>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quendral::view {
@@ -36,14 +38,42 @@ struct MapLines {
     std::uint32_t gateNumberAtLine(std::uint32_t line) const;
 };
 
-/// What the panes beside the drawing show: the map's text (in pieces of whole lines, so that it
-/// can be handed to the map pane and freed piece by piece), where its gates stand, and the
-/// network's problems.
+/// What a problem points at: the gate whose element holds its place, and the net of the pin or
+/// port it stands at (each `none` when there is none).
+struct ProblemTarget {
+    std::uint32_t gate = layout::none;
+    std::uint32_t net = layout::none;
+    std::uint32_t element = layout::none; ///< of the drawing (gates and ports)
+};
+
+/// The problems of a network in compact records, their texts one after another in one string,
+/// each with what it points at (found while the document is at hand).
+class ProblemList {
+public:
+    struct Entry {
+        std::string_view code; ///< as in Problem
+        SourcePlace place;
+        ProblemTarget target;
+        Problem::Severity severity;
+    };
+    void add(const Problem &problem, ProblemTarget target);
+    /// Frees the room reserved for further problems.
+    void shrink();
+    std::size_t size() const noexcept { return entries_.size(); }
+    const Entry &operator[](std::size_t index) const noexcept { return entries_[index]; }
+    std::string_view text(std::size_t index) const noexcept;
+
+private:
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> textEnd_;
+    std::string texts_;
+};
+
+/// What the panes beside the drawing show: where the map's gates stand and the network's
+/// problems (the map's text goes its own way).
 struct Listing {
-    std::vector<std::string> mapPieces;
     MapLines mapLines;
-    std::vector<Problem> problems;
-    std::vector<std::uint32_t> childBySource; ///< root children sorted by place
+    ProblemList problems;
 };
 
 /// A network as the window shows it: the document, its netlist, its drawing, its map lines and
@@ -51,29 +81,16 @@ struct Listing {
 /// Shared (read-only) by the drawing, the panes and every cone drawn from it.
 struct Loaded {
     std::filesystem::path path;
+    /// Kept while the netlist is: the netlist's ids and types are the document's texts.
     std::unique_ptr<Document> document;
     std::unique_ptr<layout::Netlist> netlist;
     std::unique_ptr<layout::Drawing> drawing;
     std::vector<std::string> mapPieces; ///< the map's text, when read by loadNetwork()
     MapLines mapLines;
-    std::vector<Problem> problems;
-    /// Per root child of the document, the gate (document order) or port it is.
-    std::vector<std::uint32_t> childGate; ///< `none` for ports
+    ProblemList problems;
 
-    /// What a problem points at: the gate whose element holds its place, and the net of the pin
-    /// or port it stands at (each `none` when there is none).
-    struct Target {
-        std::uint32_t gate = layout::none;
-        std::uint32_t net = layout::none;
-        std::uint32_t element = layout::none; ///< of the drawing (gates and ports)
-    };
-    Target targetOf(const Problem &problem) const;
-
-    /// Takes the map lines, the problems and the order of places of `listing` (not its text).
+    /// Takes the map lines and the problems of `listing`.
     void install(Listing &listing);
-
-private:
-    std::vector<std::uint32_t> childBySource_;
 };
 
 /// Reads the file at `path` (a document, or a netlist converted in memory) and lays it out: all
@@ -82,10 +99,22 @@ private:
 std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
                                     const std::atomic_bool &cancel);
 
-/// Lists the map of a network read by readNetwork() and checks it. Throws as readNetwork().
-Listing listLoaded(const Loaded &loaded, const std::atomic_bool &cancel);
+/// The problems of a network read by readNetwork(), each with what it points at. Throws as
+/// readNetwork().
+ProblemList checkLoaded(const Loaded &loaded, const std::atomic_bool &cancel);
 
-/// readNetwork() and listLoaded() in one, the map's text in `mapPieces`.
+/// Lists the map of a network read by readNetwork() into `text`, and returns where its gates
+/// stand among the lines. Throws as readNetwork().
+MapLines listMap(const Loaded &loaded, LineSink &text, const std::atomic_bool &cancel);
+
+/// How many bytes the map of a network read by readNetwork() takes, its line feeds included.
+std::size_t mapBytes(const Loaded &loaded, const std::atomic_bool &cancel);
+
+/// Gives the memory freed so far back to the system where the allocator keeps it for reuse (it
+/// would otherwise count towards the peak while the window's largest parts are made).
+void returnFreedMemory();
+
+/// readNetwork(), checkLoaded() and listMap() in one, the map's text in `mapPieces`.
 std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
                                     const std::atomic_bool &cancel);
 

@@ -21,17 +21,21 @@ int ProblemModel::columnCount(const QModelIndex &parent) const {
 QVariant ProblemModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    const Problem &problem = loaded_->problems[static_cast<std::size_t>(index.row())];
+    const auto row = static_cast<std::size_t>(index.row());
+    const ProblemList::Entry &problem = loaded_->problems[row];
     switch (index.column()) {
     case 0:
         return problem.severity == Problem::Severity::Error ? QStringLiteral("chyba")
                                                             : QStringLiteral("varování");
     case 1:
         return QStringLiteral("%1:%2").arg(problem.place.line).arg(problem.place.column);
-    default:
-        return QString::fromStdString(problem.text) + QStringLiteral(" [") +
+    default: {
+        const std::string_view text = loaded_->problems.text(row);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
+               QStringLiteral(" [") +
                QString::fromUtf8(problem.code.data(), static_cast<qsizetype>(problem.code.size())) +
                QLatin1Char(']');
+    }
     }
 }
 
@@ -61,23 +65,30 @@ void NetModel::setFilter(const QString &text) {
 void NetModel::refill() {
     beginResetModel();
     nets_.clear();
-    if (loaded_) {
+    nets_.shrink_to_fit();
+    if (loaded_ && !filter_.empty()) {
         const auto &netlist = *loaded_->netlist;
         for (std::uint32_t net = 0; net < netlist.netCount(); ++net)
-            if (filter_.empty() || netlist.netId(net).find(filter_) != std::string_view::npos)
+            if (netlist.netId(net).find(filter_) != std::string_view::npos)
                 nets_.push_back(net);
     }
     endResetModel();
 }
 
+std::uint32_t NetModel::netAt(int row) const {
+    return filter_.empty() ? static_cast<std::uint32_t>(row) : nets_[static_cast<std::size_t>(row)];
+}
+
 int NetModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(nets_.size());
+    if (parent.isValid() || !loaded_)
+        return 0;
+    return static_cast<int>(filter_.empty() ? loaded_->netlist->netCount() : nets_.size());
 }
 
 QVariant NetModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid())
         return {};
-    const std::uint32_t net = nets_[static_cast<std::size_t>(index.row())];
+    const std::uint32_t net = netAt(index.row());
     if (role == Qt::UserRole)
         return net;
     if (role != Qt::DisplayRole)
@@ -87,6 +98,10 @@ QVariant NetModel::data(const QModelIndex &index, int role) const {
 }
 
 int NetModel::rowOfNet(std::uint32_t net) const {
+    if (!loaded_ || net >= loaded_->netlist->netCount())
+        return -1;
+    if (filter_.empty())
+        return static_cast<int>(net);
     const auto at = std::ranges::lower_bound(nets_, net);
     return at != nets_.end() && *at == net ? static_cast<int>(at - nets_.begin()) : -1;
 }

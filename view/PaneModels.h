@@ -42,8 +42,10 @@ public:
 
 private:
     void refill();
+    std::uint32_t netAt(int row) const;
     std::shared_ptr<const Loaded> loaded_;
     std::string filter_;
+    /// The nets whose ids hold the filter; without a filter every net is a row, in order.
     std::vector<std::uint32_t> nets_;
 };
 

@@ -289,20 +289,22 @@ void SchematicView::paintDensity(QPainter &painter, QPointF origin, QSize size, 
                   clampCoord(std::ceil(origin.x() + size.width() / scale)));
     const auto columns = drawing_->columns();
     const auto elements = drawing_->elements();
+    // A million elements pass here for the whole of a large drawing: the cell of a coordinate
+    // is found without floor() (a library call), the same as clamping its floor.
+    const double left = origin.x();
+    const double upper = origin.y();
+    auto cell = [cellsPerUnit](double offset, int last) {
+        const double at = offset * cellsPerUnit;
+        return at <= 0 ? 0 : at >= last ? last : static_cast<int>(at);
+    };
     for (std::size_t c = firstColumn; c < endColumn; ++c) {
         const auto [first, end] = columnRange(*drawing_, columns[c], top, bottom);
         for (std::uint32_t e = first; e < end; ++e) {
             const Rect &box = elements[e].box;
-            const int x0 = std::clamp(
-                static_cast<int>(std::floor((box.x - origin.x()) * cellsPerUnit)), 0, width - 1);
-            const int x1 =
-                std::clamp(static_cast<int>(std::floor((box.right() - origin.x()) * cellsPerUnit)),
-                           x0, width - 1);
-            const int y0 = std::clamp(
-                static_cast<int>(std::floor((box.y - origin.y()) * cellsPerUnit)), 0, height - 1);
-            const int y1 =
-                std::clamp(static_cast<int>(std::floor((box.bottom() - origin.y()) * cellsPerUnit)),
-                           y0, height - 1);
+            const int x0 = cell(box.x - left, width - 1);
+            const int x1 = std::max(x0, cell(box.right() - left, width - 1));
+            const int y0 = cell(box.y - upper, height - 1);
+            const int y1 = std::max(y0, cell(box.bottom() - upper, height - 1));
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x)
                     ++counts[static_cast<std::size_t>(y) * width + x];

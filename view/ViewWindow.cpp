@@ -57,6 +57,42 @@ QString nameFilters() {
                           "Všechny soubory (*)");
 }
 
+/// Appends the map's lines to a text for the map pane, a block at a time.
+class PaneTextLines final : public LineSink {
+public:
+    explicit PaneTextLines(TMemoText &text) : text_(text) { block_.reserve(blockBytes + 4096); }
+    void appendLine(std::string_view line) override {
+        block_ += line;
+        block_ += '\n';
+        if (block_.size() >= blockBytes)
+            flush();
+    }
+    void flush() {
+        text_.append(block_);
+        block_.clear();
+    }
+
+private:
+    static constexpr std::size_t blockBytes = std::size_t{1} << 20;
+    TMemoText &text_;
+    std::string block_;
+};
+
+/// The network's problems, where its map's gates stand and the map's text ready for its pane.
+/// The text is counted first, so that the pane's store is made once at its full size and the
+/// text is never held twice.
+void listForPanes(const Loaded &loaded, const TMemo::TextMaker &maker, Listing &listing,
+                  TMemoText &mapText, const std::atomic_bool &cancel) {
+    listing.problems = checkLoaded(loaded, cancel);
+    returnFreedMemory(); // what the check held for a while
+    // One byte spare: Scintilla grows its store (a copy of all of it) when an insertion would
+    // fill it to the last byte.
+    mapText = maker(mapBytes(loaded, cancel) + 1);
+    PaneTextLines lines(mapText);
+    listing.mapLines = listMap(loaded, lines, cancel);
+    lines.flush();
+}
+
 } // namespace
 
 ViewWindow::ViewWindow(QWidget *parent)
@@ -88,7 +124,6 @@ ViewWindow::ViewWindow(QWidget *parent)
     progressDelay_.setInterval(progressAfterMs);
     reloadDelay_.setSingleShot(true);
     reloadDelay_.setInterval(300);
-    mapFeeder_.setInterval(0);
     connectActions();
     connectPanes();
     fillRecentMenu();
@@ -143,7 +178,6 @@ void ViewWindow::connectActions() {
         connect(progress_, &QProgressDialog::canceled, this, &ViewWindow::cancelLoading);
         progress_->show();
     });
-    connect(&mapFeeder_, &QTimer::timeout, this, &ViewWindow::appendMapChunk);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reloadDelay_.start(); });
     connect(&reloadDelay_, &QTimer::timeout, this, [this] {
         if (QFileInfo::exists(shownPath_))
@@ -194,13 +228,16 @@ void ViewWindow::openFile(const QString &path, bool keepPlace) {
         placeBefore_ = placeOf();
     const std::filesystem::path file = loadingPath_.toStdString();
     auto cancel = cancel_;
+    const TMemo::TextMaker maker = ui_->map->textMaker();
     // The drawing is shown as soon as the layout is ready; the map and the problems follow.
-    loader_.setFuture(QtConcurrent::run([file, cancel](QPromise<Outcome> &promise) {
+    loader_.setFuture(QtConcurrent::run([file, cancel, maker](QPromise<Outcome> &promise) {
         Outcome outcome;
         try {
             outcome.loaded = readNetwork(file, *cancel);
             promise.addResult(outcome);
-            outcome.listing = std::make_shared<Listing>(listLoaded(*outcome.loaded, *cancel));
+            auto panes = std::make_shared<PaneContents>();
+            listForPanes(*outcome.loaded, maker, panes->listing, panes->mapText, *cancel);
+            outcome.panes = std::move(panes);
         } catch (const Cancelled &) {
             outcome.cancelled = true;
         } catch (const std::bad_alloc &) {
@@ -246,13 +283,13 @@ void ViewWindow::stageDone(int index) {
     }
     if (outcome.loaded != listingFor_)
         return; // for a network no longer shown
-    if (!outcome.listing) {
+    if (!outcome.panes) {
         listingFor_ = nullptr;
         showFailure(shownPath_, outcome.failure);
         emit loadFinished(false);
         return;
     }
-    presentListing(*outcome.listing);
+    presentListing(*outcome.panes);
     emit loadFinished(true);
 }
 
@@ -285,15 +322,18 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
         schematic_->setFocus(); // the keys zoom and pan a newly opened network
     problems_.setLoaded(nullptr);
     nets_.setLoaded(shown_);
-    mapFeeder_.stop();
-    pendingMap_ = {};
     ui_->map->setReadOnly(false);
     ui_->map->clear();
     ui_->map->setReadOnly(true);
 
     setWindowTitle(QStringLiteral("%1 – Quendral-view").arg(QFileInfo(shownPath_).fileName()));
-    addRecent(shownPath_);
-    watch(shownPath_);
+    // The settings file is written, and the file watched, in a turn of their own: the window
+    // answers in between.
+    QTimer::singleShot(0, this, [this, path = shownPath_] {
+        addRecent(path);
+        if (path == shownPath_)
+            watch(path);
+    });
     if (keep) {
         if (!chosenNet.empty())
             selection_.chooseNet(shown_->netlist->netNamed(chosenNet), schematic_);
@@ -302,37 +342,17 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
     }
 }
 
-void ViewWindow::presentListing(Listing &listing) {
-    listingFor_->install(listing);
+void ViewWindow::presentListing(PaneContents &panes) {
+    listingFor_->install(panes.listing);
     listingFor_ = nullptr;
     problems_.setLoaded(shown_);
-    pendingMap_ = std::move(listing.mapPieces);
-    pendingPiece_ = 0;
-    // Room for the whole text at once: the pane's store then never grows by copying itself.
-    std::size_t mapBytes = 0;
-    for (const std::string &piece : pendingMap_)
-        mapBytes += piece.size();
-    ui_->map->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(mapBytes));
-    mapFeeder_.start();
-}
-
-void ViewWindow::appendMapChunk() {
-    if (pendingPiece_ >= pendingMap_.size()) {
-        mapFeeder_.stop();
-        pendingMap_ = {};
-        pendingPiece_ = 0;
-        if (selection_.gate() != none)
-            scrollMapToGate(selection_.gate());
-        return;
-    }
+    // Taking the text costs a pass over its lines (Scintilla counts them in its view), a few
+    // dozen milliseconds for millions of lines; the rest of its making was done aside.
     movingMapCursor_ = true;
-    ui_->map->setReadOnly(false); // Scintilla refuses every change to a read-only text
-    // One piece per turn of the event loop, so that the window keeps answering; each piece is
-    // freed once the pane holds it, so that the text is never held twice.
-    ui_->map->appendLines(pendingMap_[pendingPiece_], false);
-    std::string().swap(pendingMap_[pendingPiece_++]);
-    ui_->map->setReadOnly(true);
+    ui_->map->takeText(std::move(panes.mapText));
     movingMapCursor_ = false;
+    if (selection_.gate() != none)
+        scrollMapToGate(selection_.gate());
 }
 
 ViewWindow::Place ViewWindow::placeOf() const {
@@ -516,8 +536,8 @@ void ViewWindow::mapCursorMoved(int line) {
 void ViewWindow::problemChosen(const QModelIndex &index) {
     if (!index.isValid() || !shown_)
         return;
-    const Problem &problem = shown_->problems[static_cast<std::size_t>(index.row())];
-    const Loaded::Target target = shown_->targetOf(problem);
+    const ProblemList::Entry &problem = shown_->problems[static_cast<std::size_t>(index.row())];
+    const ProblemTarget &target = problem.target;
     const bool aboutNet =
         problem.code == problemCode::undrivenNet || problem.code == problemCode::multipleDrivers ||
         problem.code == problemCode::unreadOutput || problem.code == problemCode::unusedInput;

@@ -6,6 +6,8 @@
 
 #include <quendral/layout/Layout.h>
 
+#include <Memo.h>
+
 #include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QMainWindow>
@@ -67,10 +69,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    /// What the listing gives the panes: the map's text ready for its pane, the map lines and
+    /// the problems.
+    struct PaneContents {
+        TMemoText mapText;
+        Listing listing;
+    };
     /// A reading delivers twice: the network with its drawing (first), then its listing.
     struct Outcome {
         std::shared_ptr<Loaded> loaded;
-        std::shared_ptr<Listing> listing;
+        std::shared_ptr<PaneContents> panes;
         QString failure;
         bool cancelled = false;
     };
@@ -89,10 +97,9 @@ private:
     void chooseFile();
     void stageDone(int index);
     void present(std::shared_ptr<Loaded> loaded);
-    void presentListing(Listing &listing);
+    void presentListing(PaneContents &panes);
     Place placeOf() const;
     void restorePlace(const Place &place);
-    void appendMapChunk();
     void followSelection(const QObject *origin);
     void scrollMapToGate(std::uint32_t gate);
     void mapCursorMoved(int line);
@@ -118,9 +125,6 @@ private:
     std::shared_ptr<const Loaded> shown_;
     std::shared_ptr<Loaded> listingFor_; ///< the shown network while its listing is made
     QString shownPath_;
-    std::vector<std::string> pendingMap_; ///< map text going into the map pane, piece by piece
-    std::size_t pendingPiece_ = 0;        ///< the next piece to go
-    QTimer mapFeeder_;
     bool movingMapCursor_ = false;
 
     QFutureWatcher<Outcome> loader_;

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 /// With QUENDRAL_VIEW_TRACE set, the benchmarks' figures on standard error: when the first
@@ -48,6 +52,13 @@ void traceResponsiveness(quendral::view::ViewWindow &window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+#ifdef __GLIBC__
+    // Blocks from 1 MiB up get memory of their own, given back when they are freed. Otherwise
+    // the allocator raises that bound as large blocks come and go, and the tables that grow by
+    // copying while a network is read leave freed room behind that still counts as used: on a
+    // million gates the peak would be some tens of MiB higher.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     quendral::TApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENDRAL_VERSION));
     QCommandLineParser arguments;

@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 
 using namespace quendral;
@@ -66,6 +67,7 @@ private slots:
     void typedLongLineWraps();
     void rowBreaksAreNoPartOfTheText();
     void appendsWholeLinesAndClears();
+    void takesATextMadeOnAnotherThread();
     void contextMenuIsCzech();
     void undoHoldsOnlyTheUsersEdits();
     void copyHandsTheWholeTextToTheClipboard();
@@ -340,6 +342,46 @@ void TestMemo::appendsWholeLinesAndClears() {
     memo.clear();
     QCOMPARE(memo.text(), QString());
     QVERIFY(!memo.isUndoAvailable());
+}
+
+void TestMemo::takesATextMadeOnAnotherThread() {
+    TMemo memo;
+    memo.setReadOnly(true);
+    memo.appendLines("old\n", false);
+    QString expected;
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) {
+        lines += "řádek " + std::to_string(i) + '\n';
+        expected += QStringLiteral("řádek %1\n").arg(i);
+    }
+    const TMemo::TextMaker maker = memo.textMaker();
+    TMemoText text;
+    std::thread([&] {
+        text = maker(lines.size());
+        text.append(std::string_view(lines).substr(0, 1000));
+        text.append(std::string_view(lines).substr(1000));
+        TMemoText unshown = maker(10); // dropped without being shown
+        unshown.append("x\n");
+    }).join();
+    memo.takeText(std::move(text));
+    QCOMPARE(memo.text(), expected);
+    QCOMPARE(memo.lines(), 20001);
+    QVERIFY(memo.isReadOnly()); // the pane's settings stay
+    QVERIFY(memo.isUtf8());
+    QVERIFY(!memo.isUndoAvailable());
+    QVERIFY(memo.find(QStringLiteral("řádek 19999"), true, true));
+    QCOMPARE(memo.selectedText(), QStringLiteral("řádek 19999"));
+    // Edits after it are the user's own again: undone one by one.
+    memo.setReadOnly(false);
+    memo.setCursorPosition(0, 0);
+    memo.setFocus();
+    QTest::keyClicks(&memo, QStringLiteral("xy"));
+    QVERIFY(memo.text().startsWith(QStringLiteral("xyřádek 0\n")));
+    memo.undo();
+    QCOMPARE(memo.text(), expected);
+    // An empty text empties the pane.
+    memo.takeText(TMemoText());
+    QCOMPARE(memo.text(), QString());
 }
 
 void TestMemo::undoHoldsOnlyTheUsersEdits() {

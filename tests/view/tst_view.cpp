@@ -126,17 +126,34 @@ void ViewTest::problemSelectsItsGateOrNet() {
         QCOMPARE(window_->selection().gate(), c.gate);
         QCOMPARE(window_->selection().net(), c.net);
     }
-    QCOMPARE(table->model()->index(1, 0).data().toString(), QStringLiteral("chyba"));
-    QCOMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("13:5"));
+    // Every row as quendral-map --check prints it.
+    const QString rows[][3] = {
+        {QStringLiteral("varování"), QStringLiteral("5:3"),
+         QStringLiteral("network input \"Cin\" is read by nothing [unused-input]")},
+        {QStringLiteral("chyba"), QStringLiteral("13:5"),
+         QStringLiteral("net \"Carry\" is read but nothing drives it [undriven-net]")},
+        {QStringLiteral("varování"), QStringLiteral("16:3"),
+         QStringLiteral("<Gate> is skipped: names are matched exactly [ignored-element]")},
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            QCOMPARE(table->model()->index(row, column).data().toString(), rows[row][column]);
 }
 
 void ViewTest::chosenNetHighlightsDriverAndReaders() {
     QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
-    window_->ui().netSearch->setText(QStringLiteral("N11"));
     auto *list = window_->ui().netList;
+    const auto &netlist = *window_->shown()->netlist;
+    // Without a search every net is listed, in order; choosing one selects it.
+    QCOMPARE(list->model()->rowCount(), static_cast<int>(netlist.netCount()));
+    for (std::uint32_t net = 0; net < netlist.netCount(); ++net)
+        QCOMPARE(list->model()->index(static_cast<int>(net), 0).data().toString(),
+                 QString::fromUtf8(netlist.netId(net)));
+    list->setCurrentIndex(list->model()->index(3, 0));
+    QCOMPARE(window_->selection().net(), 3u);
+    window_->ui().netSearch->setText(QStringLiteral("N11"));
     QCOMPARE(list->model()->rowCount(), 1);
     list->setCurrentIndex(list->model()->index(0, 0));
-    const auto &netlist = *window_->shown()->netlist;
     QCOMPARE(window_->selection().net(), netlist.netNamed("N11"));
     // Clicking the net's driver in the drawing selects the gate; the list follows nets only.
     auto &view = window_->schematic();
