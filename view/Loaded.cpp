@@ -276,6 +276,13 @@ std::size_t mapBytes(const Loaded &loaded, const std::atomic_bool &cancel) {
     return counter.bytes();
 }
 
+void Loaded::dropDocument() {
+    if (document) {
+        documentTexts = std::move(*document).takeTexts();
+        document.reset();
+    }
+}
+
 std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
                                     const std::atomic_bool &cancel) {
     auto loaded = readNetwork(path, cancel);
@@ -284,6 +291,7 @@ std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
     PieceCollector pieces(loaded->mapPieces);
     listing.mapLines = listMap(*loaded, pieces, cancel);
     loaded->install(listing);
+    loaded->dropDocument();
     return loaded;
 }
 

@@ -81,8 +81,10 @@ struct Listing {
 /// Shared (read-only) by the drawing, the panes and every cone drawn from it.
 struct Loaded {
     std::filesystem::path path;
-    /// Kept while the netlist is: the netlist's ids and types are the document's texts.
+    /// Read for the check and the map; then only its texts are kept (dropDocument()).
     std::unique_ptr<Document> document;
+    /// Kept while the netlist is: the netlist's ids and types are the document's texts.
+    Document::Texts documentTexts;
     std::unique_ptr<layout::Netlist> netlist;
     std::unique_ptr<layout::Drawing> drawing;
     std::vector<std::string> mapPieces; ///< the map's text, when read by loadNetwork()
@@ -91,6 +93,9 @@ struct Loaded {
 
     /// Takes the map lines and the problems of `listing`.
     void install(Listing &listing);
+    /// Frees the document but for the texts the netlist views, once the check and the map are
+    /// done: nothing else reads it. Only the thread that read the network may call it.
+    void dropDocument();
 };
 
 /// Reads the file at `path` (a document, or a netlist converted in memory) and lays it out: all

@@ -237,6 +237,8 @@ void ViewWindow::openFile(const QString &path, bool keepPlace) {
             promise.addResult(outcome);
             auto panes = std::make_shared<PaneContents>();
             listForPanes(*outcome.loaded, maker, panes->listing, panes->mapText, *cancel);
+            outcome.loaded->dropDocument();
+            returnFreedMemory();
             outcome.panes = std::move(panes);
         } catch (const Cancelled &) {
             outcome.cancelled = true;
