@@ -329,13 +329,10 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
     ui_->map->setReadOnly(true);
 
     setWindowTitle(QStringLiteral("%1 – Quendral-view").arg(QFileInfo(shownPath_).fileName()));
-    // The settings file is written, and the file watched, in a turn of their own: the window
-    // answers in between.
-    QTimer::singleShot(0, this, [this, path = shownPath_] {
-        addRecent(path);
-        if (path == shownPath_)
-            watch(path);
-    });
+    // The file is watched at once, so that no change after it is shown goes unseen; the settings
+    // file is written in a turn of its own, the window answering in between.
+    watch(shownPath_);
+    QTimer::singleShot(0, this, [this, path = shownPath_] { addRecent(path); });
     if (keep) {
         if (!chosenNet.empty())
             selection_.chooseNet(shown_->netlist->netNamed(chosenNet), schematic_);
