@@ -174,15 +174,15 @@ std::string withPlainLineBreaks(std::string_view message) {
 }
 
 /// The netlist in `in` as a network description document; its warnings go to `err`.
-std::string convertedNetlist(std::istream &in, const std::string &name, convert::Format format,
-                             std::ostream &err) {
+Document convertedNetlist(std::istream &in, const std::string &name, convert::Format format,
+                          std::ostream &err) {
     try {
         convert::ConversionOptions options;
         options.format = format;
         const convert::Conversion conversion = convert::convertNetlist(in, name, options);
         for (const std::string &warning : conversion.warnings)
             err << "quendral-draw: " << warning << '\n';
-        return convert::documentText(conversion);
+        return convert::convertedDocument(conversion, name);
     } catch (const convert::NetlistError &error) {
         throw Failed(NotRead, error.what());
     }
@@ -204,7 +204,7 @@ Document readDocument(const std::string &name, std::istream &standardInput, std:
             const std::string_view start = std::string_view(bytes).substr(0, sniffSize);
             if (const auto format = convert::netlistFormat({}, start)) {
                 std::istringstream netlist(bytes);
-                return Document::parse(convertedNetlist(netlist, "standard input", *format, err));
+                return convertedNetlist(netlist, "standard input", *format, err);
             }
             return Document::parse(bytes);
         }
@@ -216,7 +216,7 @@ Document readDocument(const std::string &name, std::istream &standardInput, std:
             if (const auto format = convert::netlistFormat(name, start)) {
                 file.clear();
                 file.seekg(0);
-                Document document = Document::parse(convertedNetlist(file, name, *format, err));
+                Document document = convertedNetlist(file, name, *format, err);
                 if (file.bad())
                     throw Failed(NotRead, name + ": cannot be read: " + std::strerror(errno));
                 return document;

@@ -1,7 +1,12 @@
 #include "Conversion.h"
 
+#include "TextPipe.h"
+
+#include <exception>
+#include <optional>
 #include <sstream>
 #include <streambuf>
+#include <thread>
 #include <utility>
 
 namespace quendral::convert {
@@ -82,10 +87,34 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
     }
 }
 
-std::string documentText(const Conversion &conversion) {
-    std::ostringstream document;
-    writeDocument(conversion.network, conversion.y, document);
-    return std::move(document).str();
+Document convertedDocument(const Conversion &conversion, const std::string &source,
+                           Document::Reading reading) {
+    TextPipe pipe;
+    std::exception_ptr writeFailure;
+    std::thread writer([&] {
+        try {
+            std::ostream out(&pipe.writeEnd());
+            writeDocument(conversion.network, conversion.y, out);
+            out.flush();
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
+        pipe.closeWriting();
+    });
+    std::optional<Document> document;
+    try {
+        std::istream in(&pipe.readEnd());
+        document.emplace(Document::read(in, source + " (converted)", reading));
+    } catch (...) {
+        pipe.closeReading();
+        writer.join();
+        throw;
+    }
+    pipe.closeReading();
+    writer.join();
+    if (writeFailure)
+        std::rethrow_exception(writeFailure);
+    return std::move(*document);
 }
 
 } // namespace quendral::convert

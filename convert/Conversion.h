@@ -3,6 +3,8 @@
 #include "Network.h"
 #include "Readers.h"
 
+#include <quendral/map/Document.h>
+
 #include <istream>
 #include <optional>
 #include <string>
@@ -37,7 +39,10 @@ struct Conversion {
 Conversion convertNetlist(std::istream &in, const std::string &source,
                           const ConversionOptions &options = {});
 
-/// The network description document of a converted netlist, held in memory.
-std::string documentText(const Conversion &conversion);
+/// The network description document of a converted netlist, parsed as `reading` asks. Its text
+/// is written on a second thread while it is parsed, a piece at a time, never held whole.
+/// `source` names the netlist in the failure of a parse (which a converted netlist never has).
+Document convertedDocument(const Conversion &conversion, const std::string &source,
+                           Document::Reading reading = Document::Reading::ModelOnly);
 
 } // namespace quendral::convert

@@ -28,12 +28,13 @@ bool isNetlistFile(const std::filesystem::path &path) {
     return convert::netlistFormat(path.string(), bytes).has_value();
 }
 
-std::string convertNetlist(const std::filesystem::path &path) {
+Document convertedNetlist(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
         throw std::runtime_error(path.string() + ": cannot be read: " + std::strerror(errno));
     try {
-        return convert::documentText(convert::convertNetlist(in, path.string()));
+        return convert::convertedDocument(convert::convertNetlist(in, path.string()), path.string(),
+                                          Document::Reading::Places);
     } catch (const convert::NetlistError &error) {
         throw std::runtime_error(error.what());
     }
@@ -231,10 +232,7 @@ std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
     auto loaded = std::make_shared<Loaded>();
     loaded->path = path;
     if (isNetlistFile(path)) {
-        const std::string bytes = convertNetlist(path);
-        stopIfCancelled(cancel);
-        loaded->document =
-            std::make_unique<Document>(Document::parse(bytes, Document::Reading::Places));
+        loaded->document = std::make_unique<Document>(convertedNetlist(path));
     } else {
         loaded->document =
             std::make_unique<Document>(Document::open(path, Document::Reading::Places));

@@ -27,9 +27,10 @@ public:
 /// the file's extension or, failing that, by its first bytes.
 bool isNetlistFile(const std::filesystem::path &path);
 
-/// The network description document of the netlist at `path`, made in memory by the converter.
-/// Throws std::runtime_error with the converter's message ("FILE:LINE: reason").
-std::string convertNetlist(const std::filesystem::path &path);
+/// The network description document of the netlist at `path`, made in memory by the converter
+/// and read with places. Throws std::runtime_error with the converter's message
+/// ("FILE:LINE: reason").
+Document convertedNetlist(const std::filesystem::path &path);
 
 /// Where an element of the map stands among the lines of its text (0-based line numbers).
 struct MapLines {
