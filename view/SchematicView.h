@@ -43,6 +43,9 @@ public:
     void setDrawing(std::shared_ptr<const Loaded> loaded,
                     std::shared_ptr<const layout::Drawing> drawing);
     const layout::Drawing *drawing() const noexcept { return drawing_.get(); }
+    const std::shared_ptr<const layout::Drawing> &sharedDrawing() const noexcept {
+        return drawing_;
+    }
     const std::shared_ptr<const Loaded> &loaded() const noexcept { return loaded_; }
 
     Level level() const noexcept;

@@ -13,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QImage>
 #include <QInputDialog>
@@ -20,15 +21,19 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPromise>
 #include <QSettings>
 #include <QSpinBox>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <streambuf>
 
 namespace quendral::view {
 
@@ -91,6 +96,59 @@ void listForPanes(const Loaded &loaded, const TMemo::TextMaker &maker, Listing &
     PaneTextLines lines(mapText);
     listing.mapLines = listMap(loaded, lines, cancel);
     lines.flush();
+}
+
+/// Passes writes on to another buffer until `stop` is set; then fails them.
+class StoppableBuffer final : public std::streambuf {
+public:
+    StoppableBuffer(std::streambuf &target, const std::atomic_bool &stop)
+        : target_(target), stop_(stop) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (stop_.load(std::memory_order_relaxed))
+            return traits_type::eof();
+        return traits_type::eq_int_type(c, traits_type::eof())
+                   ? traits_type::not_eof(c)
+                   : target_.sputc(static_cast<char>(c));
+    }
+    std::streamsize xsputn(const char *bytes, std::streamsize count) override {
+        return stop_.load(std::memory_order_relaxed) ? 0 : target_.sputn(bytes, count);
+    }
+    int sync() override { return target_.pubsync(); }
+
+private:
+    std::streambuf &target_;
+    const std::atomic_bool &stop_;
+};
+
+/// Writes the SVG of `drawing` (of `area` of it, when given) to `file`, beside it first and
+/// renamed over it once whole, so that a failure or a stop leaves nothing. Throws Cancelled when
+/// `stop` was set, std::runtime_error when the file cannot be written.
+void writeSvgFile(const layout::Drawing &drawing, const std::string &file,
+                  const std::optional<layout::Rect> &area, const std::atomic_bool &stop) {
+    const std::string part = file + ".part";
+    bool written = false;
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        StoppableBuffer buffer(*out.rdbuf(), stop);
+        std::ostream stoppable(&buffer);
+        try {
+            if (area)
+                layout::writeSvg(drawing, stoppable, *area);
+            else
+                layout::writeSvg(drawing, stoppable);
+            out.close();
+            written = out.good();
+        } catch (const layout::SvgWriteError &) {
+        }
+    }
+    if (!written || std::rename(part.c_str(), file.c_str()) != 0) {
+        std::remove(part.c_str());
+        if (stop.load())
+            throw Cancelled();
+        throw std::runtime_error("Soubor nelze zapsat");
+    }
 }
 
 } // namespace
@@ -669,11 +727,56 @@ void ViewWindow::chooseExport() {
                                                       QStringLiteral("SVG (*.svg);;PNG (*.png)"));
     if (path.isEmpty())
         return;
+    const int chosenPart = static_cast<int>(choices.indexOf(what));
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        exportSvgAside(path, chosenPart);
+        return;
+    }
     try {
-        exportTo(path, static_cast<int>(choices.indexOf(what)));
+        exportTo(path, chosenPart);
     } catch (const std::exception &failure) {
         showFailure(path, QString::fromStdString(withFullStop(failure.what())));
     }
+}
+
+void ViewWindow::exportSvgAside(const QString &path, int what) {
+    // The SVG of a large drawing takes seconds: written on a worker thread, the window answering,
+    // with a progress box and a way to stop after a moment.
+    const SchematicView *view = what == 2 ? currentSchematic() : schematic_;
+    std::optional<layout::Rect> area;
+    if (what == 1)
+        area = view->visibleArea();
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    auto *progress = new QProgressDialog(QStringLiteral("Exportuji %1…").arg(path),
+                                         QStringLiteral("Zastavit"), 0, 0, this);
+    progress->setObjectName(QStringLiteral("exportProgress"));
+    progress->setWindowTitle(QStringLiteral("Quendral-view"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(progressAfterMs);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    connect(progress, &QProgressDialog::canceled, this, [stop] { stop->store(true); });
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this,
+            [this, watcher, progress = QPointer(progress), path] {
+                const QString failure = watcher->result();
+                watcher->deleteLater();
+                if (progress != nullptr)
+                    progress->close();
+                if (!failure.isEmpty())
+                    showFailure(path, failure);
+                emit exportFinished(failure.isEmpty());
+            });
+    watcher->setFuture(QtConcurrent::run([loaded = view->loaded(), drawing = view->sharedDrawing(),
+                                          file = path.toStdString(), area, stop]() -> QString {
+        try {
+            writeSvgFile(*drawing, file, area, *stop);
+            return {};
+        } catch (const Cancelled &) {
+            return {};
+        } catch (const std::exception &failure) {
+            return QString::fromStdString(withFullStop(failure.what()));
+        }
+    }));
 }
 
 void ViewWindow::exportTo(const QString &path, int what) {
@@ -705,29 +808,9 @@ void ViewWindow::exportTo(const QString &path, int what) {
             throw std::runtime_error("Obrázek nelze zapsat");
         return;
     }
-    // Written beside the file and renamed over it once whole, so that a failure leaves nothing.
-    const std::string file = path.toStdString();
-    const std::string part = file + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        try {
-            if (what == 1)
-                layout::writeSvg(drawing, out, visible);
-            else
-                layout::writeSvg(drawing, out);
-            out.close();
-        } catch (const layout::SvgWriteError &) {
-            out.setstate(std::ios::badbit);
-        }
-        if (!out) {
-            std::remove(part.c_str());
-            throw std::runtime_error("Soubor nelze zapsat");
-        }
-    }
-    if (std::rename(part.c_str(), file.c_str()) != 0) {
-        std::remove(part.c_str());
-        throw std::runtime_error("Soubor nelze zapsat");
-    }
+    const std::atomic_bool never{false};
+    writeSvgFile(drawing, path.toStdString(), what == 1 ? std::optional(visible) : std::nullopt,
+                 never);
 }
 
 } // namespace quendral::view

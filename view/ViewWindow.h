@@ -51,6 +51,9 @@ public:
     /// Writes `what` (0 the whole drawing, 1 the visible part, 2 the cone of the current tab) to
     /// `path`, SVG or PNG by its extension. Throws on failure.
     void exportTo(const QString &path, int what);
+    /// The same for SVG, on a worker thread: the window answers meanwhile, and after a moment a
+    /// progress box offers to stop. Ends with exportFinished().
+    void exportSvgAside(const QString &path, int what);
 
     // For tests.
     SchematicView &schematic() const noexcept { return *schematic_; }
@@ -62,6 +65,8 @@ public:
 signals:
     /// A reading ended: shown (a new network is on screen) or not (failed or cancelled).
     void loadFinished(bool shown);
+    /// An SVG export started from the menu has ended: written, stopped, or failed (its box shown).
+    void exportFinished(bool written);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

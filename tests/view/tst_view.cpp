@@ -5,6 +5,7 @@
 #include <MessageBox.h>
 
 #include <QFile>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +60,7 @@ private slots:
     void failureKeepsTheShownNetwork();
     void cancelKeepsTheShownNetwork();
     void exportWritesSvgAndPng();
+    void svgExportAsideEndsWrittenOrStoppedWithNothingLeft();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -301,6 +303,31 @@ void ViewTest::exportWritesSvgAndPng() {
         window_->exportTo(png, what);
         QVERIFY(!QImage(png).isNull());
     }
+}
+
+void ViewTest::svgExportAsideEndsWrittenOrStoppedWithNothingLeft() {
+    QTemporaryDir folder;
+    QSignalSpy finished(window_.get(), &ViewWindow::exportFinished);
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c432.bench")));
+    const QString written = folder.filePath(QStringLiteral("c432.svg"));
+    window_->exportSvgAside(written, 0);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.back().front().toBool(), true);
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("data-gate=\"160\""));
+
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/epfl/hyp.aig")));
+    const int boxes = MessageBox::shownCount();
+    const QString stopped = folder.filePath(QStringLiteral("hyp.svg"));
+    window_->exportSvgAside(stopped, 0);
+    auto *progress = window_->findChild<QProgressDialog *>(QStringLiteral("exportProgress"));
+    QVERIFY(progress != nullptr);
+    emit progress->canceled(); // as its button does
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(MessageBox::shownCount(), boxes);
+    QVERIFY(!QFile::exists(stopped));
+    QVERIFY(!QFile::exists(stopped + QStringLiteral(".part")));
 }
 
 QTEST_MAIN(ViewTest)
