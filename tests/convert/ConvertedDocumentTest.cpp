@@ -37,8 +37,7 @@ TEST(ConvertedDocument, IsTheDocumentOfTheWrittenText) {
         std::ostringstream text;
         writeDocument(conversion.network, conversion.y, text);
         const Document written = Document::parse(text.str(), Document::Reading::Places);
-        const Document piped =
-            convertedDocument(conversion, circuit, Document::Reading::Places);
+        const Document piped = convertedDocument(conversion, circuit, Document::Reading::Places);
         EXPECT_EQ(mapOf(piped), mapOf(written));
         const auto last = written.child(written.root(), written.childCount(written.root()) - 1);
         EXPECT_EQ(piped.place(piped.child(piped.root(), piped.childCount(piped.root()) - 1)),
