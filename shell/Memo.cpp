@@ -31,20 +31,18 @@
 #include <string>
 #include <utility>
 
-namespace quendral {
-
-/// Scintilla's loader (its ILoader, whose header the Qt port does not install): a document that
-/// is filled on any thread and then handed to a pane.
-class ScintillaLoader {
+/// Scintilla's loader: a document that is filled on any thread and then handed to a pane. The Qt
+/// port does not install the header that declares it, so it is declared here exactly as Scintilla
+/// declares it (the same class, in the global namespace, as the library's objects have it).
+class ILoader {
 public:
     virtual int Release() = 0;
     /// 0, or the SC_STATUS_* of the failure.
     virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
     virtual void *ConvertToDocument() = 0;
-
-protected:
-    ~ScintillaLoader() = default;
 };
+
+namespace quendral {
 
 TMemoText::TMemoText(TMemoText &&other) noexcept : loader_(std::exchange(other.loader_, nullptr)) {}
 
@@ -247,7 +245,7 @@ TMemo::TextMaker TMemo::textMaker() const {
                                    SC_DOCUMENTOPTION_STYLES_NONE);
         if (loader == 0)
             throw std::bad_alloc();
-        return TMemoText(reinterpret_cast<ScintillaLoader *>(loader));
+        return TMemoText(reinterpret_cast<ILoader *>(loader));
     };
 }
 

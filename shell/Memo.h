@@ -12,10 +12,9 @@
 #include <unordered_map>
 
 class QCoreApplication;
+class ILoader; // Scintilla's
 
 namespace quendral {
-
-class ScintillaLoader;
 
 /// A whole text for a TMemo, made on any thread (with Scintilla's loader: the lines are found as
 /// the text is appended, not when the pane takes it). Made by the function of
@@ -35,8 +34,8 @@ public:
 
 private:
     friend class TMemo;
-    explicit TMemoText(ScintillaLoader *loader) noexcept : loader_(loader) {}
-    ScintillaLoader *loader_ = nullptr;
+    explicit TMemoText(ILoader *loader) noexcept : loader_(loader) {}
+    ILoader *loader_ = nullptr;
 };
 
 /// The Debug pane `Memo1`: a multi-line text control that holds a map of millions of lines, on
