@@ -344,6 +344,10 @@ template <typename Format> void SvgWriter::writeInPieces(std::size_t count, Form
         return std::move(markup.text());
     };
     for (std::size_t begin = 0; begin < count; begin += 2 * pieceItems) {
+        if (begin + pieceItems >= count) { // the last piece alone: no thread for nothing
+            writeRaw(makePiece(begin));
+            break;
+        }
         auto second = std::async(std::launch::async, makePiece, begin + pieceItems);
         writeRaw(makePiece(begin));
         writeRaw(second.get());
