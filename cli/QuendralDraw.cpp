@@ -259,14 +259,14 @@ void writeFile(const layout::Drawing &drawing, const std::string &path) {
     fchmod(fd, 0666 & ~mask);
     int error = 0;
     {
-        WriteBehindBuffer buffer(fd);
-        std::ostream file(&buffer);
+        WriteBehind writer(fd);
+        std::ostream file(&writer.buffer());
         try {
             layout::writeSvg(drawing, file);
         } catch (const layout::SvgWriteError &) {
-            // the buffer knows why
+            // the writer knows why
         }
-        error = buffer.finish();
+        error = writer.finish();
         if (error == 0 && !file)
             error = EIO;
     }

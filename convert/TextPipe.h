@@ -24,6 +24,9 @@ public:
     /// The reader is done: what waits is dropped and further writes fail, so that the writer
     /// never waits for a reader that has gone.
     void closeReading();
+    /// For a reader that takes whole pieces instead of reading the stream: the next piece, false
+    /// at the end.
+    bool take(std::string &piece);
 
 private:
     static constexpr std::size_t pieceSize = std::size_t{1} << 18;
@@ -31,8 +34,6 @@ private:
 
     /// False when the reader has gone.
     bool put(std::string &&piece);
-    /// False at the end.
-    bool take(std::string &piece);
 
     class Writer final : public std::streambuf {
     public:
