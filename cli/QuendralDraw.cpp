@@ -241,9 +241,35 @@ layout::Drawing drawingOf(const layout::Netlist &netlist, const Arguments &argum
                               arguments.options);
 }
 
+/// Writes the SVG into `path` as it stands: for a path that is no file of its own (a link, a
+/// device, a pipe), which renaming a new file over it would replace.
+void writeThrough(const layout::Drawing &drawing, const std::string &path) {
+    errno = 0;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    bool written = false;
+    if (file.is_open()) {
+        try {
+            layout::writeSvg(drawing, file);
+            file.close();
+            written = !file.fail();
+        } catch (const layout::SvgWriteError &) {
+        }
+    }
+    if (!written)
+        throw Failed(NotWritten,
+                     "cannot write " + path + ": " + std::strerror(errno ? errno : EIO));
+}
+
 /// Writes the SVG to `path` through a temporary file in the same folder, renamed over `path`
 /// once whole, so that a failure leaves nothing behind.
 void writeFile(const layout::Drawing &drawing, const std::string &path) {
+    std::error_code unknown;
+    const auto kind = std::filesystem::symlink_status(path, unknown).type();
+    if (!unknown && kind != std::filesystem::file_type::regular &&
+        kind != std::filesystem::file_type::not_found) {
+        writeThrough(drawing, path);
+        return;
+    }
     const std::filesystem::path target(path);
     const auto folder =
         target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();

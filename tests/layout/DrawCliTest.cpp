@@ -85,5 +85,19 @@ TEST(DrawCli, AWriteThatFailsHalfwayLeavesTheEarlierFileAsItWas) {
     EXPECT_EQ(filesIn(folder.path()), 1u) << "a temporary file was left behind";
 }
 
+TEST(DrawCli, APathThatIsNoFileOfItsOwnIsWrittenThroughNotReplaced) {
+    // A link (like a device or a pipe) is written through; replacing it would lose it.
+    const TemporaryFolder folder;
+    const auto target = folder.write("target.svg", "earlier");
+    const auto link = folder.path() / "link.svg";
+    std::filesystem::create_symlink(target, link);
+    const std::string c17 = sourcePath("tests/data/circuits/iscas85/c17.bench").string();
+    const DrawRun run = runDraw({c17, link.string()});
+    EXPECT_EQ(run.status, draw::Drawn) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(readFile(target).find("class=\"gate\""), std::string::npos);
+    EXPECT_EQ(filesIn(folder.path()), 2u);
+}
+
 } // namespace
 } // namespace quendral::testing
