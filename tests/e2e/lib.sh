@@ -45,20 +45,31 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts Xvfb on a display number it picks itself (-displayfd), so parallel runs never collide.
+# Starts Xvfb on a display number drawn at random from a wide range, tried until one starts.
+# Numbers handed out lowest first (-displayfd) let two tests that run side by side meet on one
+# number: an Xvfb that is ending removes the socket of the new one that just took its number.
 start_display() {
-  local numberFile="$WORKDIR/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 1 200); do
-    [ -s "$numberFile" ] && break
-    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start"
-    sleep 0.05
+  local display
+  for _ in $(seq 1 20); do
+    display=$((1000 + RANDOM % 30000))
+    [ -e "/tmp/.X$display-lock" ] && continue
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 200); do
+      [ -S "/tmp/.X11-unix/X$display" ] && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.05
+    done
+    if kill -0 "$XVFB_PID" 2>/dev/null && [ -S "/tmp/.X11-unix/X$display" ]; then
+      export DISPLAY=":$display"
+      export QT_QPA_PLATFORM=xcb
+      mkdir -p "$ARTEFACTS"
+      return
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
   done
-  [ -s "$numberFile" ] || fail "Xvfb gave no display number"
-  export DISPLAY=":$(head -n1 "$numberFile")"
-  export QT_QPA_PLATFORM=xcb
-  mkdir -p "$ARTEFACTS"
+  fail "Xvfb did not start"
 }
 
 # Puts `file` where the program looks for its default document.
