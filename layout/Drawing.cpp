@@ -1,6 +1,7 @@
 #include "DrawingData.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace quendral::layout {
 
@@ -17,14 +18,31 @@ const Netlist &Drawing::netlist() const noexcept {
     return *data_->netlist;
 }
 
-std::span<const Drawing::Element> Drawing::elements() const noexcept {
-    return data_->elements;
+Drawing::ElementList Drawing::elements() const noexcept {
+    return {this, 0, static_cast<std::uint32_t>(data_->elements.size())};
+}
+Drawing::Element Drawing::element(std::uint32_t e) const noexcept {
+    return data_->element(e);
 }
 std::span<const Drawing::Column> Drawing::columns() const noexcept {
     return data_->columns;
 }
-std::span<const Drawing::Element> Drawing::bubbles() const noexcept {
-    return std::span<const Element>(data_->elements).subspan(data_->bubbleBegin);
+Drawing::ElementList Drawing::bubbles() const noexcept {
+    return {this, data_->bubbleBegin, static_cast<std::uint32_t>(data_->elements.size())};
+}
+
+std::pair<std::uint32_t, std::uint32_t>
+Drawing::elementsOfColumnBetween(const Column &column, Coord top, Coord bottom) const noexcept {
+    // Elements of a column do not overlap, so their bottoms ascend with their tops.
+    const auto &elements = data_->elements;
+    const auto begin = elements.begin() + column.firstElement;
+    const auto end = elements.begin() + column.endElement;
+    const auto first = std::partition_point(
+        begin, end, [top](const PlacedElement &e) { return e.bottom() < top; });
+    const auto last = std::partition_point(
+        first, end, [bottom](const PlacedElement &e) { return e.y <= bottom; });
+    return {static_cast<std::uint32_t>(first - elements.begin()),
+            static_cast<std::uint32_t>(last - elements.begin())};
 }
 
 std::uint32_t Drawing::elementOfGate(std::uint32_t gate) const noexcept {
@@ -40,7 +58,7 @@ std::uint32_t Drawing::elementOfOutput(std::uint32_t output) const noexcept {
 std::span<const Terminal> Drawing::terminalsOf(std::uint32_t element) const noexcept {
     const auto &e = data_->elements[element];
     const auto &netlist = *data_->netlist;
-    switch (e.kind) {
+    switch (e.elementKind()) {
     case ElementKind::Gate:
         return netlist.terminalRange(netlist.firstPin(e.index), netlist.endPin(e.index));
     case ElementKind::Input:
@@ -62,32 +80,53 @@ Point Drawing::terminalPosition(Terminal terminal) const noexcept {
     const auto owner = netlist.owner(terminal);
     switch (netlist.terminalKind(terminal)) {
     case Netlist::TerminalKind::GatePin: {
-        const Element &element = data_->elements[data_->gateElement[owner]];
-        const Rect &box = element.box;
+        const PlacedElement &element = data_->elements[data_->gateElement[owner]];
+        const Coord x = data_->columns[element.column].x; // of the column's input pins
         if (element.bubble)
-            return {netlist.drives(terminal) ? box.right() : box.x, box.y + bubble / 2};
+            return {netlist.drives(terminal) ? x : x - bubble, element.y + bubble / 2};
         if (!data_->bubbleOfPin.empty() && data_->bubbleOfPin[terminal] != none)
-            return {box.x - lead, data_->elements[data_->bubbleOfPin[terminal]].box.y + bubble / 2};
-        return {netlist.drives(terminal) ? box.right() + lead : box.x - lead,
-                box.y + pinOffsetY(netlist, owner, terminal)};
+            return {x, data_->elements[data_->bubbleOfPin[terminal]].y + bubble / 2};
+        return {netlist.drives(terminal) ? x + 2 * lead + bodyWidth : x,
+                element.y + pinOffsetY(netlist, owner, terminal)};
     }
     case Netlist::TerminalKind::Input: {
-        const Rect &box = data_->elements[data_->inputElement[owner]].box;
-        return {box.right() + lead, box.y + row / 2};
+        const PlacedElement &element = data_->elements[data_->inputElement[owner]];
+        return {data_->columns[element.column].right, element.y + row / 2};
     }
     case Netlist::TerminalKind::Output:
         break;
     }
-    const Rect &box = data_->elements[data_->outputElement[owner]].box;
-    return {box.x - lead, box.y + row / 2};
+    const PlacedElement &element = data_->elements[data_->outputElement[owner]];
+    return {data_->columns[element.column].x, element.y + row / 2};
 }
 
 Drawing::PinState Drawing::pinState(Terminal terminal) const noexcept {
     return data_->pinState[terminal];
 }
 
-std::span<const std::uint32_t> Drawing::drawnNets() const noexcept {
-    return data_->drawnNets;
+Drawing::NetList Drawing::drawnNets() const noexcept {
+    return NetList(this);
+}
+bool Drawing::isNetDrawn(std::uint32_t net) const noexcept {
+    return data_->isNetDrawn(net);
+}
+
+Drawing::NetList::NetList(const Drawing *drawing)
+    : drawing_(drawing),
+      end_(drawing, static_cast<std::uint32_t>(drawing->data_->netlist->netCount())) {}
+
+void Drawing::NetList::Iterator::skipUndrawn() noexcept {
+    const auto &words = drawing_->data_->drawnNets;
+    const auto count = static_cast<std::uint32_t>(drawing_->data_->netlist->netCount());
+    while (net_ < count) {
+        const std::uint64_t rest = words[net_ / 64] >> (net_ % 64);
+        if (rest != 0) {
+            net_ = std::min(count, net_ + static_cast<std::uint32_t>(std::countr_zero(rest)));
+            return;
+        }
+        net_ = (net_ / 64 + 1) * 64;
+    }
+    net_ = count;
 }
 
 namespace {
@@ -203,30 +242,26 @@ std::pair<std::size_t, std::size_t> columnsBetween(std::span<const Drawing::Colu
 } // namespace
 
 void Drawing::elementsIn(const Rect &area, std::vector<std::uint32_t> &found) const {
-    const auto &elements = data_->elements;
     const auto range = columnsBetween(columns(), area.x - lead, area.right() + lead);
     const std::size_t first = range.first, last = range.second;
     for (std::size_t c = first; c < last; ++c) {
         const Column &column = data_->columns[c];
-        // Elements of a column do not overlap, so their bottoms ascend with their tops.
-        auto e = std::partition_point(
-            elements.begin() + column.firstElement, elements.begin() + column.endElement,
-            [&](const Element &element) { return element.box.bottom() < area.y; });
-        for (; e != elements.begin() + column.endElement && e->box.y <= area.bottom(); ++e) {
-            const Rect reach{e->box.x - lead, e->box.y, e->box.width + 2 * lead, e->box.height};
-            if (reach.intersects(area))
-                found.push_back(static_cast<std::uint32_t>(e - elements.begin()));
-        }
+        const auto [begin, end] = elementsOfColumnBetween(column, area.y, area.bottom());
+        // Every element of the column reaches from its input pins to its output pins.
+        if (column.x <= area.right() && area.x <= column.right)
+            for (std::uint32_t e = begin; e < end; ++e)
+                found.push_back(e);
     }
     // Bubbles lie in the channels; they are few beside the gates they sit on, and sorted by
     // column, so the same search over them by column and y.
-    const auto bubbleList = bubbles();
-    auto b = std::partition_point(bubbleList.begin(), bubbleList.end(),
-                                  [&](const Element &e) { return e.column < first; });
-    for (; b != bubbleList.end() && b->column < last; ++b)
-        if (b->box.intersects(area))
-            found.push_back(
-                static_cast<std::uint32_t>(data_->bubbleBegin + (b - bubbleList.begin())));
+    const auto &elements = data_->elements;
+    auto b = std::partition_point(elements.begin() + data_->bubbleBegin, elements.end(),
+                                  [&](const PlacedElement &e) { return e.column < first; });
+    for (; b != elements.end() && b->column < last; ++b) {
+        const auto e = static_cast<std::uint32_t>(b - elements.begin());
+        if (data_->element(e).box.intersects(area))
+            found.push_back(e);
+    }
 }
 
 void Drawing::netsIn(const Rect &area, std::vector<std::uint32_t> &found) const {
@@ -262,7 +297,7 @@ std::uint32_t Drawing::elementAt(Point point) const {
     std::vector<std::uint32_t> found;
     elementsIn({point.x, point.y, 0, 0}, found);
     for (auto e = found.rbegin(); e != found.rend(); ++e) // bubbles, listed last, lie on top
-        if (data_->elements[*e].box.contains(point))
+        if (data_->element(*e).box.contains(point))
             return *e;
     return none;
 }

@@ -2,6 +2,7 @@
 
 #include <quendral/layout/Drawing.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace quendral::layout {
@@ -13,16 +14,46 @@ struct Run {
     std::uint32_t net;
 };
 
+/// An element as the drawing holds it, in 16 bytes: its x and width follow from its column and
+/// whether it is a bubble, so only its y and height are kept.
+struct PlacedElement {
+    std::uint32_t index = 0;  ///< the gate in the netlist, or the input's or output's index
+    std::uint32_t column = 0; ///< for a bubble, its reader's column
+    Coord y = 0;
+    std::uint32_t height : 29 = 0; ///< a symbol taller than this (millions of pins) is cut short
+    std::uint32_t kind : 2 = 0;    ///< a Drawing::ElementKind
+    std::uint32_t bubble : 1 = 0;
+
+    static constexpr Coord tallest = (1 << 29) - 1;
+
+    PlacedElement() = default;
+    PlacedElement(Drawing::ElementKind k, std::uint32_t i, std::uint32_t c, bool isBubble = false)
+        : index(i), column(c), kind(static_cast<std::uint32_t>(k)), bubble(isBubble) {}
+
+    Drawing::ElementKind elementKind() const noexcept {
+        return static_cast<Drawing::ElementKind>(kind);
+    }
+    Coord bottom() const noexcept { return y + static_cast<Coord>(height); }
+    void setHeight(Coord h) noexcept {
+        height = static_cast<std::uint32_t>(std::clamp<Coord>(h, 0, tallest));
+    }
+};
+static_assert(sizeof(PlacedElement) == 16);
+
 struct Drawing::Data {
     const Netlist *netlist = nullptr;
-    std::vector<Element> elements; ///< columns' elements by column and y, then the bubbles
+    std::vector<PlacedElement> elements; ///< columns' elements by column and y, then the bubbles
     std::uint32_t bubbleBegin = 0;
     std::vector<Column> columns;
     std::vector<std::uint32_t> gateElement;   ///< per netlist gate
     std::vector<std::uint32_t> inputElement;  ///< per network input
     std::vector<std::uint32_t> outputElement; ///< per network output
     std::vector<PinState> pinState;           ///< per terminal
-    std::vector<std::uint32_t> drawnNets;
+    /// A bit per net: set when something of it is drawn (wires, stubs or junctions).
+    std::vector<std::uint64_t> drawnNets;
+    bool isNetDrawn(std::uint32_t net) const noexcept {
+        return (drawnNets[net / 64] >> (net % 64)) & 1;
+    }
     /// Per net, the track of its wires, `none` when it has none; they run in the channel right
     /// of the column of its first drawn driver.
     std::vector<std::uint32_t> netTrack;
@@ -31,6 +62,16 @@ struct Drawing::Data {
     std::vector<Coord> channelLongestRun;   ///< per channel
     std::vector<std::uint32_t> bubbleOfPin; ///< per terminal with a bubble on it: its element
     Rect bounds;
+
+    /// The element as the drawing's users see it, its box whole.
+    Drawing::Element element(std::uint32_t e) const noexcept {
+        const PlacedElement &placed = elements[e];
+        const Coord x = columns[placed.column].x;
+        const Rect box{placed.bubble ? x - geometry::bubble : x + geometry::lead, placed.y,
+                       placed.bubble ? geometry::bubble : geometry::bodyWidth,
+                       static_cast<Coord>(placed.height)};
+        return {placed.elementKind(), placed.bubble != 0, placed.index, placed.column, box};
+    }
 
     /// The element `terminal` belongs to, `none` when that is not drawn.
     std::uint32_t elementOf(Terminal terminal) const noexcept {

@@ -3,6 +3,7 @@
 #include <quendral/layout/Layout.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <queue>
 
@@ -22,13 +23,17 @@ Coord gateRows(const Netlist &netlist, std::uint32_t gate) {
                             static_cast<Coord>(netlist.gateOutputCount(gate))});
 }
 
-/// The box of an element whose column slot starts at `top` (x filled in later).
-Rect elementBox(const Netlist &netlist, const Drawing::Element &element, Coord top) {
-    switch (element.kind) {
+/// Places an element in its column's slot that starts at `top`.
+void placeAt(const Netlist &netlist, PlacedElement &element, Coord top) {
+    switch (element.elementKind()) {
     case Drawing::ElementKind::Input: // its pin, a driver, at y ≡ 0 (mod row)
-        return {0, top + row / 2, bodyWidth, row};
+        element.y = top + row / 2;
+        element.setHeight(row);
+        return;
     case Drawing::ElementKind::Output: // its pin, a reader, at y ≡ row/2
-        return {0, top, bodyWidth, row};
+        element.y = top;
+        element.setHeight(row);
+        return;
     case Drawing::ElementKind::Gate:
         break;
     }
@@ -36,7 +41,8 @@ Rect elementBox(const Netlist &netlist, const Drawing::Element &element, Coord t
     // half row more for its last one.
     const Coord rows = gateRows(netlist, element.index);
     const bool fullOutputs = static_cast<Coord>(netlist.gateOutputCount(element.index)) >= rows;
-    return {0, top, bodyWidth, rows * row + (fullOutputs ? row / 2 : 0)};
+    element.y = top;
+    element.setHeight(rows * row + (fullOutputs ? row / 2 : 0));
 }
 
 } // namespace
@@ -109,7 +115,7 @@ private:
     };
     std::vector<NetPlaces> netPlaces_;
     std::vector<std::uint32_t> runChannel_; ///< per run, until the runs are sorted by channel
-    std::vector<std::pair<double, Drawing::Element>> keyed_; ///< a sweep's elements, by key
+    std::vector<std::pair<double, PlacedElement>> keyed_; ///< a sweep's elements, by key
     std::vector<std::uint32_t> free_; ///< a sweep's places of the elements that move
 };
 
@@ -131,15 +137,14 @@ Coord DrawingBuilder::yOf(Terminal terminal) const {
     case Netlist::TerminalKind::GatePin: {
         if (!bubbleReader_.empty() && bubbleReader_[owner] != none)
             return yOf(bubbleReader_[owner]);
-        const Rect &box = data_->elements[data_->gateElement[owner]].box;
-        return box.y + pinOffsetY(netlist_, owner, terminal);
+        return data_->elements[data_->gateElement[owner]].y + pinOffsetY(netlist_, owner, terminal);
     }
     case Netlist::TerminalKind::Input:
-        return data_->elements[data_->inputElement[owner]].box.y + row / 2;
+        return data_->elements[data_->inputElement[owner]].y + row / 2;
     case Netlist::TerminalKind::Output:
         break;
     }
-    return data_->elements[data_->outputElement[owner]].box.y + row / 2;
+    return data_->elements[data_->outputElement[owner]].y + row / 2;
 }
 
 Terminal DrawingBuilder::effectiveReader(Terminal reader) const {
@@ -319,14 +324,13 @@ void DrawingBuilder::placeElements(const std::vector<std::uint32_t> &gates,
     elements.resize(columnBegin_[columns]);
     std::vector<std::uint32_t> fill(columnBegin_.begin(), columnBegin_.end() - 1);
     for (const std::uint32_t input : inputs)
-        elements[fill[0]++] = {Drawing::ElementKind::Input, false, input, 0, {}};
+        elements[fill[0]++] = {Drawing::ElementKind::Input, input, 0};
     for (const std::uint32_t gate : gates)
         if (!isBubble(gate))
-            elements[fill[gateColumn_[gate]]++] = {
-                Drawing::ElementKind::Gate, false, gate, gateColumn_[gate], {}};
+            elements[fill[gateColumn_[gate]]++] = {Drawing::ElementKind::Gate, gate,
+                                                   gateColumn_[gate]};
     for (const std::uint32_t output : outputs)
-        elements[fill[columns - 1]++] = {
-            Drawing::ElementKind::Output, false, output, columns - 1, {}};
+        elements[fill[columns - 1]++] = {Drawing::ElementKind::Output, output, columns - 1};
     for (std::uint32_t c = 0; c < columns; ++c)
         stack(c);
 }
@@ -335,18 +339,19 @@ void DrawingBuilder::stack(std::uint32_t column) {
     Coord top = 0;
     for (std::uint32_t e = columnBegin_[column]; e < columnBegin_[column + 1]; ++e) {
         auto &element = data_->elements[e];
-        element.box = elementBox(netlist_, element, top);
-        (element.kind == Drawing::ElementKind::Gate    ? data_->gateElement[element.index]
-         : element.kind == Drawing::ElementKind::Input ? data_->inputElement[element.index]
-                                                       : data_->outputElement[element.index]) = e;
-        top = roundUpToRow(element.box.bottom()) + gap;
+        placeAt(netlist_, element, top);
+        const auto kind = element.elementKind();
+        (kind == Drawing::ElementKind::Gate    ? data_->gateElement[element.index]
+         : kind == Drawing::ElementKind::Input ? data_->inputElement[element.index]
+                                               : data_->outputElement[element.index]) = e;
+        top = roundUpToRow(element.bottom()) + gap;
     }
 }
 
 /// Calls `visit` for each terminal of an element: a gate's pins, a port's one terminal.
 template <typename Visit>
-void forEachTerminal(const Netlist &netlist, const Drawing::Element &element, Visit &&visit) {
-    switch (element.kind) {
+void forEachTerminal(const Netlist &netlist, const PlacedElement &element, Visit &&visit) {
+    switch (element.elementKind()) {
     case Drawing::ElementKind::Gate:
         for (Terminal t = netlist.firstPin(element.index); t < netlist.endPin(element.index); ++t)
             visit(t);
@@ -368,7 +373,7 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
     // places in the order of their barycenters (ties keep their order).
     const bool forward = neighbour < column;
     for (std::uint32_t e = columnBegin_[neighbour]; e < columnBegin_[neighbour + 1]; ++e) {
-        const Drawing::Element &element = data_->elements[e];
+        const PlacedElement &element = data_->elements[e];
         forEachTerminal(netlist_, element, [&](Terminal t) {
             if (netlist_.drives(t) != forward)
                 return;
@@ -378,9 +383,9 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
             auto &places = netPlaces_[net];
             if (places.stamp != stamp)
                 places = {0, 0, stamp};
-            places.sum += element.box.y + (element.kind == Drawing::ElementKind::Gate
-                                               ? pinOffsetY(netlist_, element.index, t)
-                                               : row / 2);
+            places.sum += element.y + (element.elementKind() == Drawing::ElementKind::Gate
+                                           ? pinOffsetY(netlist_, element.index, t)
+                                           : row / 2);
             ++places.count;
         });
     }
@@ -419,7 +424,7 @@ void DrawingBuilder::placeBubbles() {
         return;
     for (std::uint32_t e = 0; e < data.bubbleBegin; ++e) {
         const auto element = data.elements[e];
-        if (element.kind != Drawing::ElementKind::Gate)
+        if (element.elementKind() != Drawing::ElementKind::Gate)
             continue;
         for (Terminal t = netlist_.firstPin(element.index); t < netlist_.endPin(element.index);
              ++t) {
@@ -428,8 +433,10 @@ void DrawingBuilder::placeBubbles() {
                 continue;
             const Coord y = yOf(t);
             data.gateElement[gate] = static_cast<std::uint32_t>(data.elements.size());
-            data.elements.push_back({Drawing::ElementKind::Gate, true, gate, element.column,
-                                     Rect{-bubble, y - bubble / 2, bubble, bubble}});
+            PlacedElement placed(Drawing::ElementKind::Gate, gate, element.column, true);
+            placed.y = y - bubble / 2;
+            placed.setHeight(bubble);
+            data.elements.push_back(placed);
         }
     }
     data.bubbleOfPin = std::move(bubbleAtPin_);
@@ -442,34 +449,33 @@ void DrawingBuilder::route() {
     auto &data = *data_;
     data.pinState.assign(netlist_.terminalCount(), Drawing::PinState::Bare);
     data.netTrack.assign(netlist_.netCount(), none);
-    std::vector<std::uint8_t> seen(netlist_.netCount(), 0);
-    std::size_t seenCount = 0;
+    // A net is drawn when something of it is: marked first for each net an element touches,
+    // unmarked again after routing when all its drawn pins stay bare.
+    data.drawnNets.assign((netlist_.netCount() + 63) / 64, 0);
+    std::size_t touched = 0;
     for (const auto &element : data.elements)
         forEachTerminal(netlist_, element, [&](Terminal t) {
             const std::uint32_t net = netlist_.netOf(t);
-            if (net != none && !seen[net]) {
-                seen[net] = 1;
-                ++seenCount;
+            if (net != none && !data.isNetDrawn(net)) {
+                data.drawnNets[net / 64] |= std::uint64_t{1} << (net % 64);
+                ++touched;
             }
         });
-    data.drawnNets.reserve(seenCount);
-    for (std::uint32_t net = 0; net < seen.size(); ++net)
-        if (seen[net])
-            data.drawnNets.push_back(net);
-    seen = {};
     // At most one run per net: reserved, so that the list never needs twice its size to grow.
-    data.runs.reserve(data.drawnNets.size());
-    runChannel_.reserve(data.drawnNets.size());
-    for (const std::uint32_t net : data.drawnNets)
-        routeNet(net);
-    std::erase_if(data.drawnNets, [&](std::uint32_t net) {
-        const auto bare = [&](Terminal t) {
-            const auto state = data.pinState[t];
-            return state == Drawing::PinState::Bare || state == Drawing::PinState::OnPin;
-        };
-        return std::all_of(netlist_.drivers(net).begin(), netlist_.drivers(net).end(), bare) &&
-               std::all_of(netlist_.readers(net).begin(), netlist_.readers(net).end(), bare);
-    });
+    data.runs.reserve(touched);
+    runChannel_.reserve(touched);
+    const auto bare = [&](Terminal t) {
+        const auto state = data.pinState[t];
+        return state == Drawing::PinState::Bare || state == Drawing::PinState::OnPin;
+    };
+    for (std::size_t w = 0; w < data.drawnNets.size(); ++w)
+        for (std::uint64_t bits = data.drawnNets[w]; bits != 0; bits &= bits - 1) {
+            const auto net = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
+            routeNet(net);
+            if (std::all_of(netlist_.drivers(net).begin(), netlist_.drivers(net).end(), bare) &&
+                std::all_of(netlist_.readers(net).begin(), netlist_.readers(net).end(), bare))
+                data.drawnNets[w] &= ~(std::uint64_t{1} << (net % 64));
+        }
 }
 
 void DrawingBuilder::routeNet(std::uint32_t net) {
@@ -608,15 +614,11 @@ void DrawingBuilder::placeColumns() {
         column.right = x + 2 * lead + bodyWidth;
         column.firstElement = columnBegin_[c];
         column.endElement = columnBegin_[c + 1];
-        for (std::uint32_t e = column.firstElement; e < column.endElement; ++e) {
-            data.elements[e].box.x = x + lead;
-            bottom = std::max(bottom, data.elements[e].box.bottom());
-        }
+        if (column.endElement > column.firstElement)
+            bottom = std::max(bottom, data.elements[column.endElement - 1].bottom());
         const Coord tracks = static_cast<Coord>(column.trackCount);
         x = column.right + 2 * channelMargin + std::max<Coord>(tracks - 1, 0) * trackPitch;
     }
-    for (std::uint32_t e = data.bubbleBegin; e < data.elements.size(); ++e)
-        data.elements[e].box.x += data.columns[data.elements[e].column].x;
     const Coord right = data.columns.empty() ? 0 : data.columns.back().right;
     data.bounds = {-channelMargin, -row, right + 2 * channelMargin, bottom + 2 * row};
 }

@@ -54,13 +54,13 @@ Statistics statisticsOf(const Drawing &drawing) {
         const auto owner = netlist.owner(t);
         switch (netlist.terminalKind(t)) {
         case Netlist::TerminalKind::GatePin:
-            return drawing.elements()[drawing.elementOfGate(owner)].column;
+            return drawing.element(drawing.elementOfGate(owner)).column;
         case Netlist::TerminalKind::Input:
-            return drawing.elements()[drawing.elementOfInput(owner)].column;
+            return drawing.element(drawing.elementOfInput(owner)).column;
         case Netlist::TerminalKind::Output:
             break;
         }
-        return drawing.elements()[drawing.elementOfOutput(owner)].column;
+        return drawing.element(drawing.elementOfOutput(owner)).column;
     };
     for (const std::uint32_t net : drawing.drawnNets())
         for (const Terminal d : netlist.drivers(net)) {

@@ -224,6 +224,13 @@ private:
     void writeNets(std::span<const std::uint32_t> nets) {
         writeInPieces(nets.size(), [&](Markup &markup, std::size_t i) { markup.net(nets[i]); });
     }
+    void writeDrawnNets() {
+        writeInPieces(netlist_.netCount(), [&](Markup &markup, std::size_t i) {
+            const auto net = static_cast<std::uint32_t>(i);
+            if (drawing_.isNetDrawn(net))
+                markup.net(net);
+        });
+    }
     /// The elements `element(0)`, `element(1)`... up to `count`.
     template <typename ElementAt> void writeElements(std::uint32_t count, ElementAt element) {
         writeInPieces(count, [&](Markup &markup, std::size_t i) {
@@ -313,7 +320,7 @@ void SvgWriter::write() {
     end();
     writeSymbols();
     if (area_ == nullptr) {
-        writeNets(drawing_.drawnNets());
+        writeDrawnNets();
         writeElements(static_cast<std::uint32_t>(drawing_.elements().size()),
                       [](std::uint32_t i) { return i; });
     } else {
@@ -372,7 +379,7 @@ void SvgWriter::writeSymbols() {
 }
 
 void SvgWriter::writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint32_t id) {
-    const Rect b{0, 0, bodyWidth, drawing_.elements()[drawing_.elementOfGate(gate)].box.height};
+    const Rect b{0, 0, bodyWidth, drawing_.element(drawing_.elementOfGate(gate)).box.height};
     const Symbol symbol = key.symbol;
     const bool curvedBack = symbol == Symbol::Or || symbol == Symbol::Nor ||
                             symbol == Symbol::Xor || symbol == Symbol::Xnor;
@@ -385,7 +392,7 @@ void SvgWriter::writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint3
     const Coord backDepth = 8;                                   // control point of the back
     group_ << "<g id=\"s" << id << "\">";
     // Leads: inputs up to the body (into a curved back), outputs from the body or bubble.
-    const Rect placed = drawing_.elements()[drawing_.elementOfGate(gate)].box;
+    const Rect placed = drawing_.element(drawing_.elementOfGate(gate)).box;
     d_.clear();
     Coord firstOutput = mid2 / 2;
     bool anyOutput = false;
@@ -483,7 +490,7 @@ void Markup::net(std::uint32_t net) {
 }
 
 void Markup::element(std::uint32_t index) {
-    const Element &element = drawing_.elements()[index];
+    const Element element = drawing_.element(index);
     if (element.kind == Drawing::ElementKind::Gate)
         gate(element);
     else

@@ -60,20 +60,6 @@ Coord clampCoord(double value) {
     return static_cast<Coord>(std::clamp(value, -2.0e9, 2.0e9));
 }
 
-/// The elements of a column that meet [top, bottom], as a range of element indices.
-std::pair<std::uint32_t, std::uint32_t>
-columnRange(const Drawing &drawing, const Drawing::Column &column, Coord top, Coord bottom) {
-    const auto elements = drawing.elements();
-    const auto begin = elements.begin() + column.firstElement;
-    const auto end = elements.begin() + column.endElement;
-    const auto first = std::partition_point(
-        begin, end, [top](const Drawing::Element &e) { return e.box.bottom() < top; });
-    const auto last = std::partition_point(
-        first, end, [bottom](const Drawing::Element &e) { return e.box.y <= bottom; });
-    return {static_cast<std::uint32_t>(first - elements.begin()),
-            static_cast<std::uint32_t>(last - elements.begin())};
-}
-
 /// The columns that meet [left, right].
 std::pair<std::size_t, std::size_t> columnsIn(const Drawing &drawing, Coord left, Coord right) {
     const auto columns = drawing.columns();
@@ -216,7 +202,7 @@ void SchematicView::zoomBy(double factor, QPointF widgetPoint) {
 }
 
 QPointF SchematicView::elementCentre(std::uint32_t element) const {
-    return toWidget(rectOf(drawing_->elements()[element].box).center());
+    return toWidget(rectOf(drawing_->element(element).box).center());
 }
 
 void SchematicView::centreOnElement(std::uint32_t element) {
@@ -224,7 +210,7 @@ void SchematicView::centreOnElement(std::uint32_t element) {
         return;
     if (scale_ < nearScale)
         scale_ = nearScale * 1.5;
-    centre_ = rectOf(drawing_->elements()[element].box).center();
+    centre_ = rectOf(drawing_->element(element).box).center();
     fitted_ = false;
     clampPlace();
     update();
@@ -288,7 +274,6 @@ void SchematicView::paintDensity(QPainter &painter, QPointF origin, QSize size, 
         columnsIn(*drawing_, clampCoord(std::floor(origin.x())),
                   clampCoord(std::ceil(origin.x() + size.width() / scale)));
     const auto columns = drawing_->columns();
-    const auto elements = drawing_->elements();
     // A million elements pass here for the whole of a large drawing: the cell of a coordinate
     // is found without floor() (a library call), the same as clamping its floor.
     const double left = origin.x();
@@ -298,9 +283,9 @@ void SchematicView::paintDensity(QPainter &painter, QPointF origin, QSize size, 
         return at <= 0 ? 0 : at >= last ? last : static_cast<int>(at);
     };
     for (std::size_t c = firstColumn; c < endColumn; ++c) {
-        const auto [first, end] = columnRange(*drawing_, columns[c], top, bottom);
+        const auto [first, end] = drawing_->elementsOfColumnBetween(columns[c], top, bottom);
         for (std::uint32_t e = first; e < end; ++e) {
-            const Rect &box = elements[e].box;
+            const Rect box = drawing_->element(e).box;
             const int x0 = cell(box.x - left, width - 1);
             const int x1 = std::max(x0, cell(box.right() - left, width - 1));
             const int y0 = cell(box.y - upper, height - 1);
@@ -320,7 +305,7 @@ std::size_t SchematicView::paintBoxes(QPainter &painter, std::span<const std::ui
     std::vector<QRectF> ports;
     gates.reserve(elements.size());
     for (const std::uint32_t e : elements) {
-        const auto &element = drawing_->elements()[e];
+        const auto element = drawing_->element(e);
         (element.kind == Drawing::ElementKind::Gate ? gates : ports).push_back(rectOf(element.box));
     }
     painter.setPen(scale * geometry::bodyWidth >= 8 ? QPen(ink, 0) : QPen(Qt::NoPen));
@@ -483,7 +468,7 @@ std::size_t SchematicView::paintNear(QPainter &painter, std::span<const std::uin
     std::vector<QLineF> leads;
     std::vector<QPointF> openPins;
     for (const std::uint32_t e : elements) {
-        const auto &element = drawing_->elements()[e];
+        const auto element = drawing_->element(e);
         for (const layout::Terminal terminal : drawing_->terminalsOf(e)) {
             const QPointF pin = pointOf(drawing_->terminalPosition(terminal));
             const bool drives = netlist.drives(terminal);
@@ -499,7 +484,7 @@ std::size_t SchematicView::paintNear(QPainter &painter, std::span<const std::uin
     painter.drawLines(leads.data(), static_cast<int>(leads.size()));
     for (const std::uint32_t e : elements) {
         painter.setPen(QPen(ink, 0.6));
-        paintSymbol(painter, drawing_->elements()[e]);
+        paintSymbol(painter, drawing_->element(e));
     }
     painter.setPen(QPen(chosenWire, 0.5));
     painter.setBrush(paper);
@@ -516,7 +501,7 @@ void SchematicView::paintSelection(QPainter &painter, const Rect &area, double s
     // Small boxes are widened so that a chosen gate shows at any zoom.
     const double least = 6 / scale;
     auto boxOf = [&](std::uint32_t element) {
-        QRectF box = rectOf(drawing_->elements()[element].box);
+        QRectF box = rectOf(drawing_->element(element).box);
         if (box.width() < least || box.height() < least)
             box = QRectF(box.center() - QPointF(least, least) / 2, QSizeF(least, least));
         return box;
@@ -576,7 +561,7 @@ void SchematicView::paintSelection(QPainter &painter, const Rect &area, double s
         painter.setPen(QPen(ink, 0.6));
         if (const std::uint32_t gate = selection_.gate(); gate != none)
             if (const auto element = drawing_->elementOfGate(gate); element != none)
-                paintSymbol(painter, drawing_->elements()[element]);
+                paintSymbol(painter, drawing_->element(element));
     }
 }
 
@@ -607,7 +592,7 @@ SchematicView::Overview SchematicView::overviewOf(const layout::Drawing &drawing
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(width) * height);
     for (const auto &column : drawing.columns())
         for (std::uint32_t e = column.firstElement; e < column.endElement; ++e) {
-            const QPointF centre = rectOf(drawing.elements()[e].box).center();
+            const QPointF centre = rectOf(drawing.element(e).box).center();
             const QPointF point = overviewPointOf(overview, bounds, centre.x(), centre.y());
             const int x = std::clamp(static_cast<int>(point.x()), 0, width - 1);
             const int y = std::clamp(static_cast<int>(point.y()), 0, height - 1);
@@ -775,7 +760,7 @@ SchematicView::Hit SchematicView::hitAt(QPointF widgetPoint) const {
                          near);
     double best = 0;
     for (const std::uint32_t element : near) {
-        const QPointF centre = rectOf(drawing_->elements()[element].box).center();
+        const QPointF centre = rectOf(drawing_->element(element).box).center();
         const double distance = std::hypot(centre.x() - at.x(), centre.y() - at.y());
         if (hit.element == none || distance < best) {
             hit.element = element;
@@ -786,7 +771,7 @@ SchematicView::Hit SchematicView::hitAt(QPointF widgetPoint) const {
 }
 
 QString SchematicView::elementName(std::uint32_t element) const {
-    const auto &e = drawing_->elements()[element];
+    const auto e = drawing_->element(element);
     const auto &netlist = drawing_->netlist();
     switch (e.kind) {
     case Drawing::ElementKind::Gate:
@@ -804,7 +789,7 @@ QString SchematicView::elementName(std::uint32_t element) const {
 }
 
 QString SchematicView::describe(std::uint32_t element) const {
-    const auto &e = drawing_->elements()[element];
+    const auto e = drawing_->element(element);
     const auto &netlist = drawing_->netlist();
     if (e.kind != Drawing::ElementKind::Gate || netlist.netCount() == 0)
         return elementName(element);
@@ -874,7 +859,7 @@ void SchematicView::mouseReleaseEvent(QMouseEvent *event) {
     if (hit.stubTerminal != none) {
         emit stubClicked(hit.net, hit.stubTerminal, event->globalPosition().toPoint());
     } else if (hit.element != none) {
-        const auto &element = drawing_->elements()[hit.element];
+        const auto element = drawing_->element(hit.element);
         const auto &netlist = drawing_->netlist();
         if (element.kind == Drawing::ElementKind::Gate)
             emit gateClicked(element.index);

@@ -429,7 +429,7 @@ ViewWindow::Place ViewWindow::placeOf() const {
                         near);
     double best = -1;
     for (const std::uint32_t e : near) {
-        const auto &element = drawing->elements()[e];
+        const auto element = drawing->element(e);
         if (element.kind != layout::Drawing::ElementKind::Gate)
             continue;
         const QPointF centre(element.box.x + element.box.width / 2.0,
@@ -471,7 +471,7 @@ void ViewWindow::restorePlace(const Place &place) {
         schematic_->setPlace(place.scale, place.centre);
         return;
     }
-    const auto &box = shown_->drawing->elements()[element].box;
+    const auto box = shown_->drawing->element(element).box;
     const QPointF centre(box.x + box.width / 2.0, box.y + box.height / 2.0);
     schematic_->setPlace(place.scale, centre - place.offset);
 }

@@ -108,7 +108,7 @@ std::vector<std::string> drawingFaults(const Drawing &drawing) {
             std::vector<std::uint32_t> near;
             drawing.elementsIn(span, near);
             for (const std::uint32_t e : near) {
-                const Rect &box = drawing.elements()[e].box;
+                const Rect box = drawing.element(e).box;
                 const bool enters = std::max(span.x, box.x) < std::min(span.right(), box.right()) &&
                                     std::max(span.y, box.y) < std::min(span.bottom(), box.bottom());
                 const bool crosses = (span.height == 0 && span.y > box.y && span.y < box.bottom() &&

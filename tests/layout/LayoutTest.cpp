@@ -41,7 +41,7 @@ Shape shapeOf(const Drawing &drawing) {
     const Netlist &netlist = drawing.netlist();
     for (std::uint32_t number = 1; number <= netlist.gateCount(); ++number) {
         const std::uint32_t element = drawing.elementOfGate(netlist.gateNumbered(number));
-        shape.columns.push_back(element == none ? none : drawing.elements()[element].column);
+        shape.columns.push_back(element == none ? none : drawing.element(element).column);
     }
     for (const auto &element : drawing.elements())
         if (element.kind == Drawing::ElementKind::Gate && !element.bubble)
@@ -199,7 +199,7 @@ TEST(Layout, QueriesFindWhatIsDrawn) {
     const Netlist netlist = Netlist::fromDocument(document);
     const Drawing drawing = layoutNetwork(netlist);
     const std::uint32_t element = drawing.elementOfGate(0);
-    const Rect box = drawing.elements()[element].box;
+    const Rect box = drawing.element(element).box;
     EXPECT_EQ(drawing.elementAt({box.x + 1, box.y + 1}), element);
     EXPECT_EQ(drawing.elementAt({box.x - 100, box.y}), none);
     const Terminal out = netlist.firstPin(0) + 1;
@@ -247,7 +247,7 @@ TEST(Layout, PartOfADrawingHoldsWhatMeetsTheArea) {
     const Document document = circuit(sourcePath("tests/data/circuits/iscas85/c7552.bench"));
     const Netlist netlist = Netlist::fromDocument(document);
     const Drawing drawing = layoutNetwork(netlist);
-    const Rect middle = drawing.elements()[drawing.elements().size() / 2].box;
+    const Rect middle = drawing.element(drawing.elements().size() / 2).box;
     const Rect area{middle.x - 150, middle.y - 100, 300, 200};
     std::ostringstream out;
     writeSvg(drawing, out, area);
@@ -257,9 +257,8 @@ TEST(Layout, PartOfADrawingHoldsWhatMeetsTheArea) {
     drawing.elementsIn(area, inArea);
     std::vector<std::string> expectedGates;
     for (const std::uint32_t e : inArea)
-        if (drawing.elements()[e].kind == Drawing::ElementKind::Gate)
-            expectedGates.push_back(
-                std::to_string(netlist.gateNumber(drawing.elements()[e].index)));
+        if (drawing.element(e).kind == Drawing::ElementKind::Gate)
+            expectedGates.push_back(std::to_string(netlist.gateNumber(drawing.element(e).index)));
     std::vector<std::string> gates = attributeValues(svg, "data-gate");
     std::sort(expectedGates.begin(), expectedGates.end());
     std::sort(gates.begin(), gates.end());

@@ -183,7 +183,7 @@ void ViewTest::hitTestingAtEachLevel() {
     const auto &drawing = *window_->shown()->drawing;
     for (const std::uint32_t number : {1u, 77u, 300u}) {
         const std::uint32_t element = elementOfNumber(*window_, number);
-        const auto &box = drawing.elements()[element].box;
+        const auto box = drawing.element(element).box;
         view.setPlace(scale, QPointF(box.x + box.width / 2.0, box.y + box.height / 2.0));
         QCOMPARE(int(view.level()), level);
         const auto hit = view.hitAt(QPointF(view.width() / 2.0, view.height() / 2.0));
@@ -199,7 +199,7 @@ void ViewTest::levelsKeepFramesSmall() {
     auto &view = window_->schematic();
     const auto &loaded = *window_->shown();
     const auto &box =
-        loaded.drawing->elements()[elementOfNumber(*window_, loaded.netlist->gateCount() / 2)].box;
+        loaded.drawing->element(elementOfNumber(*window_, loaded.netlist->gateCount() / 2)).box;
     const QPointF middle(box.x + box.width / 2.0, box.y + box.height / 2.0);
     const struct {
         double scale;

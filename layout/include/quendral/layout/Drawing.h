@@ -3,9 +3,11 @@
 #include <quendral/layout/Netlist.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quendral::layout {
@@ -133,6 +135,9 @@ public:
         }
     };
 
+    class ElementList;
+    class NetList;
+
     Drawing(Drawing &&) noexcept;
     Drawing &operator=(Drawing &&) noexcept;
     ~Drawing();
@@ -140,10 +145,15 @@ public:
     const Netlist &netlist() const noexcept;
 
     /// Every element, column after column, each column's by y; then the bubbles.
-    std::span<const Element> elements() const noexcept;
+    ElementList elements() const noexcept;
+    /// One element, made from the little the drawing keeps of it.
+    Element element(std::uint32_t e) const noexcept;
     std::span<const Column> columns() const noexcept;
+    /// The elements of `column` that meet the rows [top, bottom], as a range of element indices.
+    std::pair<std::uint32_t, std::uint32_t> elementsOfColumnBetween(const Column &column, Coord top,
+                                                                    Coord bottom) const noexcept;
     /// The bubbled NOT gates (a suffix of elements()).
-    std::span<const Element> bubbles() const noexcept;
+    ElementList bubbles() const noexcept;
     /// The element of a gate, `none` when the gate is not drawn (outside a cone).
     std::uint32_t elementOfGate(std::uint32_t gate) const noexcept;
     /// The element of a network input or output, `none` when not drawn.
@@ -159,7 +169,8 @@ public:
     bool isDrawn(Terminal terminal) const noexcept;
 
     /// The nets with something drawn (wires, stubs or junctions), ascending.
-    std::span<const std::uint32_t> drawnNets() const noexcept;
+    NetList drawnNets() const noexcept;
+    bool isNetDrawn(std::uint32_t net) const noexcept;
     /// Fills `geometry` with the wires, stubs and junctions of `net` (cleared first).
     void geometryOfNet(std::uint32_t net, NetGeometry &geometry) const;
     /// The wires and stubs' lines of `net`, appended to `segments`.
@@ -195,6 +206,98 @@ private:
     friend class DrawingBuilder;
     explicit Drawing(std::unique_ptr<Data> data);
     std::unique_ptr<Data> data_;
+};
+
+/// A run of elements, each made on request (a drawing keeps less than an Element of each).
+class Drawing::ElementList {
+public:
+    class Iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Element;
+        using difference_type = std::ptrdiff_t;
+        using reference = Element;
+
+        Iterator() = default;
+        Iterator(const Drawing *drawing, std::uint32_t at) : drawing_(drawing), at_(at) {}
+        Element operator*() const noexcept { return drawing_->element(at_); }
+        Element operator[](difference_type n) const noexcept { return *(*this + n); }
+        Iterator &operator++() noexcept { return *this += 1; }
+        Iterator operator++(int) noexcept { return std::exchange(*this, *this + 1); }
+        Iterator &operator--() noexcept { return *this -= 1; }
+        Iterator operator--(int) noexcept { return std::exchange(*this, *this - 1); }
+        Iterator &operator+=(difference_type n) noexcept {
+            at_ = static_cast<std::uint32_t>(at_ + n);
+            return *this;
+        }
+        Iterator &operator-=(difference_type n) noexcept { return *this += -n; }
+        friend Iterator operator+(Iterator i, difference_type n) noexcept { return i += n; }
+        friend Iterator operator+(difference_type n, Iterator i) noexcept { return i += n; }
+        friend Iterator operator-(Iterator i, difference_type n) noexcept { return i -= n; }
+        friend difference_type operator-(Iterator a, Iterator b) noexcept {
+            return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+        }
+        friend bool operator==(Iterator a, Iterator b) noexcept { return a.at_ == b.at_; }
+        friend auto operator<=>(Iterator a, Iterator b) noexcept { return a.at_ <=> b.at_; }
+
+    private:
+        const Drawing *drawing_ = nullptr;
+        std::uint32_t at_ = 0;
+    };
+
+    ElementList(const Drawing *drawing, std::uint32_t first, std::uint32_t end)
+        : drawing_(drawing), first_(first), end_(end) {}
+    std::size_t size() const noexcept { return end_ - first_; }
+    bool empty() const noexcept { return first_ == end_; }
+    Element operator[](std::size_t i) const noexcept {
+        return drawing_->element(first_ + static_cast<std::uint32_t>(i));
+    }
+    Iterator begin() const noexcept { return {drawing_, first_}; }
+    Iterator end() const noexcept { return {drawing_, end_}; }
+
+private:
+    const Drawing *drawing_;
+    std::uint32_t first_, end_;
+};
+
+/// The drawn nets, ascending, read from a bit per net.
+class Drawing::NetList {
+public:
+    class Iterator {
+    public:
+        using iterator_concept = std::forward_iterator_tag;
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::uint32_t;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::uint32_t;
+
+        Iterator() = default;
+        Iterator(const Drawing *drawing, std::uint32_t net) : drawing_(drawing), net_(net) {
+            skipUndrawn();
+        }
+        std::uint32_t operator*() const noexcept { return net_; }
+        Iterator &operator++() noexcept {
+            ++net_;
+            skipUndrawn();
+            return *this;
+        }
+        Iterator operator++(int) noexcept { return std::exchange(*this, ++Iterator(*this)); }
+        friend bool operator==(Iterator a, Iterator b) noexcept { return a.net_ == b.net_; }
+
+    private:
+        void skipUndrawn() noexcept;
+        const Drawing *drawing_ = nullptr;
+        std::uint32_t net_ = 0;
+    };
+
+    explicit NetList(const Drawing *drawing);
+    Iterator begin() const noexcept { return {drawing_, 0}; }
+    Iterator end() const noexcept { return end_; }
+
+private:
+    const Drawing *drawing_;
+    Iterator end_;
 };
 
 } // namespace quendral::layout
