@@ -101,7 +101,7 @@ Point Drawing::terminalPosition(Terminal terminal) const noexcept {
 }
 
 Drawing::PinState Drawing::pinState(Terminal terminal) const noexcept {
-    return data_->pinState[terminal];
+    return data_->pinState(terminal);
 }
 
 Drawing::NetList Drawing::drawnNets() const noexcept {
@@ -181,7 +181,7 @@ void Drawing::geometryOfNet(std::uint32_t net, NetGeometry &geometry) const {
     const auto visit = [&](Terminal t) {
         if (!isDrawn(t))
             return;
-        const PinState state = data_->pinState[t];
+        const PinState state = data_->pinState(t);
         if (state == PinState::Bare || state == PinState::OnPin)
             return;
         const bool drives = netlist.drives(t);
@@ -286,7 +286,7 @@ void Drawing::netsIn(const Rect &area, std::vector<std::uint32_t> &found) const 
                near);
     for (const std::uint32_t element : near)
         for (const Terminal t : terminalsOf(element))
-            if (data_->pinState[t] == PinState::Stubbed)
+            if (data_->pinState(t) == PinState::Stubbed)
                 found.push_back(data_->netlist->netOf(t));
     std::sort(found.begin() + static_cast<std::ptrdiff_t>(start), found.end());
     found.erase(std::unique(found.begin() + static_cast<std::ptrdiff_t>(start), found.end()),
@@ -342,9 +342,9 @@ std::size_t Drawing::bytesUsed() const noexcept {
     const auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
     const Data &d = *data_;
     return sizeof d + bytes(d.elements) + bytes(d.columns) + bytes(d.gateElement) +
-           bytes(d.inputElement) + bytes(d.outputElement) + bytes(d.pinState) + bytes(d.drawnNets) +
-           bytes(d.netTrack) + bytes(d.runs) + bytes(d.channelRuns) + bytes(d.channelLongestRun) +
-           bytes(d.bubbleOfPin);
+           bytes(d.inputElement) + bytes(d.outputElement) + bytes(d.pinStates) +
+           bytes(d.drawnNets) + bytes(d.netTrack) + bytes(d.runs) + bytes(d.channelRuns) +
+           bytes(d.channelLongestRun) + bytes(d.bubbleOfPin);
 }
 
 } // namespace quendral::layout

@@ -48,7 +48,17 @@ struct Drawing::Data {
     std::vector<std::uint32_t> gateElement;   ///< per netlist gate
     std::vector<std::uint32_t> inputElement;  ///< per network input
     std::vector<std::uint32_t> outputElement; ///< per network output
-    std::vector<PinState> pinState;           ///< per terminal
+    /// Per terminal its PinState, in two bits: four terminals a byte.
+    std::vector<std::uint8_t> pinStates;
+    PinState pinState(Terminal t) const noexcept {
+        return static_cast<PinState>((pinStates[t / 4] >> (2 * (t % 4))) & 3);
+    }
+    void setPinState(Terminal t, PinState state) noexcept {
+        const auto shift = 2 * (t % 4);
+        auto &byte = pinStates[t / 4];
+        byte = static_cast<std::uint8_t>((byte & ~(3u << shift)) |
+                                         (static_cast<unsigned>(state) << shift));
+    }
     /// A bit per net: set when something of it is drawn (wires, stubs or junctions).
     std::vector<std::uint64_t> drawnNets;
     bool isNetDrawn(std::uint32_t net) const noexcept {

@@ -447,7 +447,7 @@ void DrawingBuilder::placeBubbles() {
 
 void DrawingBuilder::route() {
     auto &data = *data_;
-    data.pinState.assign(netlist_.terminalCount(), Drawing::PinState::Bare);
+    data.pinStates.assign((netlist_.terminalCount() + 3) / 4, 0); // all Bare
     data.netTrack.assign(netlist_.netCount(), none);
     // A net is drawn when something of it is: marked first for each net an element touches,
     // unmarked again after routing when all its drawn pins stay bare.
@@ -465,7 +465,7 @@ void DrawingBuilder::route() {
     data.runs.reserve(touched);
     runChannel_.reserve(touched);
     const auto bare = [&](Terminal t) {
-        const auto state = data.pinState[t];
+        const auto state = data.pinState(t);
         return state == Drawing::PinState::Bare || state == Drawing::PinState::OnPin;
     };
     for (std::size_t w = 0; w < data.drawnNets.size(); ++w)
@@ -482,7 +482,9 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
     // A net is wired in the channel right of its first drawn driver's column: that column's
     // drivers and the readers in the next column within reach. Everything else drawn of it gets
     // a stub, and so do the wired drivers when any part of the net is elsewhere.
-    auto &state = data_->pinState;
+    const auto setState = [&](Terminal t, Drawing::PinState state) {
+        data_->setPinState(t, state);
+    };
     const auto drawn = [&](Terminal t) { return whole_ || data_->elementOf(t) != none; };
     const auto drivers = netlist_.drivers(net);
     const auto readers = netlist_.readers(net);
@@ -491,7 +493,8 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
                          bubbleReader_[netlist_.owner(drivers[0])] == readers[0] &&
                          drawn(drivers[0]);
     if (bubbled) {
-        state[drivers[0]] = state[readers[0]] = Drawing::PinState::OnPin;
+        setState(drivers[0], Drawing::PinState::OnPin);
+        setState(readers[0], Drawing::PinState::OnPin);
         return;
     }
     Terminal main = none;
@@ -508,7 +511,7 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
     if (main == none) { // nothing drawn drives it: each reader names its net
         for (const Terminal t : readers)
             if (drawn(t))
-                state[t] = Drawing::PinState::Stubbed;
+                setState(t, Drawing::PinState::Stubbed);
         return;
     }
     const std::uint32_t channel = columnOf(main);
@@ -532,7 +535,7 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
         if (!drawn(t))
             continue;
         const bool wired = withinReach(t);
-        state[t] = wired ? Drawing::PinState::Wired : Drawing::PinState::Stubbed;
+        setState(t, wired ? Drawing::PinState::Wired : Drawing::PinState::Stubbed);
         anyWired = anyWired || wired;
         anyStubbed = anyStubbed || !wired;
     }
@@ -550,9 +553,9 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
         return; // a lone driver: nothing to draw
     for (const Terminal t : drivers)
         if (drawn(t))
-            state[t] = anyWired && columnOf(t) == channel && !anyStubbed
-                           ? Drawing::PinState::Wired
-                           : Drawing::PinState::Stubbed;
+            setState(t, anyWired && columnOf(t) == channel && !anyStubbed
+                            ? Drawing::PinState::Wired
+                            : Drawing::PinState::Stubbed);
     if (anyWired) {
         runChannel_.push_back(channel);
         data_->runs.push_back({top, bottom, net});
