@@ -6,13 +6,10 @@
 #include <quendral/map/Document.h>
 #include <quendral/map/Failure.h>
 
-#include "WriteBehind.h"
-
 #include <Conversion.h>
+#include <WholeFile.h>
 
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -241,69 +238,17 @@ layout::Drawing drawingOf(const layout::Netlist &netlist, const Arguments &argum
                               arguments.options);
 }
 
-/// Writes the SVG into `path` as it stands: for a path that is no file of its own (a link, a
-/// device, a pipe), which renaming a new file over it would replace.
-void writeThrough(const layout::Drawing &drawing, const std::string &path) {
-    errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    bool written = false;
-    if (file.is_open()) {
-        try {
-            layout::writeSvg(drawing, file);
-            file.close();
-            written = !file.fail();
-        } catch (const layout::SvgWriteError &) {
-        }
-    }
-    if (!written)
-        throw Failed(NotWritten,
-                     "cannot write " + path + ": " + std::strerror(errno ? errno : EIO));
-}
-
-/// Writes the SVG to `path` through a temporary file in the same folder, renamed over `path`
-/// once whole, so that a failure leaves nothing behind.
+/// Writes the SVG to the file `path`, whole or not at all.
 void writeFile(const layout::Drawing &drawing, const std::string &path) {
-    std::error_code unknown;
-    const auto kind = std::filesystem::symlink_status(path, unknown).type();
-    if (!unknown && kind != std::filesystem::file_type::regular &&
-        kind != std::filesystem::file_type::not_found) {
-        writeThrough(drawing, path);
-        return;
-    }
-    const std::filesystem::path target(path);
-    const auto folder =
-        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const auto fail = [&](int error) {
-        throw Failed(NotWritten, "cannot write " + path + ": " + std::strerror(error));
-    };
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        fail(errno);
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    int error = 0;
-    {
-        WriteBehind writer(fd);
-        std::ostream file(&writer.buffer());
+    const int error = convert::writeWholeFile(path, [&](std::ostream &file) {
         try {
             layout::writeSvg(drawing, file);
         } catch (const layout::SvgWriteError &) {
-            // the writer knows why
+            // the file's writer knows why
         }
-        error = writer.finish();
-        if (error == 0 && !file)
-            error = EIO;
-    }
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        std::remove(temporary.c_str());
-        fail(error);
-    }
+    });
+    if (error != 0)
+        throw Failed(NotWritten, "cannot write " + path + ": " + std::strerror(error));
 }
 
 } // namespace

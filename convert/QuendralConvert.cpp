@@ -3,6 +3,7 @@
 #include "Conversion.h"
 
 #include "Readers.h"
+#include "WholeFile.h"
 
 #include <getopt.h>
 
@@ -132,22 +133,14 @@ std::optional<Conversion> convertAndWarn(std::istream &netlist, const std::strin
     }
 }
 
-/// Writes the document to the file `target`; no part of it is left when that fails.
+/// Writes the document to the file `target`, whole or not at all.
 int writeFile(const Conversion &converted, const std::string &target, std::ostream &err) {
-    errno = 0;
-    std::ofstream document(target, std::ios::binary | std::ios::trunc);
-    if (document.is_open()) {
+    const int error = writeWholeFile(target, [&](std::ostream &document) {
         writeDocument(converted.network, converted.y, document);
-        document.flush();
-        if (document)
-            return Converted;
-    }
-    const std::string reason = systemReason("write error");
-    document.close();
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(target, ignored))
-        std::filesystem::remove(target, ignored);
-    return fail(err, target, "cannot be written: " + reason, NotWritten);
+    });
+    if (error == 0)
+        return Converted;
+    return fail(err, target, std::string("cannot be written: ") + std::strerror(error), NotWritten);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 
 #include <quendral/layout/Svg.h>
 
+#include <WholeFile.h>
+
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -29,8 +32,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
-#include <cstdio>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -122,15 +123,11 @@ private:
     const std::atomic_bool &stop_;
 };
 
-/// Writes the SVG of `drawing` (of `area` of it, when given) to `file`, beside it first and
-/// renamed over it once whole, so that a failure or a stop leaves nothing. Throws Cancelled when
-/// `stop` was set, std::runtime_error when the file cannot be written.
+/// Writes the SVG of `drawing` (of `area` of it, when given) to `file`, whole or not at all.
+/// Throws Cancelled when `stop` was set, std::runtime_error when the file cannot be written.
 void writeSvgFile(const layout::Drawing &drawing, const std::string &file,
                   const std::optional<layout::Rect> &area, const std::atomic_bool &stop) {
-    const std::string part = file + ".part";
-    bool written = false;
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    const int error = convert::writeWholeFile(file, [&](std::ostream &out) {
         StoppableBuffer buffer(*out.rdbuf(), stop);
         std::ostream stoppable(&buffer);
         try {
@@ -138,17 +135,15 @@ void writeSvgFile(const layout::Drawing &drawing, const std::string &file,
                 layout::writeSvg(drawing, stoppable, *area);
             else
                 layout::writeSvg(drawing, stoppable);
-            out.close();
-            written = out.good();
         } catch (const layout::SvgWriteError &) {
         }
-    }
-    if (!written || std::rename(part.c_str(), file.c_str()) != 0) {
-        std::remove(part.c_str());
         if (stop.load())
             throw Cancelled();
+        if (!stoppable)
+            out.setstate(std::ios::badbit);
+    });
+    if (error != 0)
         throw std::runtime_error("Soubor nelze zapsat");
-    }
 }
 
 } // namespace
@@ -804,7 +799,13 @@ void ViewWindow::exportTo(const QString &path, int what) {
             view->paintArea(painter, QPointF(bounds.x - 10 / scale, bounds.y - 10 / scale), size,
                             scale);
         }
-        if (!image.save(path, "PNG"))
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG") ||
+            convert::writeWholeFile(path.toStdString(), [&](std::ostream &out) {
+                out.write(bytes.constData(), bytes.size());
+            }) != 0)
             throw std::runtime_error("Obrázek nelze zapsat");
         return;
     }

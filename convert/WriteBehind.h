@@ -1,11 +1,11 @@
 #pragma once
 
-#include <TextPipe.h>
+#include "TextPipe.h"
 
 #include <streambuf>
 #include <thread>
 
-namespace quendral::draw {
+namespace quendral::convert {
 
 /// Writes what its stream buffer receives to a file descriptor from a thread of its own: the
 /// kernel copies one piece of a large output while the next piece is being made, and only a few
@@ -25,10 +25,10 @@ public:
 private:
     void writePieces();
 
-    convert::TextPipe pipe_;
+    TextPipe pipe_;
     int fd_;
     int error_ = 0;
     std::thread writer_;
 };
 
-} // namespace quendral::draw
+} // namespace quendral::convert

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-namespace quendral::draw {
+namespace quendral::convert {
 
 namespace {
 
@@ -48,4 +48,4 @@ int WriteBehind::finish() {
     return error_;
 }
 
-} // namespace quendral::draw
+} // namespace quendral::convert
