@@ -215,7 +215,7 @@ std::size_t Netlist::bytesUsed() const noexcept {
     return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(pinBegin_) +
            bytes(gateInputs_) + bytes(pins_) + bytes(mixedGates_) + bytes(mixedRanks_) +
            bytes(inputNet_) + bytes(outputNet_) + bytes(netBegin_) + bytes(netReaders_) +
-           bytes(netTerminals_) + bytes(terminalNumbers_) + numbers_.count() * 16;
+           bytes(netTerminals_) + bytes(terminalNumbers_) + numbers_.bytesUsed();
 }
 
 } // namespace quendral::layout
