@@ -3,6 +3,7 @@
 #include <quendral/map/Document.h>
 #include <quendral/map/Nets.h>
 
+#include <bit>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -72,42 +73,46 @@ public:
     std::size_t inputCount() const noexcept { return inputNet_.size(); }
     std::size_t outputCount() const noexcept { return outputNet_.size(); }
     Terminal inputTerminal(std::uint32_t input) const noexcept {
-        return static_cast<Terminal>(pins_.size() + input);
+        return static_cast<Terminal>(pinNets_.size() + input);
     }
     Terminal outputTerminal(std::uint32_t output) const noexcept {
-        return static_cast<Terminal>(pins_.size() + inputNet_.size() + output);
+        return static_cast<Terminal>(pinNets_.size() + inputNet_.size() + output);
     }
 
     // Terminals.
     enum class TerminalKind : std::uint8_t { GatePin, Input, Output };
     std::size_t terminalCount() const noexcept {
-        return pins_.size() + inputNet_.size() + outputNet_.size();
+        return pinNets_.size() + inputNet_.size() + outputNet_.size();
     }
-    std::size_t pinCount() const noexcept { return pins_.size(); }
+    std::size_t pinCount() const noexcept { return pinNets_.size(); }
     TerminalKind terminalKind(Terminal terminal) const noexcept {
-        if (terminal < pins_.size())
+        if (terminal < pinNets_.size())
             return TerminalKind::GatePin;
-        return terminal < pins_.size() + inputNet_.size() ? TerminalKind::Input
-                                                          : TerminalKind::Output;
+        return terminal < pinNets_.size() + inputNet_.size() ? TerminalKind::Input
+                                                             : TerminalKind::Output;
     }
     /// The gate of a pin, the index of an input or output port.
     std::uint32_t owner(Terminal terminal) const noexcept {
-        if (terminal < pins_.size())
-            return pins_[terminal].gateAndDrives & ~drivesBit;
-        const auto port = static_cast<std::uint32_t>(terminal - pins_.size());
+        if (terminal < pinNets_.size()) {
+            const PinBlock &block = pinBlocks_[terminal / 64];
+            const std::uint64_t upToPin = ~std::uint64_t{0} >> (63 - terminal % 64);
+            const std::uint32_t k = block.gatesBefore + bitCount(block.firsts & upToPin) - 1;
+            return gateOfPinned_.empty() ? k : gateOfPinned_[k];
+        }
+        const auto port = static_cast<std::uint32_t>(terminal - pinNets_.size());
         return port < inputNet_.size() ? port : port - static_cast<std::uint32_t>(inputNet_.size());
     }
     /// Whether the terminal drives its net: a gate's output pin or a network input.
     bool drives(Terminal terminal) const noexcept {
-        if (terminal < pins_.size())
-            return (pins_[terminal].gateAndDrives & drivesBit) != 0;
-        return terminal < pins_.size() + inputNet_.size();
+        if (terminal < pinNets_.size())
+            return (pinBlocks_[terminal / 64].drives >> (terminal % 64) & 1) != 0;
+        return terminal < pinNets_.size() + inputNet_.size();
     }
     /// The terminal's net, `none` without an id (or with an empty one).
     std::uint32_t netOf(Terminal terminal) const noexcept {
-        if (terminal < pins_.size())
-            return pins_[terminal].net;
-        const auto port = static_cast<std::uint32_t>(terminal - pins_.size());
+        if (terminal < pinNets_.size())
+            return pinNets_[terminal];
+        const auto port = static_cast<std::uint32_t>(terminal - pinNets_.size());
         return port < inputNet_.size() ? inputNet_[port] : outputNet_[port - inputNet_.size()];
     }
 
@@ -140,6 +145,19 @@ public:
     Netlist &operator=(Netlist &&other) noexcept;
 
 private:
+    /// The number of bits set in `word`: the processor's instruction where the build may use
+    /// it; otherwise a few steps of arithmetic, which cost less than the call into the compiler's
+    /// runtime that std::popcount becomes there (on the hot path of the layout).
+    static std::uint32_t bitCount(std::uint64_t word) noexcept {
+#ifdef __POPCNT__
+        return static_cast<std::uint32_t>(std::popcount(word));
+#else
+        word -= (word >> 1) & 0x5555'5555'5555'5555u;
+        word = (word & 0x3333'3333'3333'3333u) + ((word >> 2) & 0x3333'3333'3333'3333u);
+        word = (word + (word >> 4)) & 0x0F0F'0F0F'0F0F'0F0Fu;
+        return static_cast<std::uint32_t>((word * 0x0101'0101'0101'0101u) >> 56);
+#endif
+    }
     NetNumbers numbers_;
     std::vector<std::uint32_t> gateNumber_;   ///< per gate
     std::vector<std::uint32_t> gateOfNumber_; ///< per map number - 1
@@ -150,13 +168,19 @@ private:
     /// Per gate, its input pins' count; mixedBit set when an input follows an output.
     std::vector<std::uint32_t> gateInputs_;
     static constexpr std::uint32_t mixedBit = 0x80000000u;
-    /// A pin: its net, and its gate with drivesBit set for an output pin.
-    struct Pin {
-        std::uint32_t net;
-        std::uint32_t gateAndDrives;
+    /// Per pin, its net.
+    std::vector<std::uint32_t> pinNets_;
+    /// Per 64 pins, from pin 64 b: a bit for each pin that is its gate's first, a bit for each
+    /// output pin, and how many gates began before the block. Gates without pins are not in
+    /// these counts: when one comes before a gate with pins, gateOfPinned_ lists the gates with
+    /// pins (otherwise the k-th of them is gate k).
+    struct PinBlock {
+        std::uint64_t firsts;
+        std::uint64_t drives;
+        std::uint32_t gatesBefore;
     };
-    static constexpr std::uint32_t drivesBit = 0x80000000u;
-    std::vector<Pin> pins_;
+    std::vector<PinBlock> pinBlocks_;
+    std::vector<std::uint32_t> gateOfPinned_;
     /// The ranks of the pins of gates whose inputs and outputs are mixed (rare): the first pin of
     /// each such gate with where its pins' ranks begin in mixedRanks_.
     std::vector<std::pair<Terminal, std::uint32_t>> mixedGates_;
