@@ -55,6 +55,7 @@ public:
 
 private:
     void addGate(Document::Node gate);
+    void addType(std::string_view type);
     void addPins(Document::Node gate);
     void countGatesBeforeEachBlock();
     void placeNetTerminals();
@@ -108,15 +109,26 @@ Netlist NetlistBuilder::build() {
     placeNetTerminals();
 
     for (auto *v : {&net_.gateNumber_, &net_.gateOfNumber_, &net_.gateType_, &net_.pinBegin_,
-                    &net_.gateInputs_, &net_.gateOfPinned_, &net_.mixedRanks_, &net_.inputNet_,
-                    &net_.outputNet_, &net_.netBegin_, &net_.netReaders_, &net_.netTerminals_})
+                    &net_.gateOfPinned_, &net_.mixedRanks_, &net_.inputNet_, &net_.outputNet_,
+                    &net_.netBegin_, &net_.netTerminals_})
         v->shrink_to_fit();
-    net_.mixedGates_.shrink_to_fit();
+    for (auto *v : {&net_.gateInputs_, &net_.netDrivers_})
+        v->shrink_to_fit();
+    for (auto *v : {&net_.listedInputs_, &net_.listedDrivers_, &net_.mixedGates_})
+        v->shrink_to_fit();
     return std::move(net_);
 }
 
 void NetlistBuilder::addGate(Document::Node gate) {
-    const std::string_view type = document_.attribute(gate, vocabulary::type).value_or("");
+    addType(document_.attribute(gate, vocabulary::type).value_or(""));
+    net_.pinBegin_.push_back(static_cast<Terminal>(net_.pinNets_.size()));
+    if (document_.childCount(gate) > 0)
+        addPins(gate);
+    else
+        net_.gateInputs_.push_back(0);
+}
+
+void NetlistBuilder::addType(std::string_view type) {
     const auto [at, added] =
         typeIndex_.try_emplace(type, static_cast<std::uint32_t>(net_.types_.size()));
     if (added) {
@@ -124,11 +136,6 @@ void NetlistBuilder::addGate(Document::Node gate) {
         net_.typeSymbol_.push_back(symbolOf(type));
     }
     net_.gateType_.push_back(at->second);
-    net_.pinBegin_.push_back(static_cast<Terminal>(net_.pinNets_.size()));
-    if (document_.childCount(gate) > 0)
-        addPins(gate);
-    else
-        net_.gateInputs_.push_back(0);
 }
 
 void NetlistBuilder::addPins(Document::Node gateNode) {
@@ -159,7 +166,12 @@ void NetlistBuilder::addPins(Document::Node gateNode) {
         mixed = mixed || (!drives && outputs > 0);
         (drives ? outputs : inputs) += 1;
     }
-    net_.gateInputs_.push_back(inputs | (mixed ? Netlist::mixedBit : 0));
+    if (inputs < Netlist::inTable && !mixed) {
+        net_.gateInputs_.push_back(static_cast<std::uint8_t>(inputs));
+        return;
+    }
+    net_.gateInputs_.push_back(Netlist::inTable);
+    net_.listedInputs_.emplace_back(gate, inputs | (mixed ? Netlist::mixedBit : 0));
     if (mixed) { // each pin's rank among the pins of its direction, kept apart
         net_.mixedGates_.emplace_back(first, static_cast<std::uint32_t>(net_.mixedRanks_.size()));
         inputs = outputs = 0;
@@ -180,30 +192,36 @@ void NetlistBuilder::placeNetTerminals() {
     // Each net's terminals, drivers first, by counting.
     const std::size_t nets = net_.numbers_.count();
     const std::size_t terminals = net_.terminalCount();
-    std::vector<std::uint32_t> driverCount(nets + 1, 0), readerCount(nets + 1, 0);
+    std::vector<std::uint32_t> driverCount(nets, 0), readerCount(nets, 0);
     for (Terminal t = 0; t < terminals; ++t) {
         const std::uint32_t n = net_.netOf(t);
         if (n != none)
             ++(net_.drives(t) ? driverCount : readerCount)[n];
     }
     net_.netBegin_.assign(nets + 1, 0);
-    net_.netReaders_.assign(nets, 0);
+    net_.netDrivers_.assign(nets, 0);
     std::uint32_t at = 0;
-    for (std::size_t n = 0; n < nets; ++n) {
+    for (std::uint32_t n = 0; n < nets; ++n) {
         net_.netBegin_[n] = at;
-        net_.netReaders_[n] = at + driverCount[n];
+        if (driverCount[n] < Netlist::inTable) {
+            net_.netDrivers_[n] = static_cast<std::uint8_t>(driverCount[n]);
+        } else {
+            net_.netDrivers_[n] = Netlist::inTable;
+            net_.listedDrivers_.emplace_back(n, driverCount[n]);
+        }
         at += driverCount[n] + readerCount[n];
     }
     net_.netBegin_[nets] = at;
     net_.netTerminals_.resize(at);
-    std::vector<std::uint32_t> fill(net_.netBegin_.begin(), net_.netBegin_.end() - 1);
-    std::vector<std::uint32_t> &readerFill = driverCount; // reused as the readers' fill points
-    for (std::size_t n = 0; n < nets; ++n)
-        readerFill[n] = net_.netReaders_[n];
+    // The counts become the places where each net's next driver and reader go.
+    for (std::uint32_t n = 0; n < nets; ++n) {
+        readerCount[n] = net_.netBegin_[n] + driverCount[n];
+        driverCount[n] = net_.netBegin_[n];
+    }
     for (Terminal t = 0; t < terminals; ++t) {
         const std::uint32_t n = net_.netOf(t);
         if (n != none)
-            net_.netTerminals_[net_.drives(t) ? fill[n]++ : readerFill[n]++] = t;
+            net_.netTerminals_[net_.drives(t) ? driverCount[n]++ : readerCount[n]++] = t;
     }
 }
 
@@ -224,6 +242,14 @@ std::uint32_t Netlist::mixedRank(Terminal pin) const noexcept {
 
 std::string_view Netlist::gateType(std::uint32_t gate) const noexcept {
     return types_[gateType_[gate]];
+}
+
+std::uint32_t
+Netlist::listedCount(const std::vector<std::pair<std::uint32_t, std::uint32_t>> &table,
+                     std::uint32_t index) noexcept {
+    return std::lower_bound(table.begin(), table.end(), index,
+                            [](const auto &entry, std::uint32_t i) { return entry.first < i; })
+        ->second;
 }
 
 std::uint32_t Netlist::netNamed(std::string_view id) const noexcept {
@@ -247,11 +273,13 @@ Netlist::Netlist(Netlist &&other) noexcept
       gateOfNumber_(std::move(other.gateOfNumber_)), gateType_(std::move(other.gateType_)),
       types_(std::move(other.types_)), typeSymbol_(std::move(other.typeSymbol_)),
       pinBegin_(std::move(other.pinBegin_)), gateInputs_(std::move(other.gateInputs_)),
-      pinNets_(std::move(other.pinNets_)), pinBlocks_(std::move(other.pinBlocks_)),
-      gateOfPinned_(std::move(other.gateOfPinned_)), mixedGates_(std::move(other.mixedGates_)),
-      mixedRanks_(std::move(other.mixedRanks_)), inputNet_(std::move(other.inputNet_)),
-      outputNet_(std::move(other.outputNet_)), netBegin_(std::move(other.netBegin_)),
-      netReaders_(std::move(other.netReaders_)), netTerminals_(std::move(other.netTerminals_)) {}
+      listedInputs_(std::move(other.listedInputs_)), pinNets_(std::move(other.pinNets_)),
+      pinBlocks_(std::move(other.pinBlocks_)), gateOfPinned_(std::move(other.gateOfPinned_)),
+      mixedGates_(std::move(other.mixedGates_)), mixedRanks_(std::move(other.mixedRanks_)),
+      inputNet_(std::move(other.inputNet_)), outputNet_(std::move(other.outputNet_)),
+      netBegin_(std::move(other.netBegin_)), netDrivers_(std::move(other.netDrivers_)),
+      listedDrivers_(std::move(other.listedDrivers_)),
+      netTerminals_(std::move(other.netTerminals_)) {}
 
 Netlist &Netlist::operator=(Netlist &&other) noexcept {
     if (this != &other) {
@@ -263,11 +291,12 @@ Netlist &Netlist::operator=(Netlist &&other) noexcept {
 
 std::size_t Netlist::bytesUsed() const noexcept {
     const auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(pinBegin_) +
-           bytes(gateInputs_) + bytes(pinNets_) + bytes(pinBlocks_) + bytes(gateOfPinned_) +
-           bytes(mixedGates_) + bytes(mixedRanks_) + bytes(inputNet_) + bytes(outputNet_) +
-           bytes(netBegin_) + bytes(netReaders_) + bytes(netTerminals_) + bytes(terminalNumbers_) +
-           numbers_.bytesUsed();
+    return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(types_) +
+           bytes(typeSymbol_) + bytes(pinBegin_) + bytes(gateInputs_) + bytes(listedInputs_) +
+           bytes(pinNets_) + bytes(pinBlocks_) + bytes(gateOfPinned_) + bytes(mixedGates_) +
+           bytes(mixedRanks_) + bytes(inputNet_) + bytes(outputNet_) + bytes(netBegin_) +
+           bytes(netDrivers_) + bytes(listedDrivers_) + bytes(netTerminals_) +
+           bytes(terminalNumbers_) + numbers_.bytesUsed();
 }
 
 } // namespace quendral::layout

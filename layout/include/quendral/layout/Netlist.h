@@ -56,7 +56,7 @@ public:
     Terminal endPin(std::uint32_t gate) const noexcept { return pinBegin_[gate + 1]; }
     /// How many of the gate's pins are inputs (the rest are outputs).
     std::uint32_t gateInputCount(std::uint32_t gate) const noexcept {
-        return gateInputs_[gate] & ~mixedBit;
+        return gateInputs_[gate] != inTable ? gateInputs_[gate] : listedInputs(gate) & ~mixedBit;
     }
     std::uint32_t gateOutputCount(std::uint32_t gate) const noexcept {
         return endPin(gate) - firstPin(gate) - gateInputCount(gate);
@@ -64,9 +64,13 @@ public:
     /// A pin's place among the gate's pins of its direction: 0 for the first input (or output).
     std::uint32_t pinRank(Terminal pin) const noexcept {
         const std::uint32_t gate = owner(pin);
-        if (gateInputs_[gate] & mixedBit)
-            return mixedRank(pin);
-        return pin - firstPin(gate) - (drives(pin) ? gateInputCount(gate) : 0);
+        std::uint32_t inputs = gateInputs_[gate];
+        if (inputs == inTable) {
+            inputs = listedInputs(gate);
+            if (inputs & mixedBit)
+                return mixedRank(pin);
+        }
+        return pin - firstPin(gate) - (drives(pin) ? inputs : 0);
     }
 
     // Network inputs and outputs.
@@ -124,10 +128,11 @@ public:
     std::uint32_t netNamed(std::string_view id) const noexcept;
     /// The net's drivers and readers, each in terminal order.
     std::span<const Terminal> drivers(std::uint32_t net) const noexcept {
-        return {netTerminals_.data() + netBegin_[net], netTerminals_.data() + netReaders_[net]};
+        return {netTerminals_.data() + netBegin_[net], driverCount(net)};
     }
     std::span<const Terminal> readers(std::uint32_t net) const noexcept {
-        return {netTerminals_.data() + netReaders_[net], netTerminals_.data() + netBegin_[net + 1]};
+        return {netTerminals_.data() + netBegin_[net] + driverCount(net),
+                netTerminals_.data() + netBegin_[net + 1]};
     }
 
     /// The terminals [first, end) as a list (for spans of an element's terminals); the list of
@@ -158,6 +163,19 @@ private:
         return static_cast<std::uint32_t>((word * 0x0101'0101'0101'0101u) >> 56);
 #endif
     }
+    /// Counts kept in a byte: inTable marks a count looked up in a table of the few larger ones.
+    static constexpr std::uint8_t inTable = 0xFF;
+    /// A gate's or net's count from its table: (index, count) pairs sorted by index.
+    static std::uint32_t
+    listedCount(const std::vector<std::pair<std::uint32_t, std::uint32_t>> &table,
+                std::uint32_t index) noexcept;
+    std::uint32_t listedInputs(std::uint32_t gate) const noexcept {
+        return listedCount(listedInputs_, gate);
+    }
+    std::size_t driverCount(std::uint32_t net) const noexcept {
+        return netDrivers_[net] != inTable ? netDrivers_[net] : listedCount(listedDrivers_, net);
+    }
+
     NetNumbers numbers_;
     std::vector<std::uint32_t> gateNumber_;   ///< per gate
     std::vector<std::uint32_t> gateOfNumber_; ///< per map number - 1
@@ -165,8 +183,10 @@ private:
     std::vector<std::string_view> types_;
     std::vector<Symbol> typeSymbol_;
     std::vector<Terminal> pinBegin_; ///< per gate, and one past the last
-    /// Per gate, its input pins' count; mixedBit set when an input follows an output.
-    std::vector<std::uint32_t> gateInputs_;
+    /// Per gate, its input pins' count; inTable for a gate with 255 or more inputs, or with an
+    /// input after an output, listed in listedInputs_ with mixedBit set for the latter.
+    std::vector<std::uint8_t> gateInputs_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> listedInputs_;
     static constexpr std::uint32_t mixedBit = 0x80000000u;
     /// Per pin, its net.
     std::vector<std::uint32_t> pinNets_;
@@ -187,8 +207,11 @@ private:
     std::vector<std::uint32_t> mixedRanks_;
     std::uint32_t mixedRank(Terminal pin) const noexcept;
     std::vector<std::uint32_t> inputNet_, outputNet_;
-    /// Per net, its terminals: drivers from netBegin_, readers from netReaders_.
-    std::vector<std::uint32_t> netBegin_, netReaders_;
+    /// Per net, its terminals from netBegin_: first its drivers, as many as netDrivers_ says
+    /// (inTable for 255 or more, listed in listedDrivers_), then its readers.
+    std::vector<std::uint32_t> netBegin_;
+    std::vector<std::uint8_t> netDrivers_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> listedDrivers_;
     std::vector<Terminal> netTerminals_;
     /// 0, 1, 2, ... for terminalRange(), made on first use.
     mutable std::vector<Terminal> terminalNumbers_;
