@@ -108,11 +108,11 @@ Netlist NetlistBuilder::build() {
     countGatesBeforeEachBlock();
     placeNetTerminals();
 
-    for (auto *v : {&net_.gateNumber_, &net_.gateOfNumber_, &net_.gateType_, &net_.pinBegin_,
+    for (auto *v : {&net_.gateNumber_, &net_.gateOfNumber_, &net_.gateTypeWide_, &net_.pinBegin_,
                     &net_.gateOfPinned_, &net_.mixedRanks_, &net_.inputNet_, &net_.outputNet_,
                     &net_.netBegin_, &net_.netTerminals_})
         v->shrink_to_fit();
-    for (auto *v : {&net_.gateInputs_, &net_.netDrivers_})
+    for (auto *v : {&net_.gateType_, &net_.gateInputs_, &net_.netDrivers_})
         v->shrink_to_fit();
     for (auto *v : {&net_.listedInputs_, &net_.listedDrivers_, &net_.mixedGates_})
         v->shrink_to_fit();
@@ -134,8 +134,16 @@ void NetlistBuilder::addType(std::string_view type) {
     if (added) {
         net_.types_.push_back(type);
         net_.typeSymbol_.push_back(symbolOf(type));
+        if (net_.types_.size() == 257) { // more than a byte tells apart
+            net_.gateTypeWide_.reserve(net_.gateType_.capacity());
+            net_.gateTypeWide_.assign(net_.gateType_.begin(), net_.gateType_.end());
+            std::vector<std::uint8_t>().swap(net_.gateType_);
+        }
     }
-    net_.gateType_.push_back(at->second);
+    if (net_.gateTypeWide_.empty())
+        net_.gateType_.push_back(static_cast<std::uint8_t>(at->second));
+    else
+        net_.gateTypeWide_.push_back(at->second);
 }
 
 void NetlistBuilder::addPins(Document::Node gateNode) {
@@ -241,7 +249,7 @@ std::uint32_t Netlist::mixedRank(Terminal pin) const noexcept {
 }
 
 std::string_view Netlist::gateType(std::uint32_t gate) const noexcept {
-    return types_[gateType_[gate]];
+    return types_[typeOf(gate)];
 }
 
 std::uint32_t
@@ -271,14 +279,14 @@ std::span<const Terminal> Netlist::terminalRange(Terminal first, Terminal end) c
 Netlist::Netlist(Netlist &&other) noexcept
     : numbers_(std::move(other.numbers_)), gateNumber_(std::move(other.gateNumber_)),
       gateOfNumber_(std::move(other.gateOfNumber_)), gateType_(std::move(other.gateType_)),
-      types_(std::move(other.types_)), typeSymbol_(std::move(other.typeSymbol_)),
-      pinBegin_(std::move(other.pinBegin_)), gateInputs_(std::move(other.gateInputs_)),
-      listedInputs_(std::move(other.listedInputs_)), pinNets_(std::move(other.pinNets_)),
-      pinBlocks_(std::move(other.pinBlocks_)), gateOfPinned_(std::move(other.gateOfPinned_)),
-      mixedGates_(std::move(other.mixedGates_)), mixedRanks_(std::move(other.mixedRanks_)),
-      inputNet_(std::move(other.inputNet_)), outputNet_(std::move(other.outputNet_)),
-      netBegin_(std::move(other.netBegin_)), netDrivers_(std::move(other.netDrivers_)),
-      listedDrivers_(std::move(other.listedDrivers_)),
+      gateTypeWide_(std::move(other.gateTypeWide_)), types_(std::move(other.types_)),
+      typeSymbol_(std::move(other.typeSymbol_)), pinBegin_(std::move(other.pinBegin_)),
+      gateInputs_(std::move(other.gateInputs_)), listedInputs_(std::move(other.listedInputs_)),
+      pinNets_(std::move(other.pinNets_)), pinBlocks_(std::move(other.pinBlocks_)),
+      gateOfPinned_(std::move(other.gateOfPinned_)), mixedGates_(std::move(other.mixedGates_)),
+      mixedRanks_(std::move(other.mixedRanks_)), inputNet_(std::move(other.inputNet_)),
+      outputNet_(std::move(other.outputNet_)), netBegin_(std::move(other.netBegin_)),
+      netDrivers_(std::move(other.netDrivers_)), listedDrivers_(std::move(other.listedDrivers_)),
       netTerminals_(std::move(other.netTerminals_)) {}
 
 Netlist &Netlist::operator=(Netlist &&other) noexcept {
@@ -291,11 +299,11 @@ Netlist &Netlist::operator=(Netlist &&other) noexcept {
 
 std::size_t Netlist::bytesUsed() const noexcept {
     const auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(types_) +
-           bytes(typeSymbol_) + bytes(pinBegin_) + bytes(gateInputs_) + bytes(listedInputs_) +
-           bytes(pinNets_) + bytes(pinBlocks_) + bytes(gateOfPinned_) + bytes(mixedGates_) +
-           bytes(mixedRanks_) + bytes(inputNet_) + bytes(outputNet_) + bytes(netBegin_) +
-           bytes(netDrivers_) + bytes(listedDrivers_) + bytes(netTerminals_) +
+    return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(gateTypeWide_) +
+           bytes(types_) + bytes(typeSymbol_) + bytes(pinBegin_) + bytes(gateInputs_) +
+           bytes(listedInputs_) + bytes(pinNets_) + bytes(pinBlocks_) + bytes(gateOfPinned_) +
+           bytes(mixedGates_) + bytes(mixedRanks_) + bytes(inputNet_) + bytes(outputNet_) +
+           bytes(netBegin_) + bytes(netDrivers_) + bytes(listedDrivers_) + bytes(netTerminals_) +
            bytes(terminalNumbers_) + numbers_.bytesUsed();
 }
 

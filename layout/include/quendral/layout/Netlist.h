@@ -50,7 +50,7 @@ public:
     /// The gate of a map number, `none` when there is no such gate.
     std::uint32_t gateNumbered(std::uint32_t number) const noexcept;
     std::string_view gateType(std::uint32_t gate) const noexcept;
-    Symbol gateSymbol(std::uint32_t gate) const noexcept { return typeSymbol_[gateType_[gate]]; }
+    Symbol gateSymbol(std::uint32_t gate) const noexcept { return typeSymbol_[typeOf(gate)]; }
     /// The gate's pins, as terminals: [first, last).
     Terminal firstPin(std::uint32_t gate) const noexcept { return pinBegin_[gate]; }
     Terminal endPin(std::uint32_t gate) const noexcept { return pinBegin_[gate + 1]; }
@@ -179,7 +179,13 @@ private:
     NetNumbers numbers_;
     std::vector<std::uint32_t> gateNumber_;   ///< per gate
     std::vector<std::uint32_t> gateOfNumber_; ///< per map number - 1
-    std::vector<std::uint32_t> gateType_;     ///< per gate, into types_
+    /// Per gate, its type's index in types_: one byte while a document has at most 256 types,
+    /// four with more (only one of the two lists is used).
+    std::vector<std::uint8_t> gateType_;
+    std::vector<std::uint32_t> gateTypeWide_;
+    std::uint32_t typeOf(std::uint32_t gate) const noexcept {
+        return gateTypeWide_.empty() ? gateType_[gate] : gateTypeWide_[gate];
+    }
     std::vector<std::string_view> types_;
     std::vector<Symbol> typeSymbol_;
     std::vector<Terminal> pinBegin_; ///< per gate, and one past the last
