@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <new>
 #include <unordered_map>
@@ -46,119 +47,194 @@ Symbol symbolOf(std::string_view type) noexcept {
     return Symbol::Box;
 }
 
+/// Reads a document's network into a netlist, element after element.
 class NetlistBuilder {
 public:
-    static Netlist build(const Document &document);
+    explicit NetlistBuilder(const Document &document) : document_(document) {}
+    Netlist build();
+
+private:
+    void addGate(Document::Node gate);
+    void addType(std::string_view type);
+    void addPins(Document::Node gate);
+    void countGatesBeforeEachBlock();
+    void placeNetTerminals();
+
+    const Document &document_;
+    Netlist net_;
+    std::unordered_map<std::string_view, std::uint32_t> typeIndex_;
+    std::uint32_t gatesWithPins_ = 0;
+    bool listsGatesWithPins_ = false;
 };
 
-Netlist NetlistBuilder::build(const Document &document) {
-    Netlist net;
-    const auto numbers = gateNumbers(document); // fails as the map does
-    const Document::Node root = document.root();
-    const std::size_t children = document.childCount(root);
-    net.numbers_ = NetNumbers(children);
-    net.gateNumber_ = numbers;
-    net.gateOfNumber_.assign(numbers.size(), none);
+Netlist NetlistBuilder::build() {
+    const auto numbers = gateNumbers(document_); // fails as the map does
+    const Document::Node root = document_.root();
+    const std::size_t children = document_.childCount(root);
+    net_.numbers_ = NetNumbers(children);
+    net_.gateNumber_ = numbers;
+    net_.gateOfNumber_.assign(numbers.size(), none);
     for (std::uint32_t gate = 0; gate < numbers.size(); ++gate)
-        net.gateOfNumber_[numbers[gate] - 1] = gate;
+        net_.gateOfNumber_[numbers[gate] - 1] = gate;
 
-    std::unordered_map<std::string_view, std::uint32_t> typeIndex;
     std::size_t pinTotal = 0; // counted first: a growing list would briefly need twice its size
     for (std::size_t i = 0; i < children; ++i)
-        if (const Document::Node child = document.child(root, i);
+        if (const Document::Node child = document_.child(root, i);
             child.kind == Document::Kind::Gate)
-            pinTotal += document.childCount(child);
-    net.pins_.reserve(pinTotal);
-    net.gateType_.reserve(numbers.size());
-    net.pinBegin_.reserve(numbers.size() + 1);
-    net.gateInputs_.reserve(numbers.size());
+            pinTotal += document_.childCount(child);
+    net_.pinNets_.reserve(pinTotal);
+    net_.pinBlocks_.assign((pinTotal + 63) / 64, {0, 0, 0});
+    net_.gateType_.reserve(numbers.size());
+    net_.pinBegin_.reserve(numbers.size() + 1);
+    net_.gateInputs_.reserve(numbers.size());
     for (std::size_t i = 0; i < children; ++i) {
-        const Document::Node child = document.child(root, i);
+        const Document::Node child = document_.child(root, i);
         switch (child.kind) {
         case Document::Kind::Input:
-            net.inputNet_.push_back(net.numbers_.netOf(document, child));
+            net_.inputNet_.push_back(net_.numbers_.netOf(document_, child));
             break;
         case Document::Kind::Output:
-            net.outputNet_.push_back(net.numbers_.netOf(document, child));
+            net_.outputNet_.push_back(net_.numbers_.netOf(document_, child));
             break;
-        case Document::Kind::Gate: {
-            const std::string_view type = document.attribute(child, vocabulary::type).value_or("");
-            const auto [at, added] =
-                typeIndex.try_emplace(type, static_cast<std::uint32_t>(net.types_.size()));
-            if (added) {
-                net.types_.push_back(type);
-                net.typeSymbol_.push_back(symbolOf(type));
-            }
-            const auto gate = static_cast<std::uint32_t>(net.gateType_.size());
-            net.gateType_.push_back(at->second);
-            const auto first = static_cast<Terminal>(net.pins_.size());
-            net.pinBegin_.push_back(first);
-            std::uint32_t inputs = 0, outputs = 0;
-            bool mixed = false;
-            for (std::size_t p = 0, pins = document.childCount(child); p < pins; ++p) {
-                const Document::Node pin = document.child(child, p);
-                const bool drives = pin.kind == Document::Kind::OutputPin;
-                net.pins_.push_back(
-                    {net.numbers_.netOf(document, pin), gate | (drives ? Netlist::drivesBit : 0)});
-                mixed = mixed || (!drives && outputs > 0);
-                (drives ? outputs : inputs) += 1;
-            }
-            net.gateInputs_.push_back(inputs | (mixed ? Netlist::mixedBit : 0));
-            if (mixed) { // each pin's rank among the pins of its direction, kept apart
-                net.mixedGates_.emplace_back(first,
-                                             static_cast<std::uint32_t>(net.mixedRanks_.size()));
-                inputs = outputs = 0;
-                for (Terminal t = first; t < net.pins_.size(); ++t)
-                    net.mixedRanks_.push_back(net.drives(t) ? outputs++ : inputs++);
-            }
+        case Document::Kind::Gate:
+            addGate(child);
             break;
-        }
         default:
             break;
         }
     }
-    net.pinBegin_.push_back(static_cast<Terminal>(net.pins_.size()));
-    net.numbers_.stopNumbering();
+    net_.pinBegin_.push_back(static_cast<Terminal>(net_.pinNets_.size()));
+    net_.numbers_.stopNumbering();
+    countGatesBeforeEachBlock();
+    placeNetTerminals();
 
-    // Each net's terminals, drivers first, by counting.
-    const std::size_t nets = net.numbers_.count();
-    const std::size_t terminals = net.terminalCount();
-    std::vector<std::uint32_t> driverCount(nets + 1, 0), readerCount(nets + 1, 0);
-    for (Terminal t = 0; t < terminals; ++t) {
-        const std::uint32_t n = net.netOf(t);
-        if (n != none)
-            ++(net.drives(t) ? driverCount : readerCount)[n];
+    for (auto *v : {&net_.gateNumber_, &net_.gateOfNumber_, &net_.gateTypeWide_, &net_.pinBegin_,
+                    &net_.gateOfPinned_, &net_.mixedRanks_, &net_.inputNet_, &net_.outputNet_,
+                    &net_.netBegin_, &net_.netTerminals_})
+        v->shrink_to_fit();
+    for (auto *v : {&net_.gateType_, &net_.gateInputs_, &net_.netDrivers_})
+        v->shrink_to_fit();
+    for (auto *v : {&net_.listedInputs_, &net_.listedDrivers_, &net_.mixedGates_})
+        v->shrink_to_fit();
+    return std::move(net_);
+}
+
+void NetlistBuilder::addGate(Document::Node gate) {
+    addType(document_.attribute(gate, vocabulary::type).value_or(""));
+    net_.pinBegin_.push_back(static_cast<Terminal>(net_.pinNets_.size()));
+    if (document_.childCount(gate) > 0)
+        addPins(gate);
+    else
+        net_.gateInputs_.push_back(0);
+}
+
+void NetlistBuilder::addType(std::string_view type) {
+    const auto [at, added] =
+        typeIndex_.try_emplace(type, static_cast<std::uint32_t>(net_.types_.size()));
+    if (added) {
+        net_.types_.push_back(type);
+        net_.typeSymbol_.push_back(symbolOf(type));
+        if (net_.types_.size() == 257) { // more than a byte tells apart
+            net_.gateTypeWide_.reserve(net_.gateType_.capacity());
+            net_.gateTypeWide_.assign(net_.gateType_.begin(), net_.gateType_.end());
+            std::vector<std::uint8_t>().swap(net_.gateType_);
+        }
     }
-    net.netBegin_.assign(nets + 1, 0);
-    net.netReaders_.assign(nets, 0);
+    if (net_.gateTypeWide_.empty())
+        net_.gateType_.push_back(static_cast<std::uint8_t>(at->second));
+    else
+        net_.gateTypeWide_.push_back(at->second);
+}
+
+void NetlistBuilder::addPins(Document::Node gateNode) {
+    const auto gate = static_cast<std::uint32_t>(net_.pinBegin_.size() - 1);
+    if (gate != gatesWithPins_ && !listsGatesWithPins_) {
+        // The first gate with pins after one without: from here on the k-th gate with pins is
+        // no longer gate k (before it, it was), so each gate with pins is listed.
+        listsGatesWithPins_ = true;
+        net_.gateOfPinned_.reserve(net_.pinBegin_.capacity() - 1);
+        for (std::uint32_t g = 0; g < gatesWithPins_; ++g)
+            net_.gateOfPinned_.push_back(g);
+    }
+    if (listsGatesWithPins_)
+        net_.gateOfPinned_.push_back(gate);
+    ++gatesWithPins_;
+
+    const auto first = static_cast<Terminal>(net_.pinNets_.size());
+    net_.pinBlocks_[first / 64].firsts |= std::uint64_t{1} << (first % 64);
+    std::uint32_t inputs = 0, outputs = 0;
+    bool mixed = false;
+    for (std::size_t p = 0, pins = document_.childCount(gateNode); p < pins; ++p) {
+        const Document::Node pin = document_.child(gateNode, p);
+        const bool drives = pin.kind == Document::Kind::OutputPin;
+        const auto t = static_cast<Terminal>(net_.pinNets_.size());
+        net_.pinNets_.push_back(net_.numbers_.netOf(document_, pin));
+        if (drives)
+            net_.pinBlocks_[t / 64].drives |= std::uint64_t{1} << (t % 64);
+        mixed = mixed || (!drives && outputs > 0);
+        (drives ? outputs : inputs) += 1;
+    }
+    if (inputs < Netlist::inTable && !mixed) {
+        net_.gateInputs_.push_back(static_cast<std::uint8_t>(inputs));
+        return;
+    }
+    net_.gateInputs_.push_back(Netlist::inTable);
+    net_.listedInputs_.emplace_back(gate, inputs | (mixed ? Netlist::mixedBit : 0));
+    if (mixed) { // each pin's rank among the pins of its direction, kept apart
+        net_.mixedGates_.emplace_back(first, static_cast<std::uint32_t>(net_.mixedRanks_.size()));
+        inputs = outputs = 0;
+        for (Terminal t = first; t < net_.pinNets_.size(); ++t)
+            net_.mixedRanks_.push_back(net_.drives(t) ? outputs++ : inputs++);
+    }
+}
+
+void NetlistBuilder::countGatesBeforeEachBlock() {
+    std::uint32_t gatesBefore = 0;
+    for (Netlist::PinBlock &block : net_.pinBlocks_) {
+        block.gatesBefore = gatesBefore;
+        gatesBefore += static_cast<std::uint32_t>(std::popcount(block.firsts));
+    }
+}
+
+void NetlistBuilder::placeNetTerminals() {
+    // Each net's terminals, drivers first, by counting.
+    const std::size_t nets = net_.numbers_.count();
+    const std::size_t terminals = net_.terminalCount();
+    std::vector<std::uint32_t> driverCount(nets, 0), readerCount(nets, 0);
+    for (Terminal t = 0; t < terminals; ++t) {
+        const std::uint32_t n = net_.netOf(t);
+        if (n != none)
+            ++(net_.drives(t) ? driverCount : readerCount)[n];
+    }
+    net_.netBegin_.assign(nets + 1, 0);
+    net_.netDrivers_.assign(nets, 0);
     std::uint32_t at = 0;
-    for (std::size_t n = 0; n < nets; ++n) {
-        net.netBegin_[n] = at;
-        net.netReaders_[n] = at + driverCount[n];
+    for (std::uint32_t n = 0; n < nets; ++n) {
+        net_.netBegin_[n] = at;
+        if (driverCount[n] < Netlist::inTable) {
+            net_.netDrivers_[n] = static_cast<std::uint8_t>(driverCount[n]);
+        } else {
+            net_.netDrivers_[n] = Netlist::inTable;
+            net_.listedDrivers_.emplace_back(n, driverCount[n]);
+        }
         at += driverCount[n] + readerCount[n];
     }
-    net.netBegin_[nets] = at;
-    net.netTerminals_.resize(at);
-    std::vector<std::uint32_t> fill(net.netBegin_.begin(), net.netBegin_.end() - 1);
-    std::vector<std::uint32_t> &readerFill = driverCount; // reused as the readers' fill points
-    for (std::size_t n = 0; n < nets; ++n)
-        readerFill[n] = net.netReaders_[n];
-    for (Terminal t = 0; t < terminals; ++t) {
-        const std::uint32_t n = net.netOf(t);
-        if (n != none)
-            net.netTerminals_[net.drives(t) ? fill[n]++ : readerFill[n]++] = t;
+    net_.netBegin_[nets] = at;
+    net_.netTerminals_.resize(at);
+    // The counts become the places where each net's next driver and reader go.
+    for (std::uint32_t n = 0; n < nets; ++n) {
+        readerCount[n] = net_.netBegin_[n] + driverCount[n];
+        driverCount[n] = net_.netBegin_[n];
     }
-
-    for (auto *v : {&net.gateNumber_, &net.gateOfNumber_, &net.gateType_, &net.pinBegin_,
-                    &net.gateInputs_, &net.mixedRanks_, &net.inputNet_, &net.outputNet_,
-                    &net.netBegin_, &net.netReaders_, &net.netTerminals_})
-        v->shrink_to_fit();
-    net.mixedGates_.shrink_to_fit();
-    return net;
+    for (Terminal t = 0; t < terminals; ++t) {
+        const std::uint32_t n = net_.netOf(t);
+        if (n != none)
+            net_.netTerminals_[net_.drives(t) ? driverCount[n]++ : readerCount[n]++] = t;
+    }
 }
 
 Netlist Netlist::fromDocument(const Document &document) {
-    return NetlistBuilder::build(document);
+    return NetlistBuilder(document).build();
 }
 
 std::uint32_t Netlist::gateNumbered(std::uint32_t number) const noexcept {
@@ -173,7 +249,15 @@ std::uint32_t Netlist::mixedRank(Terminal pin) const noexcept {
 }
 
 std::string_view Netlist::gateType(std::uint32_t gate) const noexcept {
-    return types_[gateType_[gate]];
+    return types_[typeOf(gate)];
+}
+
+std::uint32_t
+Netlist::listedCount(const std::vector<std::pair<std::uint32_t, std::uint32_t>> &table,
+                     std::uint32_t index) noexcept {
+    return std::lower_bound(table.begin(), table.end(), index,
+                            [](const auto &entry, std::uint32_t i) { return entry.first < i; })
+        ->second;
 }
 
 std::uint32_t Netlist::netNamed(std::string_view id) const noexcept {
@@ -195,12 +279,15 @@ std::span<const Terminal> Netlist::terminalRange(Terminal first, Terminal end) c
 Netlist::Netlist(Netlist &&other) noexcept
     : numbers_(std::move(other.numbers_)), gateNumber_(std::move(other.gateNumber_)),
       gateOfNumber_(std::move(other.gateOfNumber_)), gateType_(std::move(other.gateType_)),
-      types_(std::move(other.types_)), typeSymbol_(std::move(other.typeSymbol_)),
-      pinBegin_(std::move(other.pinBegin_)), gateInputs_(std::move(other.gateInputs_)),
-      pins_(std::move(other.pins_)), mixedGates_(std::move(other.mixedGates_)),
+      gateTypeWide_(std::move(other.gateTypeWide_)), types_(std::move(other.types_)),
+      typeSymbol_(std::move(other.typeSymbol_)), pinBegin_(std::move(other.pinBegin_)),
+      gateInputs_(std::move(other.gateInputs_)), listedInputs_(std::move(other.listedInputs_)),
+      pinNets_(std::move(other.pinNets_)), pinBlocks_(std::move(other.pinBlocks_)),
+      gateOfPinned_(std::move(other.gateOfPinned_)), mixedGates_(std::move(other.mixedGates_)),
       mixedRanks_(std::move(other.mixedRanks_)), inputNet_(std::move(other.inputNet_)),
       outputNet_(std::move(other.outputNet_)), netBegin_(std::move(other.netBegin_)),
-      netReaders_(std::move(other.netReaders_)), netTerminals_(std::move(other.netTerminals_)) {}
+      netDrivers_(std::move(other.netDrivers_)), listedDrivers_(std::move(other.listedDrivers_)),
+      netTerminals_(std::move(other.netTerminals_)) {}
 
 Netlist &Netlist::operator=(Netlist &&other) noexcept {
     if (this != &other) {
@@ -212,10 +299,12 @@ Netlist &Netlist::operator=(Netlist &&other) noexcept {
 
 std::size_t Netlist::bytesUsed() const noexcept {
     const auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(pinBegin_) +
-           bytes(gateInputs_) + bytes(pins_) + bytes(mixedGates_) + bytes(mixedRanks_) +
-           bytes(inputNet_) + bytes(outputNet_) + bytes(netBegin_) + bytes(netReaders_) +
-           bytes(netTerminals_) + bytes(terminalNumbers_) + numbers_.count() * 16;
+    return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(gateTypeWide_) +
+           bytes(types_) + bytes(typeSymbol_) + bytes(pinBegin_) + bytes(gateInputs_) +
+           bytes(listedInputs_) + bytes(pinNets_) + bytes(pinBlocks_) + bytes(gateOfPinned_) +
+           bytes(mixedGates_) + bytes(mixedRanks_) + bytes(inputNet_) + bytes(outputNet_) +
+           bytes(netBegin_) + bytes(netDrivers_) + bytes(listedDrivers_) + bytes(netTerminals_) +
+           bytes(terminalNumbers_) + numbers_.bytesUsed();
 }
 
 } // namespace quendral::layout

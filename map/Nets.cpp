@@ -71,6 +71,16 @@ void NetNumbers::stopNumbering() {
     std::vector<std::uint32_t>().swap(slots_);
 }
 
+std::size_t NetNumbers::bytesUsed() const noexcept {
+    // The standard library (libstdc++) keeps a deque's elements in blocks of as many as fit in
+    // 512 bytes, with one block ready past the last element, and an index of the blocks that
+    // doubles as it grows: about two pointers per block.
+    constexpr std::size_t idsPerBlock = std::max<std::size_t>(1, 512 / sizeof(IdText));
+    const std::size_t blocks = ids_.size() / idsPerBlock + 1;
+    return blocks * (idsPerBlock * sizeof(IdText) + 2 * sizeof(void *)) +
+           slots_.capacity() * sizeof(slots_[0]);
+}
+
 std::string escapedId(std::string_view text, bool carriageReturn) {
     std::string result;
     result.reserve(text.size());

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -35,6 +36,12 @@ struct Shape {
 
 std::vector<std::string> svgFaults(const Document &document, const Drawing &drawing,
                                    DrawingScope scope);
+
+/// At most the first few of `faults`, so that a broken drawing does not flood the log.
+std::vector<std::string> firstOf(std::vector<std::string> faults) {
+    faults.resize(std::min<std::size_t>(faults.size(), 5));
+    return faults;
+}
 
 Shape shapeOf(const Drawing &drawing) {
     Shape shape{{}, {}, statisticsOf(drawing).maxTracks, statisticsOf(drawing).stubs};
@@ -175,6 +182,162 @@ TEST(Layout, PinsStandInTheirDirectionsOrder) {
     EXPECT_EQ(svgFaults(document, drawing, DrawingScope::Whole), std::vector<std::string>{});
 }
 
+/// `count` pins of one direction with the ids `prefix`0, `prefix`1, ...
+std::string pins(std::string_view direction, int count, std::string_view prefix) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "<" + std::string(direction) + " id='" + std::string(prefix) + std::to_string(i) +
+                "'/>";
+    return text;
+}
+
+/// `count` gates of `type` (each of its own type `type`0, `type`1, ... when `ownTypes`), gate i
+/// with 1 + i % 7 pins: an input "<prefix>i" and outputs, so that gates begin at every place
+/// among 64 pins.
+std::string gatesOfManySizes(int count, std::string_view type, std::string_view prefix,
+                             bool ownTypes = false) {
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += gate(i, ownTypes ? std::string(type) + std::to_string(i) : std::string(type),
+                     "<input id='" + std::string(prefix) + std::to_string(i) + "'/>" +
+                         pins("output", i % 7, std::string(prefix) + std::to_string(i + 1) + "_"));
+    return body;
+}
+
+TEST(Layout, NetlistAnswersAsTheDocumentReads) {
+    // Every query of the netlist against what the document says, read straight from it: each
+    // terminal's gate or port, direction, net and rank; each gate's type and pin counts; each
+    // net's drivers and readers in terminal order. The cases hold what the netlist keeps in
+    // short form with a table for the exceptions: pins in blocks of 64, gates without pins,
+    // counts past a byte, types past 256.
+    const std::string wideGate = gate(1, "AND", pins("input", 300, "w") + "<output id='wo'/>") +
+                                 gate(2, "AND", pins("input", 255, "w") + "<output id='wp'/>") +
+                                 gate(3, "AND", pins("input", 254, "w") + "<output id='wq'/>");
+    std::string manyDrivers;
+    for (int i = 0; i < 300; ++i)
+        manyDrivers += gate(i, "BUF",
+                            i < 255 ? "<input id='a'/><output id='n'/><output id='m'/>"
+                                    : "<input id='a'/><output id='n'/>");
+    const std::vector<std::pair<const char *, std::string>> cases{
+        {"gates without pins among gates with pins",
+         gate(1, "X", "") + gate(2, "AND", "<input id='a'/><input id='b'/><output id='c'/>") +
+             gate(3, "Y", "") + gate(4, "Y", "") +
+             gate(5, "NOT", "<input id='c'/><output id='d'/>") + gate(6, "Z", "") +
+             gatesOfManySizes(40, "BUF", "p") + gate(7, "Z", "") +
+             gatesOfManySizes(40, "BUF", "q")},
+        {"gates without pins after the last with pins",
+         gatesOfManySizes(30, "BUF", "p") + gate(1, "X", "") + gate(2, "Y", "")},
+        {"gates beginning at every place of a 64-pin block",
+         "<input id='p0'/>" + gatesOfManySizes(200, "OR", "p") + "<output id='p200'/>"},
+        {"gates with 254, 255 and 300 inputs", gatesOfManySizes(20, "BUF", "p") + wideGate},
+        {"nets with 255 and 300 drivers", "<input id='a'/>" + manyDrivers + "<output id='n'/>"},
+        {"more than 256 types", gatesOfManySizes(300, "T", "p", true) +
+                                    gate(1, "T5", "<input id='x'/>") +
+                                    gate(2, "NAND", "<input id='x'/><output id='y'/>")},
+        {"inputs after outputs",
+         gate(1, "X", "<output id='p'/><input id='a'/><output id='q'/><input id='b'/>") +
+             gate(2, "Y", "<input id='d'/><output id='r'/>") + gate(3, "Z", "") +
+             gate(4, "X", "<output id='s'/>" + pins("input", 260, "i")) +
+             gate(5, "Y", "<input id='e'/><output id='f'/><input id='g'/>")},
+        {"all of it together",
+         gate(1, "X", "") + wideGate + gatesOfManySizes(270, "T", "p", true) + gate(3, "Z", "") +
+             gate(4, "X", "<output id='s'/>" + pins("input", 260, "i")) + manyDrivers},
+    };
+    for (const auto &[name, body] : cases) {
+        SCOPED_TRACE(name);
+        const Document document = Document::parse("<network>" + body + "</network>");
+        const Netlist netlist = Netlist::fromDocument(document);
+
+        struct Place {
+            std::uint32_t owner;
+            bool drives;
+            std::string id;
+            std::uint32_t rank;
+        };
+        std::vector<Place> pinPlaces, inputPlaces, outputPlaces;
+        std::vector<std::string_view> types;
+        std::vector<std::uint32_t> inputCounts, outputCounts;
+        const auto idOf = [&](Document::Node node) {
+            return std::string(document.attribute(node, "id").value_or(""));
+        };
+        const Document::Node root = document.root();
+        for (std::size_t i = 0; i < document.childCount(root); ++i) {
+            const Document::Node child = document.child(root, i);
+            if (child.kind == Document::Kind::Input)
+                inputPlaces.push_back(
+                    {static_cast<std::uint32_t>(inputPlaces.size()), true, idOf(child), 0});
+            else if (child.kind == Document::Kind::Output)
+                outputPlaces.push_back(
+                    {static_cast<std::uint32_t>(outputPlaces.size()), false, idOf(child), 0});
+            if (child.kind != Document::Kind::Gate)
+                continue;
+            std::uint32_t counts[2] = {0, 0}; // inputs, outputs
+            for (std::size_t p = 0; p < document.childCount(child); ++p) {
+                const Document::Node pin = document.child(child, p);
+                const bool drives = pin.kind == Document::Kind::OutputPin;
+                pinPlaces.push_back({static_cast<std::uint32_t>(types.size()), drives, idOf(pin),
+                                     counts[drives]++});
+            }
+            types.push_back(document.attribute(child, "type").value_or(""));
+            inputCounts.push_back(counts[0]);
+            outputCounts.push_back(counts[1]);
+        }
+        std::vector<Place> places = pinPlaces;
+        places.insert(places.end(), inputPlaces.begin(), inputPlaces.end());
+        places.insert(places.end(), outputPlaces.begin(), outputPlaces.end());
+
+        ASSERT_EQ(netlist.gateCount(), types.size());
+        ASSERT_EQ(netlist.pinCount(), pinPlaces.size());
+        ASSERT_EQ(netlist.terminalCount(), places.size());
+        std::uint32_t faults = 0; // the first few are told, not thousands
+        const auto expectEqual = [&](const auto &actual, const auto &expected, const char *what,
+                                     std::size_t at) {
+            if (actual != expected && ++faults <= 5)
+                ADD_FAILURE() << what << " of " << at << ": " << ::testing::PrintToString(actual)
+                              << ", expected " << ::testing::PrintToString(expected);
+        };
+        for (std::uint32_t gate = 0; gate < netlist.gateCount(); ++gate) {
+            expectEqual(netlist.gateType(gate), types[gate], "type", gate);
+            expectEqual(netlist.gateSymbol(gate), symbolOf(types[gate]), "symbol", gate);
+            expectEqual(netlist.gateInputCount(gate), inputCounts[gate], "inputs", gate);
+            expectEqual(netlist.gateOutputCount(gate), outputCounts[gate], "outputs", gate);
+        }
+        std::map<std::string, std::pair<std::vector<Terminal>, std::vector<Terminal>>> netsById;
+        for (Terminal t = 0; t < places.size(); ++t) {
+            const Place &place = places[t];
+            expectEqual(netlist.owner(t), place.owner, "owner", t);
+            expectEqual(netlist.drives(t), place.drives, "direction", t);
+            if (t < netlist.pinCount()) {
+                expectEqual(netlist.pinRank(t), place.rank, "rank", t);
+                expectEqual(netlist.firstPin(place.owner) <= t && t < netlist.endPin(place.owner),
+                            true, "pins of its gate", t);
+            }
+            if (place.id.empty()) {
+                expectEqual(netlist.netOf(t), none, "no net", t);
+                continue;
+            }
+            expectEqual(netlist.netOf(t) < netlist.netCount(), true, "net", t);
+            expectEqual(netlist.netId(netlist.netOf(t)), std::string_view(place.id), "net", t);
+            auto &[drivers, readers] = netsById[place.id];
+            (place.drives ? drivers : readers).push_back(t);
+        }
+        ASSERT_EQ(netlist.netCount(), netsById.size());
+        for (std::uint32_t net = 0; net < netlist.netCount(); ++net) {
+            const auto &[drivers, readers] = netsById[std::string(netlist.netId(net))];
+            const auto driversOf = netlist.drivers(net), readersOf = netlist.readers(net);
+            expectEqual(std::vector<Terminal>(driversOf.begin(), driversOf.end()), drivers,
+                        "drivers", net);
+            expectEqual(std::vector<Terminal>(readersOf.begin(), readersOf.end()), readers,
+                        "readers", net);
+        }
+
+        const Drawing drawing = layoutNetwork(netlist);
+        EXPECT_EQ(firstOf(drawingFaults(drawing)), std::vector<std::string>{});
+        EXPECT_EQ(firstOf(svgFaults(document, drawing, DrawingScope::Whole)),
+                  std::vector<std::string>{});
+    }
+}
+
 TEST(Layout, SymbolsOfTypes) {
     const std::vector<std::pair<std::string_view, Symbol>> cases{
         {"AND", Symbol::And},  {"nand", Symbol::Nand},  {"$_OR_", Symbol::Or},
@@ -273,12 +436,6 @@ TEST(Layout, PartOfADrawingHoldsWhatMeetsTheArea) {
         return whole.str().size();
     }());
     EXPECT_NO_THROW(Document::parse(svg)) << "not well-formed";
-}
-
-/// At most the first few of `faults`, so that a broken drawing does not flood the log.
-std::vector<std::string> firstOf(std::vector<std::string> faults) {
-    faults.resize(std::min<std::size_t>(faults.size(), 5));
-    return faults;
 }
 
 /// The ISCAS and EPFL circuits of the repository, each a test of its own so that they run side by

@@ -36,6 +36,8 @@ public:
     std::string_view id(std::uint32_t net) const noexcept { return ids_[net].view(); }
     /// Frees the lookup once every id is numbered; number() must not be called afterwards.
     void stopNumbering();
+    /// Bytes held for the ids and the lookup (for benchmarks).
+    std::size_t bytesUsed() const noexcept;
 
 private:
     static std::uint64_t hashOf(std::string_view id) noexcept;
