@@ -23,11 +23,8 @@ int writeTo(int fd, const std::function<void(std::ostream &)> &make) {
     return error == 0 && !out ? EIO : error;
 }
 
-/// Writes into `path` as it stands (a link's target, a device, a pipe).
-int writeThrough(const std::string &path, const std::function<void(std::ostream &)> &make) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
+/// Writes what `make` makes to `fd` and closes it: 0, or the error number of what failed.
+int writeAndClose(int fd, const std::function<void(std::ostream &)> &make) {
     int error = 0;
     try {
         error = writeTo(fd, make);
@@ -38,6 +35,12 @@ int writeThrough(const std::string &path, const std::function<void(std::ostream 
     if (::close(fd) != 0 && error == 0)
         error = errno;
     return error;
+}
+
+/// Writes into `path` as it stands (a link's target, a device, a pipe).
+int writeThrough(const std::string &path, const std::function<void(std::ostream &)> &make) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? errno : writeAndClose(fd, make);
 }
 
 bool isFileOfItsOwn(const std::string &path) {
@@ -79,14 +82,11 @@ int writeWholeFile(const std::string &path, const std::function<void(std::ostrea
         return errno;
     int error = 0;
     try {
-        error = writeTo(fd, make);
+        error = writeAndClose(fd, make);
     } catch (...) {
-        ::close(fd);
         std::remove(temporary.c_str());
         throw;
     }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
     if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
         error = errno;
     if (error != 0)
