@@ -213,8 +213,8 @@ class Drawing::ElementList {
 public:
     class Iterator {
     public:
-        using iterator_concept = std::random_access_iterator_tag;
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_concept = std::forward_iterator_tag;
+        using iterator_category = std::forward_iterator_tag;
         using value_type = Element;
         using difference_type = std::ptrdiff_t;
         using reference = Element;
@@ -222,24 +222,12 @@ public:
         Iterator() = default;
         Iterator(const Drawing *drawing, std::uint32_t at) : drawing_(drawing), at_(at) {}
         Element operator*() const noexcept { return drawing_->element(at_); }
-        Element operator[](difference_type n) const noexcept { return *(*this + n); }
-        Iterator &operator++() noexcept { return *this += 1; }
-        Iterator operator++(int) noexcept { return std::exchange(*this, *this + 1); }
-        Iterator &operator--() noexcept { return *this -= 1; }
-        Iterator operator--(int) noexcept { return std::exchange(*this, *this - 1); }
-        Iterator &operator+=(difference_type n) noexcept {
-            at_ = static_cast<std::uint32_t>(at_ + n);
+        Iterator &operator++() noexcept {
+            ++at_;
             return *this;
         }
-        Iterator &operator-=(difference_type n) noexcept { return *this += -n; }
-        friend Iterator operator+(Iterator i, difference_type n) noexcept { return i += n; }
-        friend Iterator operator+(difference_type n, Iterator i) noexcept { return i += n; }
-        friend Iterator operator-(Iterator i, difference_type n) noexcept { return i -= n; }
-        friend difference_type operator-(Iterator a, Iterator b) noexcept {
-            return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
-        }
+        Iterator operator++(int) noexcept { return std::exchange(*this, ++Iterator(*this)); }
         friend bool operator==(Iterator a, Iterator b) noexcept { return a.at_ == b.at_; }
-        friend auto operator<=>(Iterator a, Iterator b) noexcept { return a.at_ <=> b.at_; }
 
     private:
         const Drawing *drawing_ = nullptr;
