@@ -53,14 +53,20 @@ start_display() {
   for _ in $(seq 1 20); do
     display=$((1000 + RANDOM % 30000))
     [ -e "/tmp/.X$display-lock" ] && continue
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     XVFB_PID=$!
+    # Ready when a client gets through (a socket file alone may be left from an ended server);
+    # -noreset keeps that client's leaving from resetting the server as the program connects.
+    local ready=0
     for _ in $(seq 1 200); do
-      [ -S "/tmp/.X11-unix/X$display" ] && break
       kill -0 "$XVFB_PID" 2>/dev/null || break
+      if DISPLAY=":$display" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        ready=1
+        break
+      fi
       sleep 0.05
     done
-    if kill -0 "$XVFB_PID" 2>/dev/null && [ -S "/tmp/.X11-unix/X$display" ]; then
+    if [ "$ready" = 1 ] && kill -0 "$XVFB_PID" 2>/dev/null; then
       export DISPLAY=":$display"
       export QT_QPA_PLATFORM=xcb
       mkdir -p "$ARTEFACTS"
