@@ -42,9 +42,6 @@ Document convertedNetlist(const std::filesystem::path &path) {
 
 namespace {
 
-/// The size from which a piece of the map's text is full.
-constexpr std::size_t mapPieceBytes = std::size_t{1} << 17;
-
 void stopIfCancelled(const std::atomic_bool &cancel) {
     if (cancel.load(std::memory_order_relaxed))
         throw Cancelled();
@@ -89,23 +86,6 @@ public:
 
 private:
     std::size_t bytes_ = 0;
-};
-
-/// Collects the lines in pieces of whole lines.
-class PieceCollector final : public LineSink {
-public:
-    explicit PieceCollector(std::vector<std::string> &pieces) : pieces_(pieces) {}
-    void appendLine(std::string_view line) override {
-        if (pieces_.empty() || pieces_.back().size() >= mapPieceBytes) {
-            pieces_.emplace_back();
-            pieces_.back().reserve(mapPieceBytes + 256);
-        }
-        pieces_.back() += line;
-        pieces_.back() += '\n';
-    }
-
-private:
-    std::vector<std::string> &pieces_;
 };
 
 bool placeBefore(SourcePlace a, SourcePlace b) {
@@ -279,18 +259,6 @@ void Loaded::dropDocument() {
         documentTexts = std::move(*document).takeTexts();
         document.reset();
     }
-}
-
-std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
-                                    const std::atomic_bool &cancel) {
-    auto loaded = readNetwork(path, cancel);
-    Listing listing;
-    listing.problems = checkLoaded(*loaded, cancel);
-    PieceCollector pieces(loaded->mapPieces);
-    listing.mapLines = listMap(*loaded, pieces, cancel);
-    loaded->install(listing);
-    loaded->dropDocument();
-    return loaded;
 }
 
 } // namespace quendral::view

@@ -88,7 +88,6 @@ struct Loaded {
     Document::Texts documentTexts;
     std::unique_ptr<layout::Netlist> netlist;
     std::unique_ptr<layout::Drawing> drawing;
-    std::vector<std::string> mapPieces; ///< the map's text, when read by loadNetwork()
     MapLines mapLines;
     ProblemList problems;
 
@@ -119,9 +118,5 @@ std::size_t mapBytes(const Loaded &loaded, const std::atomic_bool &cancel);
 /// Gives the memory freed so far back to the system where the allocator keeps it for reuse (it
 /// would otherwise count towards the peak while the window's largest parts are made).
 void returnFreedMemory();
-
-/// readNetwork(), checkLoaded() and listMap() in one, the map's text in `mapPieces`.
-std::shared_ptr<Loaded> loadNetwork(const std::filesystem::path &path,
-                                    const std::atomic_bool &cancel);
 
 } // namespace quendral::view

@@ -4,7 +4,6 @@
 
 #include <quendral/layout/Drawing.h>
 
-#include <QImage>
 #include <QPointF>
 #include <QWidget>
 
@@ -14,6 +13,7 @@
 
 namespace quendral::view {
 
+class Overview;
 class Selection;
 
 /// A drawing of a network (or of a cone of one), painted straight from the layout model: only
@@ -105,15 +105,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    struct Overview {
-        QImage image;
-        int strips = 1;
-        double stripWidth = 0; ///< drawing units per strip
-        double scale = 0;      ///< pixels per unit
-        int stripHeight = 0;   ///< pixels, with the gap below
-        QRect place;           ///< within the widget
-    };
-
     double fitScale() const;
     void clampPlace();
     Level levelAt(double scale) const noexcept;
@@ -124,12 +115,8 @@ private:
                           const layout::Rect &area, double scale);
     void paintSymbol(QPainter &painter, const layout::Drawing::Element &element);
     void paintSelection(QPainter &painter, const layout::Rect &area, double scale);
-    void paintOverview(QPainter &painter);
-    static Overview overviewOf(const layout::Drawing &drawing);
-    static QPointF overviewPointOf(const Overview &overview, const layout::Rect &bounds, double x,
-                                   double y);
-    void startOverview();
-    bool overviewPlaceAt(QPoint widgetPoint, QPointF &drawingPoint) const;
+    /// Repaints after the place changed, and lets the overview follow.
+    void placeChanged();
     QString elementName(std::uint32_t element) const;
 
     Selection &selection_;
@@ -138,7 +125,7 @@ private:
     double scale_ = 1;
     QPointF centre_;
     bool fitted_ = false;
-    Overview overview_;
+    Overview *overview_ = nullptr;
     std::vector<std::uint32_t> found_; ///< reused by every frame
     layout::Drawing::NetGeometry geometry_;
 
@@ -146,7 +133,6 @@ private:
     QPointF pressCentre_;
     bool dragging_ = false;
     bool pressed_ = false;
-    bool draggingOverview_ = false;
 
     std::size_t lastFrameItems_ = 0;
     Level lastFrameLevel_ = Level::Far;

@@ -1,23 +1,19 @@
 #pragma once
 
+#include "Export.h"
 #include "Loaded.h"
 #include "PaneModels.h"
+#include "Place.h"
 #include "Selection.h"
 
 #include <quendral/layout/Layout.h>
 
 #include <Memo.h>
 
-#include <QFileSystemWatcher>
-#include <QFutureWatcher>
 #include <QMainWindow>
-#include <QPointer>
-#include <QTimer>
 
-#include <atomic>
 #include <memory>
 
-class QProgressDialog;
 class QSpinBox;
 
 namespace Ui {
@@ -26,7 +22,11 @@ class ViewWindow;
 
 namespace quendral::view {
 
+class FileWatch;
+class Loader;
+class RecentFiles;
 class SchematicView;
+struct PaneContents;
 
 /// The schematic window: the drawing of a network in the first tab (cones in further tabs), its
 /// map, problems and nets in panes beside it, all sharing one selection. Files are read, laid
@@ -44,16 +44,16 @@ public:
     void reload();
     /// Stops the reading under way; the network shown stays.
     void cancelLoading();
-    bool isLoading() const noexcept { return loading_; }
+    bool isLoading() const noexcept;
 
     /// Opens a cone of the chosen gate or net in a tab of its own.
     void openCone(layout::ConeDirection direction);
-    /// Writes `what` (0 the whole drawing, 1 the visible part, 2 the cone of the current tab) to
-    /// `path`, SVG or PNG by its extension. Throws on failure.
-    void exportTo(const QString &path, int what);
+    /// Writes `part` (a cone: of the current tab) to `path`, SVG or PNG by its extension. Throws
+    /// on failure.
+    void exportTo(const QString &path, ExportPart part);
     /// The same for SVG, on a worker thread: the window answers meanwhile, and after a moment a
     /// progress box offers to stop. Ends with exportFinished().
-    void exportSvgAside(const QString &path, int what);
+    void exportSvgAside(const QString &path, ExportPart part);
 
     // For tests.
     SchematicView &schematic() const noexcept { return *schematic_; }
@@ -74,37 +74,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    /// What the listing gives the panes: the map's text ready for its pane, the map lines and
-    /// the problems.
-    struct PaneContents {
-        TMemoText mapText;
-        Listing listing;
-    };
-    /// A reading delivers twice: the network with its drawing (first), then its listing.
-    struct Outcome {
-        std::shared_ptr<Loaded> loaded;
-        std::shared_ptr<PaneContents> panes;
-        QString failure;
-        bool cancelled = false;
-    };
-    /// Where the drawing looked before a reload: a gate near the centre, by its output net's id
-    /// and its number, and its offset from the centre.
-    struct Place {
-        double scale = 0;
-        QPointF centre;
-        std::string netId;
-        std::uint32_t gateNumber = 0;
-        QPointF offset;
-    };
-
     void connectActions();
     void connectPanes();
     void chooseFile();
-    void stageDone(int index);
+    void connectLoader();
     void present(std::shared_ptr<Loaded> loaded);
-    void presentListing(PaneContents &panes);
-    Place placeOf() const;
-    void restorePlace(const Place &place);
+    void presentListing(const std::shared_ptr<Loaded> &loaded, PaneContents &panes);
+    void listingFailed(const std::shared_ptr<Loaded> &loaded, const QString &reason);
+    void loadFailed(const QString &path, const QString &reason);
     void followSelection(const QObject *origin);
     void scrollMapToGate(std::uint32_t gate);
     void mapCursorMoved(int line);
@@ -112,9 +89,8 @@ private:
     void netChosen(const QModelIndex &index);
     void offerStubJump(std::uint32_t net, layout::Terminal terminal, QPoint where);
     void chooseExport();
-    void addRecent(const QString &path);
-    void fillRecentMenu();
-    void watch(const QString &path);
+    /// The view an export of `part` draws from.
+    SchematicView &exportedView(ExportPart part) const;
     void connectSchematic(SchematicView *view);
     SchematicView *addSchematic(const QString &title,
                                 std::shared_ptr<const layout::Drawing> drawing);
@@ -132,17 +108,11 @@ private:
     QString shownPath_;
     bool movingMapCursor_ = false;
 
-    QFutureWatcher<Outcome> loader_;
-    std::shared_ptr<std::atomic_bool> cancel_;
-    QString loadingPath_;
-    bool loading_ = false;
+    Loader *loader_ = nullptr;
     bool keepPlace_ = false;
     Place placeBefore_;
-    QTimer progressDelay_;
-    QPointer<QProgressDialog> progress_;
-
-    QFileSystemWatcher watcher_;
-    QTimer reloadDelay_;
+    RecentFiles *recent_ = nullptr;
+    FileWatch *fileWatch_ = nullptr;
 };
 
 } // namespace quendral::view

@@ -5,6 +5,7 @@
 // goal. Usage: view_frames FILE (a document or a netlist).
 #include "SchematicView.h"
 #include "Selection.h"
+#include "WholeNetwork.h"
 
 #include <QApplication>
 
@@ -23,7 +24,7 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     const std::atomic_bool cancel = false;
-    std::shared_ptr<const Loaded> loaded = loadNetwork(argv[1], cancel);
+    std::shared_ptr<const Loaded> loaded = loadNetwork(argv[1], cancel).loaded;
     Selection selection;
     SchematicView view(selection);
     view.resize(1280, 800);

@@ -1,3 +1,4 @@
+#include "Overview.h"
 #include "SchematicView.h"
 #include "ViewWindow.h"
 #include "ui_ViewWindow.h"
@@ -61,6 +62,7 @@ private slots:
     void cancelKeepsTheShownNetwork();
     void exportWritesSvgAndPng();
     void svgExportAsideEndsWrittenOrStoppedWithNothingLeft();
+    void overviewShowsWhereTheViewIsAndTakesClicks();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -292,15 +294,15 @@ void ViewTest::cancelKeepsTheShownNetwork() {
 void ViewTest::exportWritesSvgAndPng() {
     QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
     QTemporaryDir folder;
-    for (int what : {0, 1}) {
-        const QString svg = folder.filePath(QStringLiteral("out%1.svg").arg(what));
-        window_->exportTo(svg, what);
+    for (const ExportPart part : {ExportPart::WholeDrawing, ExportPart::VisiblePart}) {
+        const QString svg = folder.filePath(QStringLiteral("out%1.svg").arg(int(part)));
+        window_->exportTo(svg, part);
         QFile file(svg);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QCOMPARE(text.count("class=\"gate\""), 6);
-        const QString png = folder.filePath(QStringLiteral("out%1.png").arg(what));
-        window_->exportTo(png, what);
+        const QString png = folder.filePath(QStringLiteral("out%1.png").arg(int(part)));
+        window_->exportTo(png, part);
         QVERIFY(!QImage(png).isNull());
     }
 }
@@ -310,7 +312,7 @@ void ViewTest::svgExportAsideEndsWrittenOrStoppedWithNothingLeft() {
     QSignalSpy finished(window_.get(), &ViewWindow::exportFinished);
     QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c432.bench")));
     const QString written = folder.filePath(QStringLiteral("c432.svg"));
-    window_->exportSvgAside(written, 0);
+    window_->exportSvgAside(written, ExportPart::WholeDrawing);
     QVERIFY(finished.wait(20000));
     QCOMPARE(finished.back().front().toBool(), true);
     QFile file(written);
@@ -320,7 +322,7 @@ void ViewTest::svgExportAsideEndsWrittenOrStoppedWithNothingLeft() {
     QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/epfl/hyp.aig")));
     const int boxes = MessageBox::shownCount();
     const QString stopped = folder.filePath(QStringLiteral("hyp.svg"));
-    window_->exportSvgAside(stopped, 0);
+    window_->exportSvgAside(stopped, ExportPart::WholeDrawing);
     auto *progress = window_->findChild<QProgressDialog *>(QStringLiteral("exportProgress"));
     QVERIFY(progress != nullptr);
     emit progress->canceled(); // as its button does
@@ -328,6 +330,27 @@ void ViewTest::svgExportAsideEndsWrittenOrStoppedWithNothingLeft() {
     QCOMPARE(MessageBox::shownCount(), boxes);
     QVERIFY(!QFile::exists(stopped));
     QVERIFY(!QFile::exists(stopped + QStringLiteral(".part")));
+}
+
+void ViewTest::overviewShowsWhereTheViewIsAndTakesClicks() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c432.bench")));
+    auto &view = window_->schematic();
+    auto *overview = view.findChild<Overview *>();
+    QVERIFY(overview != nullptr);
+    view.fit();
+    QVERIFY2(overview->isHidden(), "the whole drawing in view needs no overview");
+    const auto bounds = window_->shown()->drawing->bounds();
+    view.setPlace(SchematicView::nearScale * 2, QPointF(bounds.x, bounds.y));
+    QVERIFY(overview->isVisible());
+    QCOMPARE(overview->geometry().right() < view.width(), true);
+    QCOMPARE(overview->geometry().bottom() < view.height(), true);
+    QVERIFY(overview->geometry().right() > view.width() - 40);
+    // A click in the middle of the overview brings the middle of the drawing into view.
+    QTest::mouseClick(overview, Qt::LeftButton, {}, overview->rect().center());
+    const QPointF middle(bounds.x + bounds.width / 2.0, bounds.y + bounds.height / 2.0);
+    QVERIFY2(std::abs(view.centre().x() - middle.x()) < bounds.width / 10.0,
+             qPrintable(QString::number(view.centre().x())));
+    QVERIFY(std::abs(view.centre().y() - middle.y()) < bounds.height / 5.0);
 }
 
 QTEST_MAIN(ViewTest)

@@ -1,0 +1,73 @@
+#include "ViewWindow.h"
+
+#include "DrawingPoints.h"
+#include "SchematicView.h"
+#include "ui_ViewWindow.h"
+
+#include <Application.h>
+#include <MessageBox.h>
+
+#include <QFutureWatcher>
+#include <QSpinBox>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quendral::view {
+
+using layout::none;
+
+void ViewWindow::connectSchematic(SchematicView *view) {
+    connect(view, &SchematicView::gateClicked, this,
+            [this, view](std::uint32_t gate) { selection_.chooseGate(gate, view); });
+    connect(view, &SchematicView::netClicked, this,
+            [this, view](std::uint32_t net) { selection_.chooseNet(net, view); });
+    connect(view, &SchematicView::emptyClicked, this, [this, view] { selection_.clear(view); });
+    connect(view, &SchematicView::stubClicked, this, &ViewWindow::offerStubJump);
+}
+
+SchematicView *ViewWindow::addSchematic(const QString &title,
+                                        std::shared_ptr<const layout::Drawing> drawing) {
+    auto *view = new SchematicView(selection_, this);
+    connectSchematic(view);
+    ui_->tabs->setCurrentIndex(ui_->tabs->addTab(view, title));
+    view->setDrawing(shown_, std::move(drawing));
+    return view;
+}
+
+void ViewWindow::openCone(layout::ConeDirection direction) {
+    if (!shown_)
+        return;
+    layout::ConeStart start{selection_.net(), selection_.gate()};
+    if (start.net == none && start.gate == none) {
+        MessageBox::showError(QStringLiteral("Quendral-view"),
+                              QStringLiteral("Nejprve vyberte hradlo nebo síť."));
+        return;
+    }
+    const auto &netlist = *shown_->netlist;
+    const QString from = start.gate != none
+                             ? QStringLiteral("hradlo %1").arg(netlist.gateNumber(start.gate))
+                             : QStringLiteral("síť %1").arg(textOf(netlist.netId(start.net)));
+    const QString kind = direction == layout::ConeDirection::FanIn ? QStringLiteral("Kužel vstupů")
+                         : direction == layout::ConeDirection::FanOut
+                             ? QStringLiteral("Kužel výstupů")
+                             : QStringLiteral("Kužel");
+    const int depth = coneDepth_->value();
+    const auto shown = shown_;
+    auto future = QtConcurrent::run([shown, start, depth, direction] {
+        return std::shared_ptr<const layout::Drawing>(std::make_shared<layout::Drawing>(
+            layout::layoutCone(*shown->netlist, start, depth, direction)));
+    });
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const layout::Drawing>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, shown, kind, from, depth] {
+                watcher->deleteLater();
+                if (shown != shown_)
+                    return; // another network came meanwhile
+                TApplication::guard([&] {
+                    addSchematic(QStringLiteral("%1: %2 (%3)").arg(kind, from).arg(depth),
+                                 watcher->result());
+                });
+            });
+    watcher->setFuture(future);
+}
+
+} // namespace quendral::view

@@ -1,0 +1,184 @@
+#include "Export.h"
+
+#include "Loaded.h"
+#include "SchematicView.h"
+
+#include <Application.h>
+
+#include <quendral/layout/Svg.h>
+
+#include <WholeFile.h>
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QInputDialog>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <streambuf>
+
+namespace quendral::view {
+
+namespace {
+
+/// How long an export runs before its progress shows.
+constexpr int progressAfterMs = 300;
+
+/// Passes writes on to another buffer until `stop` is set; then fails them.
+class StoppableBuffer final : public std::streambuf {
+public:
+    StoppableBuffer(std::streambuf &target, const std::atomic_bool &stop)
+        : target_(target), stop_(stop) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (stop_.load(std::memory_order_relaxed))
+            return traits_type::eof();
+        return traits_type::eq_int_type(c, traits_type::eof())
+                   ? traits_type::not_eof(c)
+                   : target_.sputc(static_cast<char>(c));
+    }
+    std::streamsize xsputn(const char *bytes, std::streamsize count) override {
+        return stop_.load(std::memory_order_relaxed) ? 0 : target_.sputn(bytes, count);
+    }
+    int sync() override { return target_.pubsync(); }
+
+private:
+    std::streambuf &target_;
+    const std::atomic_bool &stop_;
+};
+
+/// Writes the SVG of `drawing` (of `area` of it, when given) to `file`, whole or not at all.
+/// Throws Cancelled when `stop` was set, std::runtime_error when the file cannot be written.
+void writeSvgFile(const layout::Drawing &drawing, const std::string &file,
+                  const std::optional<layout::Rect> &area, const std::atomic_bool &stop) {
+    const int error = convert::writeWholeFile(file, [&](std::ostream &out) {
+        StoppableBuffer buffer(*out.rdbuf(), stop);
+        std::ostream stoppable(&buffer);
+        try {
+            if (area)
+                layout::writeSvg(drawing, stoppable, *area);
+            else
+                layout::writeSvg(drawing, stoppable);
+        } catch (const layout::SvgWriteError &) {
+        }
+        if (stop.load())
+            throw Cancelled();
+        if (!stoppable)
+            out.setstate(std::ios::badbit);
+    });
+    if (error != 0)
+        throw std::runtime_error("Soubor nelze zapsat");
+}
+
+/// The picture of `part` of `view`'s drawing.
+QImage pictureOf(SchematicView &view, ExportPart part) {
+    QImage image;
+    if (part == ExportPart::VisiblePart) {
+        image = QImage(view.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view.paintArea(painter, view.toDrawing(QPointF(0, 0)), view.size(), view.scale());
+        return image;
+    }
+    const layout::Rect bounds = view.drawing()->bounds();
+    constexpr double largest = 8000;
+    const double scale =
+        std::min({2.0, largest / std::max(1, bounds.width), largest / std::max(1, bounds.height)});
+    const QSize size(static_cast<int>(bounds.width * scale) + 20,
+                     static_cast<int>(bounds.height * scale) + 20);
+    image = QImage(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view.paintArea(painter, QPointF(bounds.x - 10 / scale, bounds.y - 10 / scale), size, scale);
+    return image;
+}
+
+} // namespace
+
+bool isPngPath(const QString &path) {
+    return path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
+}
+
+std::optional<ExportChoice> askExport(QWidget *window, bool coneShown,
+                                      const QString &suggestedName) {
+    QStringList choices{QStringLiteral("Celá kresba"), QStringLiteral("Viditelná část")};
+    if (coneShown)
+        choices << QStringLiteral("Kužel v této záložce");
+    bool chosen = false;
+    const QString what = QInputDialog::getItem(window, QStringLiteral("Exportovat"),
+                                               QStringLiteral("Co exportovat:"), choices,
+                                               choices.size() - 1 > 1 ? 2 : 0, false, &chosen);
+    if (!chosen)
+        return std::nullopt;
+    const QString path =
+        QFileDialog::getSaveFileName(window, QStringLiteral("Exportovat"), suggestedName,
+                                     QStringLiteral("SVG (*.svg);;PNG (*.png)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    return ExportChoice{static_cast<ExportPart>(choices.indexOf(what)), path};
+}
+
+void exportPicture(SchematicView &view, const QString &path, ExportPart part) {
+    if (isPngPath(path)) {
+        const QImage image = pictureOf(view, part);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG") ||
+            convert::writeWholeFile(path.toStdString(), [&](std::ostream &out) {
+                out.write(bytes.constData(), bytes.size());
+            }) != 0)
+            throw std::runtime_error("Obrázek nelze zapsat");
+        return;
+    }
+    const std::atomic_bool never{false};
+    writeSvgFile(*view.drawing(), path.toStdString(),
+                 part == ExportPart::VisiblePart ? std::optional(view.visibleArea()) : std::nullopt,
+                 never);
+}
+
+void exportSvgAside(QWidget *window, const SchematicView &view, const QString &path,
+                    ExportPart part, std::function<void(const QString &failure)> done) {
+    // The SVG of a large drawing takes seconds: written on a worker thread, the window answering,
+    // with a progress box and a way to stop after a moment.
+    std::optional<layout::Rect> area;
+    if (part == ExportPart::VisiblePart)
+        area = view.visibleArea();
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    auto *progress = new QProgressDialog(QStringLiteral("Exportuji %1…").arg(path),
+                                         QStringLiteral("Zastavit"), 0, 0, window);
+    progress->setObjectName(QStringLiteral("exportProgress"));
+    progress->setWindowTitle(QStringLiteral("Quendral-view"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(progressAfterMs);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(progress, &QProgressDialog::canceled, window, [stop] { stop->store(true); });
+    auto *watcher = new QFutureWatcher<QString>(window);
+    QObject::connect(watcher, &QFutureWatcher<QString>::finished, window,
+                     [watcher, progress = QPointer(progress), done = std::move(done)] {
+                         const QString failure = watcher->result();
+                         watcher->deleteLater();
+                         if (progress != nullptr)
+                             progress->close();
+                         done(failure);
+                     });
+    watcher->setFuture(QtConcurrent::run([loaded = view.loaded(), drawing = view.sharedDrawing(),
+                                          file = path.toStdString(), area, stop]() -> QString {
+        try {
+            writeSvgFile(*drawing, file, area, *stop);
+            return {};
+        } catch (const Cancelled &) {
+            return {};
+        } catch (const std::exception &failure) {
+            return QString::fromStdString(withFullStop(failure.what()));
+        }
+    }));
+}
+
+} // namespace quendral::view

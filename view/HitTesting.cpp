@@ -1,0 +1,127 @@
+#include "SchematicView.h"
+
+#include "DrawingPoints.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QStringList>
+
+#include <cmath>
+#include <vector>
+
+namespace quendral::view {
+
+using layout::Coord;
+using layout::Drawing;
+using layout::none;
+using layout::Point;
+using layout::Rect;
+namespace geometry = layout::geometry;
+
+SchematicView::Hit SchematicView::hitAt(QPointF widgetPoint) const {
+    Hit hit;
+    if (!drawing_)
+        return hit;
+    const QPointF at = toDrawing(widgetPoint);
+    const Point point{clampCoord(std::round(at.x())), clampCoord(std::round(at.y()))};
+    const Coord tolerance = std::max<Coord>(1, clampCoord(std::ceil(4 / scale_)));
+    const Level level = this->level();
+    if (level == Level::Near) {
+        // A stub or its label: the stub's net, and the terminal it stands for.
+        std::vector<std::uint32_t> nets;
+        const Coord reach = geometry::labelSize * 16;
+        drawing_->netsIn({point.x - reach, point.y - reach, 2 * reach, 2 * reach}, nets);
+        Drawing::NetGeometry geometry;
+        const QFontMetricsF metrics([] {
+            QFont font;
+            font.setPixelSize(geometry::labelSize);
+            return font;
+        }());
+        for (const std::uint32_t net : nets) {
+            drawing_->geometryOfNet(net, geometry);
+            const double labelWidth =
+                metrics.horizontalAdvance(textOf(drawing_->netlist().netId(net)));
+            for (const auto &stub : geometry.stubs) {
+                const QRectF line = QRectF(pointOf(stub.line.from), pointOf(stub.line.to))
+                                        .normalized()
+                                        .adjusted(-tolerance, -tolerance, tolerance, tolerance);
+                const QPointF anchor = pointOf(stub.label);
+                const QRectF label(stub.labelEndsAtAnchor ? anchor.x() - labelWidth : anchor.x(),
+                                   anchor.y() - geometry::labelSize, labelWidth,
+                                   geometry::labelSize + 1);
+                if (line.contains(at) || label.contains(at)) {
+                    hit.net = net;
+                    hit.stubTerminal = stub.terminal;
+                    return hit;
+                }
+            }
+        }
+    }
+    hit.element = drawing_->elementAt(point);
+    if (hit.element != none)
+        return hit;
+    if (level == Level::Near) {
+        const layout::Terminal terminal = drawing_->terminalAt(point, tolerance);
+        if (terminal != none) {
+            hit.net = drawing_->netlist().netOf(terminal);
+            if (hit.net != none)
+                return hit;
+        }
+        hit.net = drawing_->netAt(point, tolerance);
+        return hit;
+    }
+    // Further out, the gate nearest the point within a few pixels.
+    std::vector<std::uint32_t> near;
+    drawing_->elementsIn({point.x - tolerance, point.y - tolerance, 2 * tolerance, 2 * tolerance},
+                         near);
+    double best = 0;
+    for (const std::uint32_t element : near) {
+        const QPointF centre = rectOf(drawing_->element(element).box).center();
+        const double distance = std::hypot(centre.x() - at.x(), centre.y() - at.y());
+        if (hit.element == none || distance < best) {
+            hit.element = element;
+            best = distance;
+        }
+    }
+    return hit;
+}
+
+QString SchematicView::elementName(std::uint32_t element) const {
+    const auto e = drawing_->element(element);
+    const auto &netlist = drawing_->netlist();
+    switch (e.kind) {
+    case Drawing::ElementKind::Gate:
+        return QStringLiteral("Hradlo %1 (%2)")
+            .arg(netlist.gateNumber(e.index))
+            .arg(textOf(netlist.gateType(e.index)));
+    case Drawing::ElementKind::Input:
+        return QStringLiteral("Vstup sítě %1")
+            .arg(textOf(netlist.netId(netlist.netOf(netlist.inputTerminal(e.index)))));
+    case Drawing::ElementKind::Output:
+        return QStringLiteral("Výstup sítě %1")
+            .arg(textOf(netlist.netId(netlist.netOf(netlist.outputTerminal(e.index)))));
+    }
+    return {};
+}
+
+QString SchematicView::describe(std::uint32_t element) const {
+    const auto e = drawing_->element(element);
+    const auto &netlist = drawing_->netlist();
+    if (e.kind != Drawing::ElementKind::Gate || netlist.netCount() == 0)
+        return elementName(element);
+    QStringList inputs;
+    QStringList outputs;
+    for (layout::Terminal pin = netlist.firstPin(e.index); pin < netlist.endPin(e.index); ++pin) {
+        const std::uint32_t net = netlist.netOf(pin);
+        const QString id = net == none ? QStringLiteral("—") : textOf(netlist.netId(net));
+        (netlist.drives(pin) ? outputs : inputs).push_back(id);
+    }
+    QString text = elementName(element);
+    if (!inputs.isEmpty())
+        text += QStringLiteral("\nVstupy: ") + inputs.join(QStringLiteral(", "));
+    if (!outputs.isEmpty())
+        text += QStringLiteral("\nVýstupy: ") + outputs.join(QStringLiteral(", "));
+    return text;
+}
+
+} // namespace quendral::view

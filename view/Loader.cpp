@@ -1,0 +1,155 @@
+#include "Loader.h"
+
+#include <Application.h>
+
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quendral::view {
+
+namespace {
+
+/// How long a reading runs before its progress shows.
+constexpr int progressAfterMs = 300;
+
+/// Appends the map's lines to a text for the map pane, a block at a time.
+class PaneTextLines final : public LineSink {
+public:
+    explicit PaneTextLines(TMemoText &text) : text_(text) { block_.reserve(blockBytes + 4096); }
+    void appendLine(std::string_view line) override {
+        block_ += line;
+        block_ += '\n';
+        if (block_.size() >= blockBytes)
+            flush();
+    }
+    void flush() {
+        text_.append(block_);
+        block_.clear();
+    }
+
+private:
+    static constexpr std::size_t blockBytes = std::size_t{1} << 20;
+    TMemoText &text_;
+    std::string block_;
+};
+
+/// The network's problems, where its map's gates stand and the map's text ready for its pane.
+/// The text is counted first, so that the pane's store is made once at its full size and the
+/// text is never held twice.
+void listForPanes(const Loaded &loaded, const TMemo::TextMaker &maker, Listing &listing,
+                  TMemoText &mapText, const std::atomic_bool &cancel) {
+    listing.problems = checkLoaded(loaded, cancel);
+    returnFreedMemory(); // what the check held for a while
+    // One byte spare: Scintilla grows its store (a copy of all of it) when an insertion would
+    // fill it to the last byte.
+    mapText = maker(mapBytes(loaded, cancel) + 1);
+    PaneTextLines lines(mapText);
+    listing.mapLines = listMap(loaded, lines, cancel);
+    lines.flush();
+}
+
+} // namespace
+
+Loader::Loader(QWidget *window, TMemo::TextMaker mapMaker)
+    : QObject(window), window_(window), mapMaker_(std::move(mapMaker)) {
+    progressDelay_.setSingleShot(true);
+    progressDelay_.setInterval(progressAfterMs);
+    connect(&watcher_, &QFutureWatcher<Outcome>::resultReadyAt, this, &Loader::deliver);
+    connect(&progressDelay_, &QTimer::timeout, this, &Loader::showProgress);
+}
+
+Loader::~Loader() {
+    stopAll();
+    watcher_.waitForFinished();
+}
+
+void Loader::start(const QString &path) {
+    if (cancel_)
+        cancel_->store(true);
+    cancel_ = std::make_shared<std::atomic_bool>(false);
+    path_ = path;
+    loading_ = true;
+    const std::filesystem::path file = path.toStdString();
+    auto cancel = cancel_;
+    const TMemo::TextMaker maker = mapMaker_;
+    // The drawing is shown as soon as the layout is ready; the map and the problems follow.
+    watcher_.setFuture(QtConcurrent::run([file, cancel, maker](QPromise<Outcome> &promise) {
+        Outcome outcome;
+        try {
+            outcome.loaded = readNetwork(file, *cancel);
+            promise.addResult(outcome);
+            auto panes = std::make_shared<PaneContents>();
+            listForPanes(*outcome.loaded, maker, panes->listing, panes->mapText, *cancel);
+            outcome.loaded->dropDocument();
+            returnFreedMemory();
+            outcome.panes = std::move(panes);
+        } catch (const Cancelled &) {
+            outcome.cancelled = true;
+        } catch (const std::bad_alloc &) {
+            outcome.failure = QStringLiteral("Nedostatek paměti");
+        } catch (const std::exception &failure) {
+            outcome.failure = QString::fromStdString(withFullStop(failure.what()));
+        }
+        promise.addResult(std::move(outcome));
+    }));
+    if (!progress_)
+        progressDelay_.start();
+}
+
+void Loader::cancel() {
+    if (!loading_)
+        return;
+    cancel_->store(true);
+    loading_ = false;
+    closeProgress();
+    emit cancelled();
+}
+
+void Loader::stopAll() {
+    if (cancel_)
+        cancel_->store(true);
+}
+
+void Loader::deliver(int index) {
+    Outcome outcome = watcher_.resultAt(index);
+    if (outcome.cancelled)
+        return; // a newer reading replaced this one, or the user stopped it
+    if (index == 0) {
+        if (!loading_)
+            return; // abandoned
+        loading_ = false;
+        closeProgress();
+        if (!outcome.loaded)
+            emit failed(path_, outcome.failure);
+        else
+            emit drawingReady(std::move(outcome.loaded));
+        return;
+    }
+    if (!outcome.panes)
+        emit listingFailed(outcome.loaded, outcome.failure);
+    else
+        emit listingReady(outcome.loaded, *outcome.panes);
+}
+
+void Loader::showProgress() {
+    if (!loading_)
+        return;
+    progress_ = new QProgressDialog(QStringLiteral("Načítám %1…").arg(QFileInfo(path_).fileName()),
+                                    QStringLiteral("Zrušit"), 0, 0, window_);
+    progress_->setWindowTitle(QStringLiteral("Quendral-view"));
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(0);
+    progress_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(progress_, &QProgressDialog::canceled, this, &Loader::cancel);
+    progress_->show();
+}
+
+void Loader::closeProgress() {
+    progressDelay_.stop();
+    if (progress_)
+        progress_->close();
+}
+
+} // namespace quendral::view

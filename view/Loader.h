@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Loaded.h"
+
+#include <Memo.h>
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+class QProgressDialog;
+class QWidget;
+
+namespace quendral::view {
+
+/// What the listing gives the panes: the map's text ready for its pane, the map lines and the
+/// problems.
+struct PaneContents {
+    TMemoText mapText;
+    Listing listing;
+};
+
+/// Reads a file off the user-interface thread and delivers it twice: the network with its
+/// drawing first (drawingReady), then what its panes show (listingReady). A newer reading
+/// replaces the one under way; a reading that takes longer than a moment shows its progress in
+/// a box over `window` that can stop it.
+class Loader final : public QObject {
+    Q_OBJECT
+public:
+    /// `window` carries the progress box; `mapMaker` makes the map pane's text.
+    Loader(QWidget *window, TMemo::TextMaker mapMaker);
+    ~Loader() override;
+
+    /// Starts reading `path` (absolute), replacing any reading under way.
+    void start(const QString &path);
+    /// Stops the reading under way; no further signal comes from it but cancelled().
+    void cancel();
+    /// Stops the work aside too, as the window closes.
+    void stopAll();
+    bool isLoading() const noexcept { return loading_; }
+    const QString &path() const noexcept { return path_; }
+
+signals:
+    /// The network of path() is read and laid out.
+    void drawingReady(std::shared_ptr<Loaded> loaded);
+    /// The reading of path() failed before there was a drawing.
+    void failed(const QString &path, const QString &reason);
+    /// The map and the problems of `loaded` are made.
+    void listingReady(const std::shared_ptr<Loaded> &loaded, PaneContents &panes);
+    /// Making the map and the problems of `loaded` failed.
+    void listingFailed(const std::shared_ptr<Loaded> &loaded, const QString &reason);
+    /// The user stopped the reading (cancel()).
+    void cancelled();
+
+private:
+    /// One delivery of a reading: the network (first), then its panes, or why it stopped.
+    struct Outcome {
+        std::shared_ptr<Loaded> loaded;
+        std::shared_ptr<PaneContents> panes;
+        QString failure;
+        bool cancelled = false;
+    };
+    void deliver(int index);
+    void showProgress();
+    void closeProgress();
+
+    QWidget *window_;
+    TMemo::TextMaker mapMaker_;
+    QFutureWatcher<Outcome> watcher_;
+    std::shared_ptr<std::atomic_bool> cancel_;
+    QString path_;
+    bool loading_ = false;
+    QTimer progressDelay_;
+    QPointer<QProgressDialog> progress_;
+};
+
+} // namespace quendral::view

@@ -1,0 +1,142 @@
+#include "ViewWindow.h"
+
+#include "DrawingPoints.h"
+#include "SchematicView.h"
+#include "ui_ViewWindow.h"
+
+#include <QMenu>
+
+namespace quendral::view {
+
+using layout::none;
+
+SchematicView *ViewWindow::currentSchematic() const {
+    auto *view = qobject_cast<SchematicView *>(ui_->tabs->currentWidget());
+    return view != nullptr ? view : schematic_;
+}
+
+void ViewWindow::followSelection(const QObject *origin) {
+    if (!shown_)
+        return;
+    const auto &drawing = *shown_->drawing;
+    const auto &netlist = *shown_->netlist;
+    const std::uint32_t gate = selection_.gate();
+    const std::uint32_t net = selection_.net();
+    if (origin != schematic_) {
+        std::uint32_t element = none;
+        if (gate != none)
+            element = drawing.elementOfGate(gate);
+        else if (net != none && !netlist.drivers(net).empty()) {
+            const auto driver = netlist.drivers(net).front();
+            const auto owner = netlist.owner(driver);
+            element = netlist.terminalKind(driver) == layout::Netlist::TerminalKind::Input
+                          ? drawing.elementOfInput(owner)
+                          : drawing.elementOfGate(owner);
+        }
+        if (element != none)
+            schematic_->centreOnElement(element);
+    }
+    if (gate != none && origin != ui_->map)
+        scrollMapToGate(gate);
+    if (net != none && origin != ui_->netList) {
+        const int row = nets_.rowOfNet(net);
+        if (row >= 0) {
+            const QSignalBlocker blocker(ui_->netList->selectionModel());
+            ui_->netList->setCurrentIndex(nets_.index(row));
+            ui_->netList->scrollTo(nets_.index(row));
+        }
+    }
+}
+
+void ViewWindow::scrollMapToGate(std::uint32_t gate) {
+    const auto &lines = shown_->mapLines.gateLine;
+    const std::uint32_t number = shown_->netlist->gateNumber(gate);
+    if (number == 0 || number > lines.size())
+        return;
+    const int line = static_cast<int>(lines[number - 1]);
+    if (line >= ui_->map->lines() - 1)
+        return; // not in the pane yet: done when the map is complete
+    movingMapCursor_ = true;
+    ui_->map->setCursorPosition(line, 0);
+    ui_->map->setFirstVisibleLine(std::max(0, line - 1));
+    movingMapCursor_ = false;
+}
+
+void ViewWindow::mapCursorMoved(int line) {
+    if (movingMapCursor_ || !shown_)
+        return;
+    const std::uint32_t number =
+        shown_->mapLines.gateNumberAtLine(static_cast<std::uint32_t>(line));
+    if (number == 0)
+        return;
+    // The block of a gate ends where the next block (or the outputs) begins.
+    const auto &netlist = *shown_->netlist;
+    const std::uint32_t gate = netlist.gateNumbered(number);
+    const std::uint32_t pins = netlist.endPin(gate) - netlist.firstPin(gate);
+    if (static_cast<std::uint32_t>(line) > shown_->mapLines.gateLine[number - 1] + pins)
+        return;
+    selection_.chooseGate(gate, ui_->map);
+}
+
+void ViewWindow::problemChosen(const QModelIndex &index) {
+    if (!index.isValid() || !shown_)
+        return;
+    const ProblemList::Entry &problem = shown_->problems[static_cast<std::size_t>(index.row())];
+    const ProblemTarget &target = problem.target;
+    const bool aboutNet =
+        problem.code == problemCode::undrivenNet || problem.code == problemCode::multipleDrivers ||
+        problem.code == problemCode::unreadOutput || problem.code == problemCode::unusedInput;
+    if (target.net != none && (aboutNet || target.gate == none))
+        selection_.chooseNet(target.net, ui_->problemTable);
+    else if (target.gate != none)
+        selection_.chooseGate(target.gate, ui_->problemTable);
+}
+
+void ViewWindow::netChosen(const QModelIndex &index) {
+    if (index.isValid())
+        selection_.chooseNet(index.data(Qt::UserRole).toUInt(), ui_->netList);
+}
+
+void ViewWindow::offerStubJump(std::uint32_t net, layout::Terminal terminal, QPoint where) {
+    auto *view = qobject_cast<SchematicView *>(sender());
+    if (view == nullptr)
+        view = schematic_;
+    selection_.chooseNet(net, view);
+    const auto &drawing = *view->drawing();
+    const auto &netlist = drawing.netlist();
+    QMenu menu(this);
+    menu.addSection(QStringLiteral("Síť %1").arg(textOf(netlist.netId(net))));
+    constexpr int most = 20;
+    int offered = 0;
+    auto offer = [&](layout::Terminal other) {
+        if (other == terminal || offered >= most || !drawing.isDrawn(other))
+            return;
+        const auto owner = netlist.owner(other);
+        std::uint32_t element = none;
+        switch (netlist.terminalKind(other)) {
+        case layout::Netlist::TerminalKind::GatePin:
+            element = drawing.elementOfGate(owner);
+            break;
+        case layout::Netlist::TerminalKind::Input:
+            element = drawing.elementOfInput(owner);
+            break;
+        case layout::Netlist::TerminalKind::Output:
+            element = drawing.elementOfOutput(owner);
+            break;
+        }
+        if (element == none)
+            return;
+        const QString name = view->describe(element).section(QLatin1Char('\n'), 0, 0);
+        menu.addAction(QStringLiteral("Přejít na %1").arg(name), view,
+                       [view, element] { view->centreOnElement(element); });
+        ++offered;
+    };
+    for (const auto other : netlist.drivers(net))
+        offer(other);
+    for (const auto other : netlist.readers(net))
+        offer(other);
+    if (offered > 0)
+        menu.exec(where);
+}
+
+} // namespace quendral::view
