@@ -1,0 +1,358 @@
+// The one place that reads the netlist: it becomes the simulator's flat, level-ordered form.
+#include <quendral/sim/Circuit.h>
+
+#include <quendral/layout/Netlist.h>
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+
+namespace quendral::sim {
+
+namespace {
+
+using layout::Netlist;
+using layout::Terminal;
+constexpr std::uint32_t none = Circuit::none;
+
+/// A step before the steps are put in level order.
+struct Draft {
+    Circuit::Step step;
+    std::vector<std::uint32_t> inputs;
+    std::uint32_t gate;
+};
+
+} // namespace
+
+/// Builds a Circuit from a netlist: slots, steps, flip-flops, then the level order.
+class Compiler {
+public:
+    explicit Compiler(const Netlist &netlist) : netlist_(netlist) {}
+    Circuit compile();
+
+private:
+    using SlotSource = Circuit::SlotSource;
+    void makeSlots();
+    std::uint32_t newSlot(std::uint32_t net, SlotSource source);
+    std::uint32_t writtenSlot(Terminal terminal);
+    std::uint32_t readSlot(Terminal terminal) const;
+    void addPorts();
+    void addGate(std::uint32_t gate);
+    void addUnknown(std::uint32_t gate, std::string_view type, std::string_view reason);
+    void addStorage(std::uint32_t gate, const Operation &operation,
+                    const std::vector<std::uint32_t> &inputs, std::uint32_t output);
+    void addResolvingSteps();
+    void order();
+    void lay(const std::vector<std::uint32_t> &order, const std::vector<std::uint32_t> &component);
+    void listReaders();
+
+    const Netlist &netlist_;
+    Circuit circuit_;
+    /// The slot written by each driver of a net with several drivers.
+    std::unordered_map<Terminal, std::uint32_t> driverSlot_;
+    std::vector<std::uint32_t> severalDrivers_; ///< nets with more than one driver
+    std::vector<Draft> drafts_;
+    std::unordered_map<std::string_view, std::optional<Operation>> operations_;
+    std::unordered_map<std::string_view, std::size_t> unknownIndex_;
+};
+
+Circuit Circuit::compile(const layout::Netlist &netlist) {
+    return Compiler(netlist).compile();
+}
+
+Circuit Compiler::compile() {
+    makeSlots();
+    addPorts();
+    for (std::uint32_t gate = 0; gate < netlist_.gateCount(); ++gate)
+        addGate(gate);
+    addResolvingSteps();
+    circuit_.gateCount_ = netlist_.gateCount();
+    order();
+    listReaders();
+    return std::move(circuit_);
+}
+
+std::uint32_t Compiler::newSlot(std::uint32_t net, SlotSource source) {
+    const auto slot = static_cast<std::uint32_t>(circuit_.slotNet_.size());
+    circuit_.slotNet_.push_back(net);
+    circuit_.slotSource_.push_back(source);
+    circuit_.slotWriter_.push_back(none);
+    circuit_.slotGate_.push_back(none);
+    return slot;
+}
+
+/// Slot n for net n, then the slots of the drivers of nets driven more than once, the unknown
+/// and the sink.
+void Compiler::makeSlots() {
+    const auto nets = static_cast<std::uint32_t>(netlist_.netCount());
+    circuit_.netIds_.reserve(nets);
+    for (std::uint32_t net = 0; net < nets; ++net) {
+        circuit_.netIds_.push_back(netlist_.netId(net));
+        newSlot(net, SlotSource::Nothing);
+    }
+    for (std::uint32_t net = 0; net < nets; ++net) {
+        const auto drivers = netlist_.drivers(net);
+        if (drivers.size() < 2)
+            continue;
+        severalDrivers_.push_back(net);
+        circuit_.slotSource_[net] = SlotSource::Drivers;
+        for (const Terminal driver : drivers)
+            driverSlot_[driver] = newSlot(net, SlotSource::Nothing);
+    }
+    circuit_.unknownSlot_ = newSlot(none, SlotSource::Nothing);
+    circuit_.sinkSlot_ = newSlot(none, SlotSource::Nothing);
+}
+
+std::uint32_t Compiler::writtenSlot(Terminal terminal) {
+    const std::uint32_t net = netlist_.netOf(terminal);
+    if (net == layout::none)
+        return circuit_.sinkSlot_;
+    if (const auto found = driverSlot_.find(terminal); found != driverSlot_.end())
+        return found->second;
+    return net;
+}
+
+std::uint32_t Compiler::readSlot(Terminal terminal) const {
+    const std::uint32_t net = netlist_.netOf(terminal);
+    return net == layout::none ? circuit_.unknownSlot_ : net;
+}
+
+void Compiler::addPorts() {
+    for (std::uint32_t input = 0; input < netlist_.inputCount(); ++input) {
+        const Terminal terminal = netlist_.inputTerminal(input);
+        const std::uint32_t slot = writtenSlot(terminal);
+        if (slot != circuit_.sinkSlot_)
+            circuit_.slotSource_[slot] = SlotSource::Input;
+        circuit_.inputSlot_.push_back(slot);
+        circuit_.inputIds_.push_back(slot == circuit_.sinkSlot_
+                                         ? std::string_view{}
+                                         : netlist_.netId(netlist_.netOf(terminal)));
+    }
+    for (std::uint32_t output = 0; output < netlist_.outputCount(); ++output) {
+        const Terminal terminal = netlist_.outputTerminal(output);
+        const std::uint32_t slot = readSlot(terminal);
+        circuit_.outputSlot_.push_back(slot);
+        circuit_.outputIds_.push_back(slot == circuit_.unknownSlot_ ? std::string_view{}
+                                                                    : netlist_.netId(slot));
+    }
+}
+
+void Compiler::addGate(std::uint32_t gate) {
+    const std::string_view type = netlist_.gateType(gate);
+    auto known = operations_.find(type);
+    if (known == operations_.end())
+        known = operations_.emplace(type, operationOf(type)).first;
+    std::vector<std::uint32_t> inputs(netlist_.gateInputCount(gate));
+    std::vector<Terminal> outputs(netlist_.gateOutputCount(gate));
+    for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin) {
+        if (netlist_.drives(pin))
+            outputs[netlist_.pinRank(pin)] = pin;
+        else
+            inputs[netlist_.pinRank(pin)] = readSlot(pin);
+    }
+    if (!known->second) {
+        addUnknown(gate, type, "its outputs are unknown");
+        return;
+    }
+    const Operation &operation = *known->second;
+    if (!fitsPins(operation, inputs.size(), outputs.size())) {
+        addUnknown(gate, type, "its pins do not fit the type, its outputs are unknown");
+        return;
+    }
+    const std::uint32_t output = writtenSlot(outputs.front());
+    circuit_.slotGate_[output] = gate;
+    if (operation.kind == OperationKind::Storage) {
+        addStorage(gate, operation, inputs, output);
+        return;
+    }
+    Circuit::Step step{operation.kind, 0, 0, output, none};
+    if (operation.kind == OperationKind::Sop || operation.kind == OperationKind::Lut) {
+        step.table = static_cast<std::uint32_t>(circuit_.tables_.size());
+        circuit_.tables_.push_back(operation);
+    } else if (operation.kind == OperationKind::MuxTree) {
+        step.table = operation.inputs == 6 ? 2 : operation.inputs == 11 ? 3 : 4;
+    }
+    circuit_.slotSource_[output] = SlotSource::Gate;
+    drafts_.push_back({step, std::move(inputs), gate});
+}
+
+void Compiler::addUnknown(std::uint32_t gate, std::string_view type, std::string_view reason) {
+    for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin) {
+        if (!netlist_.drives(pin))
+            continue;
+        const std::uint32_t slot = writtenSlot(pin);
+        if (slot == circuit_.sinkSlot_)
+            continue;
+        circuit_.slotSource_[slot] = SlotSource::UnknownGate;
+        circuit_.slotGate_[slot] = gate;
+    }
+    auto [entry, added] = unknownIndex_.emplace(type, circuit_.unknownTypes_.size());
+    if (added)
+        circuit_.unknownTypes_.push_back({std::string(type), 0, std::string(reason)});
+    ++circuit_.unknownTypes_[entry->second].gates;
+}
+
+void Compiler::addStorage(std::uint32_t gate, const Operation &operation,
+                          const std::vector<std::uint32_t> &inputs, std::uint32_t output) {
+    const StorageShape &shape = operation.storage;
+    const auto pin = [&](std::int8_t index) {
+        return index < 0 ? none : inputs[static_cast<std::size_t>(index)];
+    };
+    circuit_.storage_.push_back({shape, pin(shape.data), pin(shape.enable), pin(shape.reset),
+                                 pin(shape.set), pin(shape.load), pin(shape.loadData), output,
+                                 gate});
+    if (output != circuit_.sinkSlot_)
+        circuit_.slotSource_[output] = SlotSource::Storage;
+}
+
+/// A net with several drivers gets its value from one more step, which merges its drivers'.
+void Compiler::addResolvingSteps() {
+    for (const std::uint32_t net : severalDrivers_) {
+        std::vector<std::uint32_t> inputs;
+        for (const Terminal driver : netlist_.drivers(net))
+            inputs.push_back(driverSlot_.at(driver));
+        drafts_.push_back({{Circuit::resolving, 0, 0, net, none}, std::move(inputs), none});
+    }
+}
+
+/// Puts the steps in level order: each after the steps whose outputs it reads, the steps of a
+/// loop (a strongly connected set, found by Tarjan's algorithm without recursion) together at
+/// one level.
+void Compiler::order() {
+    const auto count = static_cast<std::uint32_t>(drafts_.size());
+    std::vector<std::uint32_t> writer(circuit_.slotNet_.size(), none);
+    for (std::uint32_t d = 0; d < count; ++d)
+        writer[drafts_[d].step.output] = d;
+    // Readers per slot, among the drafts.
+    std::vector<std::uint32_t> begin(writer.size() + 1, 0), readers;
+    for (const Draft &draft : drafts_)
+        for (const std::uint32_t slot : draft.inputs)
+            ++begin[slot + 1];
+    std::partial_sum(begin.begin(), begin.end(), begin.begin());
+    readers.resize(begin.back());
+    {
+        std::vector<std::uint32_t> fill(begin.begin(), begin.end() - 1);
+        for (std::uint32_t d = 0; d < count; ++d)
+            for (const std::uint32_t slot : drafts_[d].inputs)
+                readers[fill[slot]++] = d;
+    }
+    // Tarjan: components come out readers first.
+    std::vector<std::uint32_t> index(count, none), low(count), component(count, none);
+    std::vector<std::uint32_t> stack, emitted;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> frames; // draft, next reader position
+    std::uint32_t next = 0, components = 0;
+    for (std::uint32_t root = 0; root < count; ++root) {
+        if (index[root] != none)
+            continue;
+        const auto enter = [&](std::uint32_t d) {
+            index[d] = low[d] = next++;
+            stack.push_back(d);
+            frames.emplace_back(d, begin[drafts_[d].step.output]);
+        };
+        enter(root);
+        while (!frames.empty()) {
+            auto &[d, position] = frames.back();
+            const std::uint32_t end = begin[drafts_[d].step.output + 1];
+            if (position < end) {
+                const std::uint32_t r = readers[position++];
+                if (index[r] == none)
+                    enter(r);
+                else if (component[r] == none)
+                    low[d] = std::min(low[d], index[r]);
+                continue;
+            }
+            const std::uint32_t done = d;
+            frames.pop_back();
+            if (!frames.empty())
+                low[frames.back().first] = std::min(low[frames.back().first], low[done]);
+            if (low[done] != index[done])
+                continue;
+            std::uint32_t member;
+            do {
+                member = stack.back();
+                stack.pop_back();
+                component[member] = components;
+                emitted.push_back(member);
+            } while (member != done);
+            ++components;
+        }
+    }
+    // Levels, components taken writers first (the reverse of how they came out).
+    std::vector<std::uint32_t> level(count, 0), componentLevel(components, 0);
+    for (auto it = emitted.rbegin(); it != emitted.rend();) {
+        const std::uint32_t c = component[*it];
+        auto end = it;
+        std::uint32_t highest = 0;
+        for (; end != emitted.rend() && component[*end] == c; ++end)
+            for (const std::uint32_t slot : drafts_[*end].inputs)
+                if (writer[slot] != none && component[writer[slot]] != c)
+                    highest = std::max(highest, componentLevel[component[writer[slot]]]);
+        componentLevel[c] = highest + 1;
+        it = end;
+    }
+    for (std::uint32_t d = 0; d < count; ++d)
+        level[d] = componentLevel[component[d]];
+    std::vector<std::uint32_t> sequence(count);
+    std::iota(sequence.begin(), sequence.end(), 0);
+    std::stable_sort(sequence.begin(), sequence.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::pair(level[a], component[a]) < std::pair(level[b], component[b]);
+    });
+    lay(sequence, component);
+}
+
+/// Writes the steps in `sequence` order, marking the loops: components of several steps, or
+/// of one that reads its own output.
+void Compiler::lay(const std::vector<std::uint32_t> &sequence,
+                   const std::vector<std::uint32_t> &component) {
+    circuit_.steps_.reserve(sequence.size() + 1);
+    for (std::size_t i = 0; i < sequence.size();) {
+        std::size_t end = i + 1;
+        while (end < sequence.size() && component[sequence[end]] == component[sequence[i]])
+            ++end;
+        const Draft &first = drafts_[sequence[i]];
+        const bool selfLoop = std::find(first.inputs.begin(), first.inputs.end(),
+                                        first.step.output) != first.inputs.end();
+        std::uint32_t loop = none;
+        if (end - i > 1 || selfLoop) {
+            loop = static_cast<std::uint32_t>(circuit_.loops_.size());
+            circuit_.loops_.push_back(
+                {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end)});
+        }
+        for (std::size_t k = i; k < end; ++k) {
+            Draft &draft = drafts_[sequence[k]];
+            Circuit::Step step = draft.step;
+            step.inputBegin = static_cast<std::uint32_t>(circuit_.inputSlots_.size());
+            step.loop = loop;
+            circuit_.slotWriter_[step.output] = static_cast<std::uint32_t>(k);
+            circuit_.inputSlots_.insert(circuit_.inputSlots_.end(), draft.inputs.begin(),
+                                        draft.inputs.end());
+            circuit_.steps_.push_back(step);
+            circuit_.stepGate_.push_back(draft.gate);
+            draft.inputs = {};
+        }
+        i = end;
+    }
+    circuit_.steps_.push_back({OperationKind::Buf, 0,
+                               static_cast<std::uint32_t>(circuit_.inputSlots_.size()), none,
+                               none});
+}
+
+void Compiler::listReaders() {
+    const std::size_t slots = circuit_.slotNet_.size();
+    auto &begin = circuit_.readerBegin_;
+    begin.assign(slots + 1, 0);
+    for (const std::uint32_t slot : circuit_.inputSlots_)
+        ++begin[slot + 1];
+    std::partial_sum(begin.begin(), begin.end(), begin.begin());
+    circuit_.readers_.resize(begin.back());
+    std::vector<std::uint32_t> fill(begin.begin(), begin.end() - 1);
+    const std::size_t steps = circuit_.steps_.size() - 1;
+    for (std::uint32_t s = 0; s < steps; ++s)
+        for (std::uint32_t i = circuit_.steps_[s].inputBegin; i < circuit_.steps_[s + 1].inputBegin;
+             ++i)
+            circuit_.readers_[fill[circuit_.inputSlots_[i]]++] = s;
+    circuit_.slotCount_ = static_cast<std::uint32_t>(slots);
+}
+
+} // namespace quendral::sim
