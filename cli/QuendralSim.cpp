@@ -1,0 +1,607 @@
+#include "QuendralSim.h"
+
+#include "Vcd.h"
+#include "VectorReader.h"
+
+#include <quendral/layout/Netlist.h>
+#include <quendral/map/Document.h>
+#include <quendral/map/Failure.h>
+#include <quendral/sim/Circuit.h>
+#include <quendral/sim/Simulator.h>
+
+#include <Conversion.h>
+#include <WholeFile.h>
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace quendral::simcli {
+
+namespace {
+
+using sim::Logic;
+using sim::Word;
+
+constexpr std::string_view usage =
+    "usage: quendral-sim [--vectors FILE | --random N [--seed S] | --truth-table] [--csv]\n"
+    "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero] IN\n";
+
+/// Bytes looked at to tell a netlist from a network description document.
+constexpr std::size_t sniffSize = 4096;
+
+/// The most inputs a truth table is written for: 2^24 rows.
+constexpr std::size_t truthTableInputs = 24;
+
+} // namespace
+
+const std::string_view helpText =
+    "usage: quendral-sim [--vectors FILE | --random N [--seed S] | --truth-table] [--csv]\n"
+    "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero] IN\n"
+    "\n"
+    "Simulates the gate network IN with the values 0, 1 and x (unknown) and prints, for each\n"
+    "input vector, the network outputs' values in document order. IN is a network description\n"
+    "document or a netlist that quendral-convert reads (.bench, .aag, .aig, .blif, .json),\n"
+    "converted in memory; '-' reads standard input.\n"
+    "\n"
+    "Vectors come from standard input, one per line: the network inputs' values in document\n"
+    "order as 0, 1, x (spaces allowed), or name=value pairs (the inputs not named keep their\n"
+    "values from the line before, x at first). '#' starts a comment. In a network with\n"
+    "flip-flops each line is one clock cycle: the values are printed, then every flip-flop\n"
+    "takes its next state.\n"
+    "\n"
+    "  --vectors FILE   read the vectors from FILE ('-': standard input)\n"
+    "  --random N       simulate N random vectors instead\n"
+    "  --seed S         the random vectors' seed (default 1)\n"
+    "  --truth-table    every input combination (at most 24 inputs), with a header of names\n"
+    "  --csv            comma-separated, with a header: inputs, outputs, watched nets\n"
+    "  --watch ID       also print the net ID (repeatable)\n"
+    "  --vcd FILE       write the outputs and watched nets as a Value Change Dump, one time\n"
+    "                   step per vector ('-': to standard output, instead of the lines)\n"
+    "  --vcd-all        every net in the Value Change Dump\n"
+    "  --zero           flip-flops and latches start at 0 (default: x)\n"
+    "  --help           print this help and exit\n"
+    "  --version        print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  simulated\n"
+    "  1  the map would fail (its message)\n"
+    "  2  IN cannot be read, parsed or converted, a vector line is wrong\n"
+    "     (quendral-sim: VECTORS:LINE: reason; nothing after it is simulated), or wrong\n"
+    "     arguments\n"
+    "  3  the output or the Value Change Dump cannot be written\n";
+
+namespace {
+
+enum class Mode : std::uint8_t { Vectors, Random, TruthTable };
+
+struct Arguments {
+    Mode mode = Mode::Vectors;
+    std::string vectors = "-";
+    std::uint64_t randomCount = 0;
+    std::uint64_t seed = 1;
+    bool csv = false;
+    std::vector<std::string> watched;
+    std::optional<std::string> vcd;
+    bool vcdAll = false;
+    bool zero = false;
+    std::string in;
+};
+
+class Failed {
+public:
+    Failed(int status, std::string message) : status(status), message(std::move(message)) {}
+    int status;
+    std::string message;
+};
+
+[[noreturn]] void wrongArguments(const std::string &message) {
+    throw Failed(NotRead, message + "\n" + std::string(usage));
+}
+
+std::uint64_t numberOf(std::string_view option, std::string_view text) {
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size())
+        wrongArguments(std::string(option) + ": '" + std::string(text) +
+                       "' is not a whole number from 0 to 18446744073709551615");
+    return number;
+}
+
+/// Reads the options; returns nothing when --help or --version answered.
+std::optional<Arguments> readArguments(std::span<const std::string_view> given, std::ostream &out) {
+    std::vector<std::string> texts{"quendral-sim"};
+    texts.insert(texts.end(), given.begin(), given.end());
+    std::vector<char *> argv;
+    for (auto &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    enum : int {
+        Vectors = 1,
+        Random,
+        Seed,
+        TruthTable,
+        Csv,
+        Watch,
+        Vcd,
+        VcdAll,
+        Zero,
+        Help,
+        Version
+    };
+    static const option longOptions[] = {{"vectors", required_argument, nullptr, Vectors},
+                                         {"random", required_argument, nullptr, Random},
+                                         {"seed", required_argument, nullptr, Seed},
+                                         {"truth-table", no_argument, nullptr, TruthTable},
+                                         {"csv", no_argument, nullptr, Csv},
+                                         {"watch", required_argument, nullptr, Watch},
+                                         {"vcd", required_argument, nullptr, Vcd},
+                                         {"vcd-all", no_argument, nullptr, VcdAll},
+                                         {"zero", no_argument, nullptr, Zero},
+                                         {"help", no_argument, nullptr, Help},
+                                         {"version", no_argument, nullptr, Version},
+                                         {nullptr, 0, nullptr, 0}};
+    Arguments arguments;
+    bool vectorsGiven = false, seedGiven = false;
+    int modes = 0;
+    optind = 0; // start afresh (GNU), so that run() may be called more than once
+    opterr = 0;
+    const int argc = static_cast<int>(argv.size() - 1);
+    for (int option; (option = getopt_long(argc, argv.data(), "+", longOptions, nullptr)) != -1;) {
+        switch (option) {
+        case Vectors:
+            arguments.vectors = optarg, vectorsGiven = true, ++modes;
+            break;
+        case Random:
+            arguments.mode = Mode::Random, ++modes;
+            arguments.randomCount = numberOf("--random", optarg);
+            break;
+        case Seed:
+            arguments.seed = numberOf("--seed", optarg), seedGiven = true;
+            break;
+        case TruthTable:
+            arguments.mode = Mode::TruthTable, ++modes;
+            break;
+        case Csv:
+            arguments.csv = true;
+            break;
+        case Watch:
+            arguments.watched.emplace_back(optarg);
+            break;
+        case Vcd:
+            arguments.vcd = optarg;
+            break;
+        case VcdAll:
+            arguments.vcdAll = true;
+            break;
+        case Zero:
+            arguments.zero = true;
+            break;
+        case Help:
+            out << helpText;
+            return std::nullopt;
+        case Version:
+            out << "quendral-sim " QUENDRAL_VERSION "\n";
+            return std::nullopt;
+        default: {
+            const std::string name = argv[optind - 1];
+            wrongArguments(optopt != 0 && name.starts_with("--") &&
+                                   name.find('=') == std::string::npos
+                               ? name + " needs a value"
+                               : "unknown option '" + name + "'");
+        }
+        }
+    }
+    if (modes > 1)
+        wrongArguments("--vectors, --random and --truth-table exclude each other");
+    if (seedGiven && arguments.mode != Mode::Random)
+        wrongArguments("--seed needs --random");
+    if (arguments.vcdAll && !arguments.vcd)
+        wrongArguments("--vcd-all needs --vcd");
+    const int files = argc - optind;
+    if (files != 1)
+        wrongArguments(files < 1 ? "no IN given" : "too many arguments");
+    arguments.in = argv[optind];
+    if (arguments.in == "-" && arguments.mode == Mode::Vectors && arguments.vectors == "-")
+        wrongArguments(vectorsGiven ? "IN and the vectors cannot both be standard input"
+                                    : "IN is standard input: give the vectors with --vectors, "
+                                      "--random or --truth-table");
+    return arguments;
+}
+
+/// Messages keep the parser's CR LF line breaks; a terminal wants plain ones.
+std::string withPlainLineBreaks(std::string_view message) {
+    std::string text;
+    for (std::size_t i = 0; i < message.size(); ++i)
+        if (!(message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n'))
+            text += message[i];
+    return text;
+}
+
+Document convertedNetlist(std::istream &in, const std::string &name, convert::Format format,
+                          std::ostream &err) {
+    try {
+        convert::ConversionOptions options;
+        options.format = format;
+        const convert::Conversion conversion = convert::convertNetlist(in, name, options);
+        for (const std::string &warning : conversion.warnings)
+            err << "quendral-sim: " << warning << '\n';
+        return convert::convertedDocument(conversion, name);
+    } catch (const convert::NetlistError &error) {
+        throw Failed(NotRead, error.what());
+    }
+}
+
+/// IN as a network description document: read as the map reads it, or converted when it is a
+/// netlist (as quendral-draw reads it).
+Document readDocument(const std::string &name, std::istream &standardInput, std::ostream &err) {
+    try {
+        if (name == "-") {
+            const std::string bytes{std::istreambuf_iterator<char>(standardInput),
+                                    std::istreambuf_iterator<char>()};
+            if (standardInput.bad())
+                throw Failed(NotRead, "standard input: cannot be read");
+            const std::string_view start = std::string_view(bytes).substr(0, sniffSize);
+            if (const auto format = convert::netlistFormat({}, start)) {
+                std::istringstream netlist(bytes);
+                return convertedNetlist(netlist, "standard input", *format, err);
+            }
+            return Document::parse(bytes);
+        }
+        if (std::ifstream file(name, std::ios::binary);
+            file.is_open() && !std::filesystem::is_directory(name)) {
+            std::string start(sniffSize, '\0');
+            file.read(start.data(), static_cast<std::streamsize>(start.size()));
+            start.resize(static_cast<std::size_t>(file.gcount()));
+            if (const auto format = convert::netlistFormat(name, start)) {
+                file.clear();
+                file.seekg(0);
+                Document document = convertedNetlist(file, name, *format, err);
+                if (file.bad())
+                    throw Failed(NotRead, name + ": cannot be read: " + std::strerror(errno));
+                return document;
+            }
+        }
+        return Document::open(std::filesystem::path(name));
+    } catch (const Failure &failure) {
+        throw Failed(NotRead, withPlainLineBreaks(failure.what()));
+    }
+}
+
+/// A network ready to simulate: its texts, its netlist, its compiled form.
+struct Network {
+    Document::Texts texts;
+    layout::Netlist netlist;
+    sim::Circuit circuit;
+};
+
+/// The lines of values: one per vector, or comma-separated rows under a header.
+class Printer {
+public:
+    Printer(std::ostream &out, const sim::Circuit &circuit, std::vector<sim::NetIndex> watched,
+            bool csv, bool withInputs)
+        : out_(out), circuit_(circuit), watched_(std::move(watched)), csv_(csv),
+          withInputs_(withInputs) {}
+
+    void header() {
+        if (!csv_ && !withInputs_)
+            return;
+        std::string line;
+        const auto add = [&](std::string_view name) {
+            if (!line.empty())
+                line += csv_ ? "," : " ";
+            line += csv_ ? csvField(name) : std::string(name);
+        };
+        if (withInputs_ || csv_)
+            for (std::uint32_t i = 0; i < circuit_.inputCount(); ++i)
+                add(circuit_.inputId(sim::InputIndex{i}));
+        if (!csv_)
+            line += " |";
+        for (std::uint32_t o = 0; o < circuit_.outputCount(); ++o)
+            add(circuit_.outputId(sim::OutputIndex{o}));
+        for (const sim::NetIndex net : watched_)
+            add(circuit_.netId(net));
+        out_ << line << '\n';
+    }
+
+    /// The values of vector `vector`.
+    void line(const sim::Simulator &simulator, unsigned vector) {
+        text_.clear();
+        const auto add = [&](Logic value, bool spaceBefore) {
+            if (csv_ && !text_.empty())
+                text_ += ',';
+            else if (spaceBefore && !text_.empty())
+                text_ += ' ';
+            text_ += sim::logicChar(value);
+        };
+        if (withInputs_ || csv_)
+            for (std::uint32_t i = 0; i < circuit_.inputCount(); ++i)
+                add(simulator.input(sim::InputIndex{i}).at(vector), false);
+        for (std::uint32_t o = 0; o < circuit_.outputCount(); ++o)
+            add(simulator.output(sim::OutputIndex{o}).at(vector), o == 0);
+        for (std::size_t w = 0; w < watched_.size(); ++w)
+            add(simulator.net(watched_[w]).at(vector), w == 0);
+        text_ += '\n';
+        out_ << text_;
+    }
+
+private:
+    static std::string csvField(std::string_view text) {
+        if (text.find_first_of(",\"\n\r") == std::string_view::npos)
+            return std::string(text);
+        std::string field = "\"";
+        for (const char c : text)
+            field += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return field + "\"";
+    }
+
+    std::ostream &out_;
+    const sim::Circuit &circuit_;
+    std::vector<sim::NetIndex> watched_;
+    bool csv_, withInputs_;
+    std::string text_;
+};
+
+/// One run: the simulator, where its values go, and how far time has come.
+class Session {
+public:
+    Session(const Network &network, const Arguments &arguments, std::ostream &out,
+            std::vector<sim::NetIndex> watched, std::ostream *lines, std::ostream *vcd)
+        : network_(network), arguments_(arguments), out_(out),
+          simulator_(network.circuit,
+                     arguments.zero ? sim::InitialState::Zero : sim::InitialState::Unknown) {
+        if (lines)
+            printer_.emplace(*lines, network.circuit, watched, arguments.csv,
+                             arguments.mode == Mode::TruthTable);
+        if (vcd)
+            vcd_.emplace(*vcd, "network", vcdNets(watched));
+        lines_ = lines;
+    }
+
+    void simulate(std::istream &in) {
+        if (arguments_.mode == Mode::TruthTable)
+            refuseTruthTable();
+        if (printer_)
+            printer_->header();
+        switch (arguments_.mode) {
+        case Mode::Vectors:
+            fromLines(in);
+            break;
+        case Mode::Random:
+            random();
+            break;
+        case Mode::TruthTable:
+            truthTable();
+            break;
+        }
+    }
+
+private:
+    const sim::Circuit &circuit() const { return network_.circuit; }
+    bool sequential() const { return circuit().storageCount() > 0; }
+
+    std::vector<std::pair<std::string, sim::NetIndex>>
+    vcdNets(const std::vector<sim::NetIndex> &watched) const {
+        std::vector<std::pair<std::string, sim::NetIndex>> nets;
+        std::unordered_set<std::uint32_t> seen;
+        const auto add = [&](sim::NetIndex net) {
+            if (static_cast<std::size_t>(net) < circuit().netCount() &&
+                seen.insert(static_cast<std::uint32_t>(net)).second)
+                nets.emplace_back(circuit().netId(net), net);
+        };
+        if (arguments_.vcdAll) {
+            for (std::uint32_t n = 0; n < circuit().netCount(); ++n)
+                add(sim::NetIndex{n});
+            return nets;
+        }
+        for (std::uint32_t o = 0; o < circuit().outputCount(); ++o)
+            add(circuit().outputNet(sim::OutputIndex{o}));
+        for (const sim::NetIndex net : watched)
+            add(net);
+        return nets;
+    }
+
+    /// Sets the inputs from `batch` (vector v in lane v), evaluates and writes the lanes.
+    void run(const std::vector<std::vector<Logic>> &batch) {
+        if (batch.empty())
+            return;
+        for (std::uint32_t i = 0; i < circuit().inputCount(); ++i) {
+            Word word = Word::known(0);
+            for (unsigned v = 0; v < batch.size(); ++v)
+                word.set(v, batch[v][i]);
+            simulator_.setInput(sim::InputIndex{i}, word);
+        }
+        simulator_.update();
+        emit(static_cast<unsigned>(batch.size()));
+    }
+
+    void emit(unsigned lanes) {
+        for (unsigned v = 0; v < lanes; ++v) {
+            if (printer_)
+                printer_->line(simulator_, v);
+            if (vcd_)
+                vcd_->sample(time_, simulator_, v);
+            ++time_;
+        }
+        if (lines_ && !*lines_)
+            throw Failed(NotWritten, "cannot write the values to standard output");
+        if (sequential())
+            simulator_.clock();
+    }
+
+    /// Combinational networks take 64 vectors at a time; with flip-flops, one cycle at a time.
+    unsigned lanes() const { return sequential() ? 1 : 64; }
+
+    void fromLines(std::istream &standardInput) {
+        std::ifstream file;
+        std::istream *in = &standardInput;
+        std::string name = "standard input";
+        if (arguments_.vectors != "-") {
+            file.open(arguments_.vectors, std::ios::binary);
+            if (!file.is_open())
+                throw Failed(NotRead,
+                             arguments_.vectors + ": cannot be read: " + std::strerror(errno));
+            in = &file;
+            name = arguments_.vectors;
+        }
+        VectorReader reader(*in, name, circuit());
+        std::vector<std::vector<Logic>> batch;
+        std::vector<Logic> values;
+        try {
+            while (reader.next(values)) {
+                batch.push_back(values);
+                if (batch.size() == lanes()) {
+                    run(batch);
+                    batch.clear();
+                }
+            }
+        } catch (const VectorError &error) {
+            run(batch); // the lines before it
+            throw Failed(NotRead, error.what());
+        }
+        run(batch);
+    }
+
+    void random() {
+        std::mt19937_64 generator(arguments_.seed);
+        for (std::uint64_t done = 0; done < arguments_.randomCount;) {
+            const auto lanes = static_cast<unsigned>(
+                std::min<std::uint64_t>(this->lanes(), arguments_.randomCount - done));
+            for (std::uint32_t i = 0; i < circuit().inputCount(); ++i)
+                simulator_.setInput(sim::InputIndex{i}, Word::known(generator()));
+            simulator_.update();
+            emit(lanes);
+            done += lanes;
+        }
+    }
+
+    void refuseTruthTable() const {
+        const std::size_t inputs = circuit().inputCount();
+        if (inputs > truthTableInputs)
+            throw Failed(NotRead, "--truth-table: the network has " + std::to_string(inputs) +
+                                      " inputs; a truth table is written for at most " +
+                                      std::to_string(truthTableInputs));
+        if (sequential())
+            throw Failed(NotRead, "--truth-table: the network has flip-flops or latches; a "
+                                  "truth table is written for combinational networks");
+    }
+
+    void truthTable() {
+        const std::size_t inputs = circuit().inputCount();
+        // Row r gives input i (the first the highest bit) bit inputs-1-i of r.
+        const std::uint64_t rows = std::uint64_t{1} << inputs;
+        static constexpr std::uint64_t lowBits[6] = {0xAAAAAAAAAAAAAAAAu, 0xCCCCCCCCCCCCCCCCu,
+                                                     0xF0F0F0F0F0F0F0F0u, 0xFF00FF00FF00FF00u,
+                                                     0xFFFF0000FFFF0000u, 0xFFFFFFFF00000000u};
+        for (std::uint64_t first = 0; first < rows; first += 64) {
+            for (std::size_t i = 0; i < inputs; ++i) {
+                const std::size_t bit = inputs - 1 - i;
+                const std::uint64_t word = bit < 6                     ? lowBits[bit]
+                                           : ((first >> bit) & 1) != 0 ? ~std::uint64_t{0}
+                                                                       : 0;
+                simulator_.setInput(sim::InputIndex{static_cast<std::uint32_t>(i)},
+                                    Word::known(word));
+            }
+            simulator_.update();
+            emit(static_cast<unsigned>(std::min<std::uint64_t>(64, rows - first)));
+        }
+    }
+
+    const Network &network_;
+    const Arguments &arguments_;
+    std::ostream &out_;
+    sim::Simulator simulator_;
+    std::optional<Printer> printer_;
+    std::optional<VcdWriter> vcd_;
+    std::ostream *lines_ = nullptr;
+    std::uint64_t time_ = 0;
+};
+
+std::vector<sim::NetIndex> watchedNets(const sim::Circuit &circuit,
+                                       const std::vector<std::string> &ids) {
+    std::vector<sim::NetIndex> nets;
+    for (const std::string &id : ids) {
+        const sim::NetIndex net = circuit.netNamed(id);
+        if (static_cast<std::size_t>(net) == circuit.netCount())
+            wrongArguments("--watch: no net has the id '" + id + "'");
+        nets.push_back(net);
+    }
+    return nets;
+}
+
+void warnOfUnknownTypes(const sim::Circuit &circuit, std::ostream &err) {
+    for (const sim::UnknownType &type : circuit.unknownTypes())
+        err << "quendral-sim: warning: gate type '" << type.type << "' (" << type.gates << " gate"
+            << (type.gates == 1 ? "" : "s") << "): " << type.reason << '\n';
+}
+
+void simulate(const Network &network, const Arguments &arguments, std::istream &in,
+              std::ostream &out, std::ostream &err) {
+    const auto watched = watchedNets(network.circuit, arguments.watched);
+    warnOfUnknownTypes(network.circuit, err);
+    if (!arguments.vcd) {
+        Session(network, arguments, out, watched, &out, nullptr).simulate(in);
+        return;
+    }
+    if (*arguments.vcd == "-") {
+        Session(network, arguments, out, watched, nullptr, &out).simulate(in);
+        if (!out)
+            throw Failed(NotWritten, "cannot write the Value Change Dump to standard output");
+        return;
+    }
+    std::optional<Failed> failed;
+    const int error = convert::writeWholeFile(*arguments.vcd, [&](std::ostream &file) {
+        try {
+            Session(network, arguments, out, watched, &out, &file).simulate(in);
+        } catch (const Failed &failure) {
+            failed = failure; // the dump keeps what was simulated before it
+        }
+    });
+    if (failed)
+        throw *failed;
+    if (error != 0)
+        throw Failed(NotWritten, "cannot write " + *arguments.vcd + ": " + std::strerror(error));
+}
+
+} // namespace
+
+int run(std::span<const std::string_view> given, std::istream &in, std::ostream &out,
+        std::ostream &err) {
+    try {
+        const std::optional<Arguments> arguments = readArguments(given, out);
+        if (!arguments)
+            return out.flush() ? Simulated : NotWritten;
+        Document document = readDocument(arguments->in, in, err);
+        std::optional<layout::Netlist> netlist;
+        try {
+            netlist = layout::Netlist::fromDocument(document);
+        } catch (const Failure &failure) {
+            throw Failed(MapFailed, withPlainLineBreaks(failure.what()));
+        }
+        // The netlist keeps views of the texts; the elements are not needed any more.
+        Network network{std::move(document).takeTexts(), std::move(*netlist), {}};
+        network.circuit = sim::Circuit::compile(network.netlist);
+        simulate(network, *arguments, in, out, err);
+        if (!out.flush())
+            throw Failed(NotWritten, "cannot write the values to standard output");
+        return Simulated;
+    } catch (const Failed &failed) {
+        err << "quendral-sim: " << failed.message;
+        if (!failed.message.ends_with('\n'))
+            err << '\n';
+        return failed.status;
+    }
+}
+
+} // namespace quendral::simcli
