@@ -71,7 +71,7 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
     Replay replay(std::move(start), *file.rdbuf());
     std::istream in(&replay);
     try {
-        Network network = readNetwork(in, *format, options.encoding);
+        Network network = readNetwork(in, *format, options.encoding, options.verilog);
         std::vector<std::int32_t> y = network.positions(options.y);
         std::vector<std::string> warnings;
         for (const Warning &warning : network.warnings()) {
@@ -82,6 +82,8 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
             warnings.push_back(placed(source, where) + ": warning: " + warning.text);
         }
         return {std::move(network), std::move(y), std::move(warnings)};
+    } catch (const LibraryError &error) {
+        throw NetlistError(error.what()); // placed in the library, not the netlist
     } catch (const NetlistError &error) {
         throw NetlistError(placed(source, error.where()) + ": " + error.what());
     }

@@ -22,7 +22,8 @@ std::optional<Format> netlistFormat(std::string_view name, std::string_view firs
 struct ConversionOptions {
     std::optional<Format> format; ///< nothing: by the source's extension, else its first bytes
     YMode y = YMode::Level;
-    std::string encoding; ///< of names that are not UTF-8; empty: none
+    std::string encoding;   ///< of names that are not UTF-8; empty: none
+    VerilogOptions verilog; ///< Verilog's cell libraries, cells files and top module
 };
 
 /// A netlist read for conversion: its network, the gates' `y`, and the warnings, each a whole

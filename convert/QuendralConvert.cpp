@@ -19,21 +19,26 @@ namespace quendral::convert {
 namespace {
 
 constexpr std::string_view usage =
-    "usage: quendral-convert [--format bench|aag|aig|blif|json] [--y level|order]\n"
-    "                        [--encoding NAME] IN [OUT]\n";
+    "usage: quendral-convert [--format bench|aag|aig|blif|json|verilog] [--y level|order]\n"
+    "                        [--encoding NAME] [--liberty FILE]... [--cells FILE.v]...\n"
+    "                        [--top NAME] IN [OUT]\n";
 
 constexpr std::string_view description =
-    "Converts the netlist IN (ISCAS .bench, AIGER .aag/.aig, BLIF, Yosys JSON) into a network\n"
+    "Converts the netlist IN (ISCAS .bench, AIGER .aag/.aig, BLIF, Yosys JSON, structural\n"
+    "Verilog .v/.sv/.vg) into a network\n"
     "description document, written to OUT or to standard output; '-' stands for standard input\n"
     "or output. The format comes from IN's extension or its first bytes unless --format gives\n"
     "it. --y level (the default) orders the gates by logic level, --y order keeps their order\n"
     "in IN. --encoding NAME reads names that are not UTF-8 in NAME (e.g. windows-1250).\n"
+    "Verilog's cells come from --liberty FILE (.lib, .lib.gz; repeatable), then from modules\n"
+    "of IN or of --cells FILE.v that declare only ports; --top NAME chooses the top module.\n"
     "Exit status: 0 written, 2 wrong arguments or IN not converted, 3 output not written.\n";
 
 struct Options {
     std::optional<Format> format;
     YMode y = YMode::Level;
     std::string encoding;
+    VerilogOptions verilog;
     bool help = false, version = false;
     std::vector<std::string> files;
 };
@@ -51,10 +56,15 @@ std::string systemReason(std::string_view otherwise) {
 /// arguments are wrong.
 std::optional<Options> parseOptions(std::span<const std::string_view> arguments, std::ostream &err,
                                     int &status) {
-    static const option longOptions[] = {
-        {"format", required_argument, nullptr, 'f'},   {"y", required_argument, nullptr, 'y'},
-        {"encoding", required_argument, nullptr, 'e'}, {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'v'},        {nullptr, 0, nullptr, 0}};
+    static const option longOptions[] = {{"format", required_argument, nullptr, 'f'},
+                                         {"y", required_argument, nullptr, 'y'},
+                                         {"encoding", required_argument, nullptr, 'e'},
+                                         {"help", no_argument, nullptr, 'h'},
+                                         {"liberty", required_argument, nullptr, 'l'},
+                                         {"cells", required_argument, nullptr, 'c'},
+                                         {"top", required_argument, nullptr, 't'},
+                                         {"version", no_argument, nullptr, 'v'},
+                                         {nullptr, 0, nullptr, 0}};
     std::vector<std::string> texts{"quendral-convert"};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
@@ -73,7 +83,8 @@ std::optional<Options> parseOptions(std::span<const std::string_view> arguments,
             options.format = formatNamed(value);
             if (!options.format) {
                 fail(err, "--format",
-                     "unknown format '" + value + "' (bench, aag, aig, blif or json)", NotRead);
+                     "unknown format '" + value + "' (bench, aag, aig, blif, json or verilog)",
+                     NotRead);
                 return std::nullopt;
             }
         } else if (option == 'y') {
@@ -89,6 +100,12 @@ std::optional<Options> parseOptions(std::span<const std::string_view> arguments,
                 return std::nullopt;
             }
             options.encoding = value;
+        } else if (option == 'l') {
+            options.verilog.liberty.push_back(value);
+        } else if (option == 'c') {
+            options.verilog.cells.push_back(value);
+        } else if (option == 't') {
+            options.verilog.top = value;
         } else if (option == 'h' || option == 'v') {
             (option == 'h' ? options.help : options.version) = true;
         } else {
@@ -123,6 +140,7 @@ std::optional<Conversion> convertAndWarn(std::istream &netlist, const std::strin
         conversion.format = options.format;
         conversion.y = options.y;
         conversion.encoding = options.encoding;
+        conversion.verilog = options.verilog;
         Conversion converted = convertNetlist(netlist, source, conversion);
         for (const std::string &warning : converted.warnings)
             err << "quendral-convert: " << warning << '\n';

@@ -14,6 +14,8 @@ std::optional<Format> formatNamed(std::string_view name) {
         return Format::Blif;
     if (name == "json")
         return Format::Json;
+    if (name == "verilog" || name == "v" || name == "sv" || name == "vg")
+        return Format::Verilog;
     return std::nullopt;
 }
 
@@ -43,6 +45,9 @@ std::optional<Format> formatOfContent(std::string_view start) {
         at = end + 1;
         if (line.empty() || line.front() == '#')
             continue;
+        if (line.starts_with("module") || line.starts_with("`") || line.starts_with("//") ||
+            line.starts_with("/*") || line.starts_with("(*"))
+            return Format::Verilog;
         if (line.front() == '.')
             return Format::Blif;
         if (line.find('(') != std::string_view::npos || line.find('=') != std::string_view::npos)
@@ -54,7 +59,7 @@ std::optional<Format> formatOfContent(std::string_view start) {
 
 namespace {
 
-Network readUnfinished(std::istream &in, Format format) {
+Network readUnfinished(std::istream &in, Format format, const VerilogOptions &verilog) {
     switch (format) {
     case Format::Bench:
         return readBench(in);
@@ -66,14 +71,17 @@ Network readUnfinished(std::istream &in, Format format) {
         return readBlif(in);
     case Format::Json:
         return readYosysJson(in);
+    case Format::Verilog:
+        return readVerilog(in, verilog);
     }
     throw NetlistError("unknown format");
 }
 
 } // namespace
 
-Network readNetwork(std::istream &in, Format format, const std::string &encoding) {
-    Network network = readUnfinished(in, format);
+Network readNetwork(std::istream &in, Format format, const std::string &encoding,
+                    const VerilogOptions &verilog) {
+    Network network = readUnfinished(in, format, verilog);
     network.finish(encoding);
     return network;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Network.h"
+#include "Verilog.h"
 
 #include <filesystem>
 #include <istream>
@@ -11,21 +12,25 @@
 namespace quendral::convert {
 
 /// The netlist formats read.
-enum class Format : std::uint8_t { Bench, Aag, Aig, Blif, Json };
+enum class Format : std::uint8_t { Bench, Aag, Aig, Blif, Json, Verilog };
 
-/// "bench", "aag", "aig", "blif" or "json" as a format.
+/// "bench", "aag", "aig", "blif", "json" or "verilog" as a format.
 std::optional<Format> formatNamed(std::string_view name);
-/// The format a file name's extension stands for (.bench, .aag, .aig, .blif, .json, any case).
+/// The format a file name's extension stands for (.bench, .aag, .aig, .blif, .json, .v, .sv,
+/// .vg, any case).
 std::optional<Format> formatOfExtension(const std::filesystem::path &path);
 /// The format the first bytes of a file show: an AIGER header, a JSON object, a BLIF command or
-/// a `.bench` line, after blank and comment lines.
+/// a `.bench` line, after blank and comment lines; Verilog's `module`, a directive, a `//` or
+/// `/*` comment or an attribute.
 std::optional<Format> formatOfContent(std::string_view start);
 
 /// Reads a netlist of the given format, names and types that are not UTF-8 in `encoding` (see
 /// Network::finish()). Every reader reads its input once, front to back, and throws NetlistError
 /// with the line (binary AIGER: the byte offset) for input it cannot read. The network it returns
-/// is finished: its names are written and its drivers checked.
-Network readNetwork(std::istream &in, Format format, const std::string &encoding = {});
+/// is finished: its names are written and its drivers checked. `verilog` says where Verilog's
+/// cells come from.
+Network readNetwork(std::istream &in, Format format, const std::string &encoding = {},
+                    const VerilogOptions &verilog = {});
 
 // The readers; each returns the network before Network::finish().
 

@@ -2,6 +2,7 @@
 // SAX interface): only the top module's ports, cells and net names are kept.
 #include "Readers.h"
 #include "Text.h"
+#include "YosysCells.h"
 
 #include <nlohmann/json.hpp>
 
@@ -280,13 +281,7 @@ private:
     }
 };
 
-/// A cell of Yosys's own gate library: its input ports in the order the library declares them,
-/// its one output port, and whether it stores (a flip-flop or latch: level 0, breaks loops).
-struct GateCell {
-    std::string_view inputs; // port names separated by spaces
-    std::string_view output;
-    bool storage = false;
-};
+} // namespace
 
 std::optional<GateCell> gateCell(std::string_view type) {
     static const std::unordered_map<std::string_view, GateCell> gates = {
@@ -337,6 +332,8 @@ std::optional<GateCell> gateCell(std::string_view type) {
         return std::nullopt;
     return GateCell{found->second, "Q", true};
 }
+
+namespace {
 
 /// A port a cell must have: its name, its width in bits and its direction.
 struct PortShape {

@@ -172,9 +172,12 @@ TEST(ConvertCliTest, EightBitNamesWarnOrAreReadInTheGivenEncoding) {
 TEST(ConvertCliTest, HelpVersionAndUsage) {
     const auto help = convert({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: quendral-convert [--format bench|aag|aig|blif|json] "
-                                     "[--y level|order]\n"
-                                     "                        [--encoding NAME] IN [OUT]\n"));
+    EXPECT_TRUE(
+        help.out.starts_with("usage: quendral-convert [--format bench|aag|aig|blif|json|verilog] "
+                             "[--y level|order]\n"
+                             "                        [--encoding NAME] [--liberty FILE]... "
+                             "[--cells FILE.v]...\n"
+                             "                        [--top NAME] IN [OUT]\n"));
     EXPECT_TRUE(convert({"--version"}).out.starts_with("quendral-convert "));
     for (const auto &arguments : std::vector<std::vector<std::string_view>>{
              {}, {"a", "b", "c"}, {"--frobnicate", "a"}, {"a", "--format"}, {"-x", "a"}}) {
@@ -182,9 +185,9 @@ TEST(ConvertCliTest, HelpVersionAndUsage) {
         EXPECT_EQ(wrong.status, 2);
         EXPECT_TRUE(wrong.err.starts_with("usage: ")) << wrong.err;
     }
-    EXPECT_EQ(
-        convert({"--format", "vhdl", "a"}).err,
-        "quendral-convert: --format: unknown format 'vhdl' (bench, aag, aig, blif or json)\n");
+    EXPECT_EQ(convert({"--format", "vhdl", "a"}).err,
+              "quendral-convert: --format: unknown format 'vhdl' (bench, aag, aig, blif, json or "
+              "verilog)\n");
     EXPECT_EQ(convert({"--y", "up", "a"}).err,
               "quendral-convert: --y: unknown 'up' (level or order)\n");
 }

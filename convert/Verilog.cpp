@@ -1,0 +1,1574 @@
+#include "Verilog.h"
+
+#include "YosysCells.h"
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <streambuf>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quendral::convert {
+namespace {
+
+constexpr std::string_view behavioural =
+    "behavioural Verilog is not a netlist: synthesize it first (for example yosys -p 'synth; "
+    "write_verilog')";
+
+const std::unordered_set<std::string_view> behaviouralWords = {
+    "always",   "always_comb", "always_ff", "always_latch", "initial",    "generate",
+    "function", "task",        "reg",       "integer",      "real",       "realtime",
+    "time",     "event",       "genvar",    "parameter",    "localparam", "defparam",
+    "begin",    "if",          "case",      "casex",        "casez",      "for",
+    "while",    "repeat",      "forever",   "fork",         "logic",      "assert"};
+
+const std::unordered_set<std::string_view> netWords = {"wire",   "tri",   "wand",    "wor",
+                                                       "triand", "trior", "tri0",    "tri1",
+                                                       "trireg", "uwire", "supply0", "supply1"};
+
+/// Verilog's gate primitives and the gate types they become.
+const std::unordered_map<std::string_view, std::string_view> primitives = {
+    {"and", "AND"}, {"or", "OR"},     {"nand", "NAND"}, {"nor", "NOR"},
+    {"xor", "XOR"}, {"xnor", "XNOR"}, {"not", "NOT"},   {"buf", "BUF"}};
+
+const std::unordered_set<std::string_view> unsupportedPrimitives = {
+    "bufif0",  "bufif1", "notif0",   "notif1",   "nmos",   "pmos",
+    "cmos",    "rnmos",  "rpmos",    "rcmos",    "tran",   "tranif0",
+    "tranif1", "rtran",  "rtranif0", "rtranif1", "pullup", "pulldown"};
+
+// ---------------------------------------------------------------------------------------------
+// Tokens
+
+struct Token {
+    enum class Kind : std::uint8_t { Identifier, Escaped, Number, Constant, Punct, String, End };
+    Kind kind = Kind::End;
+    std::string text;
+    std::uint64_t line = 0;
+
+    bool is(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
+    bool isWord(std::string_view word) const { return kind == Kind::Identifier && text == word; }
+    bool isName() const { return kind == Kind::Identifier || kind == Kind::Escaped; }
+};
+
+/// Splits Verilog into tokens while it reads, dropping spaces, comments, `(* attributes *)` and
+/// compiler directives.
+class Lexer {
+public:
+    Lexer(std::istream &in, std::string source)
+        : buffer_(*in.rdbuf()), source_(std::move(source)) {}
+
+    const Token &peek() {
+        if (!peeked_)
+            peeked_ = scan();
+        return *peeked_;
+    }
+    Token next() {
+        Token token = peek();
+        peeked_.reset();
+        return token;
+    }
+    std::uint64_t line() const noexcept { return line_; }
+    const std::string &source() const noexcept { return source_; }
+
+    [[noreturn]] void fail(std::uint64_t line, const std::string &reason) const {
+        if (source_.empty())
+            throw NetlistError(PositionUnit::Line, line, reason);
+        throw LibraryError(source_ + ":" + std::to_string(line) + ": " + reason);
+    }
+
+private:
+    std::streambuf &buffer_;
+    std::string source_; // empty for the netlist itself, else a cells file
+    std::uint64_t line_ = 1;
+    std::optional<Token> peeked_;
+    std::vector<char> chunk_;
+    std::size_t at_ = 0;
+
+    static constexpr int end = std::char_traits<char>::eof();
+
+    /// The character `ahead` places on, without taking it.
+    int look(std::size_t ahead = 0) {
+        if (at_ + ahead >= chunk_.size() && !refill(ahead))
+            return end;
+        return static_cast<unsigned char>(chunk_[at_ + ahead]);
+    }
+    bool refill(std::size_t ahead) {
+        chunk_.erase(chunk_.begin(), chunk_.begin() + static_cast<std::ptrdiff_t>(at_));
+        at_ = 0;
+        const std::size_t kept = chunk_.size();
+        chunk_.resize(kept + (1 << 16));
+        const auto got = buffer_.sgetn(chunk_.data() + kept, 1 << 16);
+        chunk_.resize(kept + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+        return ahead < chunk_.size();
+    }
+    int take() {
+        const int c = look();
+        if (c != end) {
+            ++at_;
+            line_ += c == '\n';
+        }
+        return c;
+    }
+    static bool isSpace(int c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    }
+    static bool isIdentifierStart(int c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    }
+    static bool isIdentifierPart(int c) {
+        return isIdentifierStart(c) || (c >= '0' && c <= '9') || c == '$';
+    }
+
+    /// Skips spaces, comments, attributes and directives; false at the end of the input.
+    bool skip() {
+        while (true) {
+            const int c = look();
+            if (c == end)
+                return false;
+            if (isSpace(c))
+                take();
+            else if (c == '/' && look(1) == '/')
+                while (look() != end && look() != '\n')
+                    take();
+            else if (c == '/' && look(1) == '*')
+                skipUntil("*/", "the comment never ends ('*/' is missing)");
+            else if (c == '(' && look(1) == '*' && look(2) != ')')
+                skipUntil("*)", "the attribute never ends ('*)' is missing)");
+            else if (c == '`')
+                skipDirective();
+            else
+                return true;
+        }
+    }
+
+    void skipUntil(std::string_view close, const char *unterminated) {
+        const std::uint64_t start = line_;
+        take();
+        take();
+        while (!(look() == close[0] && look(1) == close[1])) {
+            if (take() == end)
+                fail(start, unterminated);
+        }
+        take();
+        take();
+    }
+
+    /// A compiler directive (`timescale, `celldefine...) to the end of its line; a `\` at the
+    /// end of a line continues it.
+    void skipDirective() {
+        int previous = 0;
+        while (look() != end && (look() != '\n' || previous == '\\'))
+            previous = take();
+    }
+
+    Token punct(char c) { return {Token::Kind::Punct, std::string(1, c), line_}; }
+
+    Token scan() {
+        if (!skip())
+            return {Token::Kind::End, {}, line_};
+        const int c = look();
+        if (isIdentifierStart(c) || c == '$') {
+            Token token{Token::Kind::Identifier, {}, line_};
+            while (isIdentifierPart(look()))
+                token.text += static_cast<char>(take());
+            return token;
+        }
+        if (c == '\\')
+            return escaped();
+        if ((c >= '0' && c <= '9') || c == '\'')
+            return number();
+        if (c == '"')
+            return string();
+        take();
+        return punct(static_cast<char>(c));
+    }
+
+    Token escaped() {
+        Token token{Token::Kind::Escaped, {}, line_};
+        take();
+        while (look() != end && !isSpace(look()))
+            token.text += static_cast<char>(take());
+        if (token.text.empty())
+            fail(token.line, "an escaped identifier needs a name after '\\'");
+        return token;
+    }
+
+    Token string() {
+        Token token{Token::Kind::String, {}, line_};
+        take();
+        while (look() != '"') {
+            const int c = take();
+            if (c == end || c == '\n')
+                fail(token.line, "the string never ends ('\"' is missing)");
+            if (c == '\\' && look() != end)
+                token.text += static_cast<char>(take());
+            else
+                token.text += static_cast<char>(c);
+        }
+        take();
+        return token;
+    }
+
+    /// A number: decimal digits, or a based constant `[SIZE] '[s]BASE DIGITS`.
+    Token number() {
+        Token token{Token::Kind::Number, {}, line_};
+        while ((look() >= '0' && look() <= '9') || look() == '_')
+            token.text += static_cast<char>(take());
+        while (isSpace(look()) && !token.text.empty())
+            take();
+        if (look() != '\'') {
+            return token;
+        }
+        token.kind = Token::Kind::Constant;
+        token.text += static_cast<char>(take());
+        if (look() == 's' || look() == 'S')
+            take();
+        const int base = look();
+        if (std::string_view("bBoOdDhH").find(static_cast<char>(base)) == std::string_view::npos)
+            fail(token.line, "expected a base (b, o, d or h) after \"'\" in '" + token.text + "'");
+        token.text += static_cast<char>(std::tolower(take()));
+        while (isSpace(look()))
+            take();
+        while (look() != end && (std::isxdigit(look()) ||
+                                 std::string_view("xXzZ?_").find(static_cast<char>(look())) !=
+                                     std::string_view::npos))
+            token.text += static_cast<char>(std::tolower(take()));
+        return token;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Modules as read
+
+using LocalBit = std::uint32_t;
+/// Bits that are no net of the module: constants and undefined values.
+constexpr LocalBit bitZero = UINT32_MAX - 3, bitOne = UINT32_MAX - 2, bitX = UINT32_MAX - 1,
+                   bitZ = UINT32_MAX;
+constexpr bool isConstant(LocalBit bit) {
+    return bit >= bitZero;
+}
+
+enum class Direction : std::uint8_t { None, Input, Output, Inout };
+enum class NetKind : std::uint8_t { Wire, Supply0, Supply1 };
+
+struct NetDecl {
+    std::string name;
+    long msb = 0, lsb = 0;
+    bool vector = false;
+    LocalBit first = 0;
+    Direction direction = Direction::None;
+    NetKind kind = NetKind::Wire;
+    std::uint64_t line = 0;
+    bool used = false; // by an expression: its range can no longer change
+
+    std::uint32_t width() const {
+        return static_cast<std::uint32_t>((msb >= lsb ? msb - lsb : lsb - msb) + 1);
+    }
+    /// The bit at `index`, counted from the most significant, or nothing out of range.
+    std::optional<std::uint32_t> offset(long index) const {
+        if (msb >= lsb ? index > msb || index < lsb : index < msb || index > lsb)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(msb >= lsb ? msb - index : index - msb);
+    }
+    std::string bitName(std::uint32_t offset) const {
+        if (!vector)
+            return name;
+        const long index =
+            msb >= lsb ? msb - static_cast<long>(offset) : msb + static_cast<long>(offset);
+        return name + "[" + std::to_string(index) + "]";
+    }
+};
+
+using StringId = std::uint32_t;
+constexpr StringId noString = UINT32_MAX;
+
+/// A connection of an instance: the pin's name (noString for one by position) and its bits.
+struct Connection {
+    StringId pin = noString;
+    std::uint32_t firstBit = 0, bitCount = 0;
+    bool empty = false; // `.A()`
+};
+
+struct Item {
+    enum class Kind : std::uint8_t { Instance, Primitive, Assign };
+    Kind kind = Kind::Instance;
+    StringId type = noString; // the cell or module; for a primitive, its gate type
+    std::uint32_t nameBegin = 0, nameLength = 0; // in the module's instance names
+    std::uint32_t firstConnection = 0, connectionCount = 0;
+    std::uint64_t line = 0;
+    StringId parameters = noString; // `NAME=VALUE ...` of a cell instance
+};
+
+struct Module {
+    std::string name;
+    std::uint64_t line = 0;
+    std::vector<std::string> portNames;                          // in the port list's order
+    std::vector<std::uint32_t> ports;                            // nets of the ports, in that order
+    std::unordered_map<std::string, std::uint32_t> portPosition; // in the port list
+    std::vector<NetDecl> nets;
+    std::unordered_map<std::string, std::uint32_t> netIndex;
+    LocalBit bitCount = 0;
+    std::vector<Item> items;
+    std::vector<Connection> connections;
+    std::vector<LocalBit> bits;
+    std::string instanceNames;
+    bool cellsFile = false;
+
+    bool onlyPorts() const { return items.empty(); }
+    std::string_view instanceName(const Item &item) const {
+        return std::string_view(instanceNames).substr(item.nameBegin, item.nameLength);
+    }
+};
+
+/// Strings many items share (types, pin names), each kept once.
+class Strings {
+public:
+    StringId intern(std::string_view text) {
+        const auto found = index_.find(text);
+        if (found != index_.end())
+            return found->second;
+        texts_.emplace_back(text);
+        const auto id = static_cast<StringId>(texts_.size() - 1);
+        index_.emplace(texts_.back(), id);
+        return id;
+    }
+    const std::string &operator[](StringId id) const { return texts_[id]; }
+
+private:
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, StringId> index_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading modules
+
+/// The bits of a constant (`4'hF`, `1'bx`, `12`), the most significant first.
+std::vector<LocalBit> constantBits(const Token &token, const Lexer &lexer) {
+    constexpr std::uint64_t widest = std::uint64_t{1} << 24;
+    const std::string &text = token.text;
+    std::vector<LocalBit> bits;
+    if (token.kind == Token::Kind::Number) {
+        std::uint64_t value = 0;
+        std::string digits;
+        std::remove_copy(text.begin(), text.end(), std::back_inserter(digits), '_');
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size())
+            lexer.fail(token.line, "the number '" + text + "' is too large");
+        for (int b = 31; b >= 0; --b)
+            bits.push_back(((value >> b) & 1) != 0 ? bitOne : bitZero);
+        return bits;
+    }
+    const auto quote = text.find('\'');
+    std::uint64_t width = 32;
+    if (quote > 0) {
+        std::string size;
+        std::remove_copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(quote),
+                         std::back_inserter(size), '_');
+        const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), width);
+        if (error != std::errc() || width == 0 || width > widest)
+            lexer.fail(token.line, "the constant '" + text + "' has a size out of range");
+    }
+    const char base = text[quote + 1];
+    std::string digits;
+    std::remove_copy(text.begin() + static_cast<std::ptrdiff_t>(quote) + 2, text.end(),
+                     std::back_inserter(digits), '_');
+    if (digits.empty())
+        lexer.fail(token.line, "the constant '" + text + "' has no digits");
+    if (base == 'd') {
+        std::uint64_t value = 0;
+        const bool undefined =
+            digits.size() == 1 && std::string_view("xz?").find(digits[0]) != std::string_view::npos;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (!undefined && (error != std::errc() || end != digits.data() + digits.size()))
+            lexer.fail(token.line, "the constant '" + text + "' is not a decimal number");
+        for (std::uint64_t b = width; b-- > 0;)
+            bits.push_back(undefined                           ? (digits[0] == 'x' ? bitX : bitZ)
+                           : b < 64 && ((value >> b) & 1) != 0 ? bitOne
+                                                               : bitZero);
+        return bits;
+    }
+    const int perDigit = base == 'b' ? 1 : base == 'o' ? 3 : 4;
+    for (const char digit : digits) {
+        int value = 0;
+        LocalBit fill = 0;
+        if (digit == 'x' || digit == 'z' || digit == '?')
+            fill = digit == 'x' ? bitX : bitZ;
+        else if (std::isdigit(static_cast<unsigned char>(digit)))
+            value = digit - '0';
+        else
+            value = digit - 'a' + 10;
+        if (fill == 0 && value >= (1 << perDigit))
+            lexer.fail(token.line, "the constant '" + text + "' has a digit out of its base");
+        for (int b = perDigit - 1; b >= 0; --b)
+            bits.push_back(fill != 0 ? fill : ((value >> b) & 1) != 0 ? bitOne : bitZero);
+    }
+    // Fit to the size: cut the most significant, or extend (with x or z when the first digit
+    // is one).
+    if (bits.size() > width)
+        bits.erase(bits.begin(), bits.end() - static_cast<std::ptrdiff_t>(width));
+    const LocalBit extension =
+        bits.front() == bitX || bits.front() == bitZ ? bits.front() : bitZero;
+    bits.insert(bits.begin(), width - bits.size(), extension);
+    return bits;
+}
+
+/// Reads the modules of one file.
+class Parser {
+public:
+    Parser(std::istream &in, std::string source, bool cellsFile, Strings &strings,
+           std::vector<Module> &modules)
+        : lexer_(in, std::move(source)), cellsFile_(cellsFile), strings_(strings),
+          modules_(modules) {}
+
+    void read() {
+        while (true) {
+            Token token = lexer_.next();
+            if (token.kind == Token::Kind::End)
+                return;
+            if (token.isWord("module") || token.isWord("macromodule"))
+                module(token.line);
+            else if (cellsFile_)
+                continue; // primitives (UDPs) and anything else between the modules
+            else if (token.isWord("primitive"))
+                lexer_.fail(token.line, "user-defined primitives are not supported");
+            else
+                lexer_.fail(token.line, "expected 'module', found '" + token.text + "'");
+        }
+    }
+
+private:
+    Lexer lexer_;
+    bool cellsFile_;
+    Strings &strings_;
+    std::vector<Module> &modules_;
+    Module *module_ = nullptr;
+    std::unordered_set<std::string> listedPorts_; // of the module being read
+
+    [[noreturn]] void fail(std::uint64_t line, const std::string &reason) const {
+        lexer_.fail(line, reason);
+    }
+
+    [[noreturn]] void unexpected(const Token &token, const std::string &expected) const {
+        if (token.kind == Token::Kind::End)
+            fail(token.line, "the file ends where " + expected + " is expected");
+        if (token.kind == Token::Kind::Identifier && behaviouralWords.contains(token.text))
+            fail(token.line, std::string(behavioural));
+        fail(token.line, "expected " + expected + ", found '" + token.text + "'");
+    }
+
+    Token expect(char c) {
+        Token token = lexer_.next();
+        if (!token.is(c))
+            unexpected(token, std::string("'") + c + "'");
+        return token;
+    }
+
+    std::string name(const std::string &what) {
+        Token token = lexer_.next();
+        if (!token.isName())
+            unexpected(token, what);
+        return token.text;
+    }
+
+    long rangeBound() {
+        Token token = lexer_.next();
+        bool negative = false;
+        if (token.is('-')) {
+            negative = true;
+            token = lexer_.next();
+        }
+        if (token.kind != Token::Kind::Number)
+            unexpected(token, "a number");
+        long value = 0;
+        const auto [end, error] =
+            std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
+        if (error != std::errc() || end != token.text.data() + token.text.size())
+            fail(token.line, "the number '" + token.text + "' is out of range");
+        return negative ? -value : value;
+    }
+
+    /// `[msb:lsb]` when one comes.
+    std::optional<std::pair<long, long>> range() {
+        if (!lexer_.peek().is('['))
+            return std::nullopt;
+        lexer_.next();
+        const long msb = rangeBound();
+        expect(':');
+        const long lsb = rangeBound();
+        expect(']');
+        if (msb - lsb > (1L << 24) || lsb - msb > (1L << 24))
+            fail(lexer_.line(),
+                 "the range [" + std::to_string(msb) + ":" + std::to_string(lsb) + "] is too wide");
+        return std::pair(msb, lsb);
+    }
+
+    // -- The module header and declarations
+
+    void module(std::uint64_t line) {
+        modules_.emplace_back();
+        module_ = &modules_.back();
+        module_->line = line;
+        module_->cellsFile = cellsFile_;
+        listedPorts_.clear();
+        module_->name = name("a module name");
+        if (lexer_.peek().is('#'))
+            unexpected(lexer_.next(), "'(' or ';'");
+        if (lexer_.peek().is('('))
+            portList();
+        expect(';');
+        while (!lexer_.peek().isWord("endmodule")) {
+            if (lexer_.peek().kind == Token::Kind::End)
+                fail(line, "module '" + module_->name + "' is not closed ('endmodule' is missing)");
+            if (cellsFile_)
+                cellItem();
+            else
+                item();
+        }
+        lexer_.next();
+        finishPorts();
+    }
+
+    void portList() {
+        lexer_.next();
+        if (lexer_.peek().is(')')) {
+            lexer_.next();
+            return;
+        }
+        std::optional<Direction> ansi;
+        std::optional<std::pair<long, long>> ansiRange;
+        NetKind kind = NetKind::Wire;
+        while (true) {
+            const Token &first = lexer_.peek();
+            if (const auto direction = directionOf(first)) {
+                lexer_.next();
+                ansi = direction;
+                kind = netKind();
+                ansiRange = range();
+            } else if (ansi &&
+                       (netWords.contains(lexer_.peek().text) || lexer_.peek().isWord("signed"))) {
+                kind = netKind();
+                ansiRange = range();
+            }
+            const Token port = lexer_.next();
+            if (!port.isName())
+                unexpected(port, ansi ? "a port name"
+                                      : "a port name (port expressions are not supported)");
+            module_->portNames.push_back(port.text);
+            listedPorts_.insert(port.text);
+            if (ansi)
+                declare(port.text, *ansi, kind, ansiRange, port.line);
+            const Token after = lexer_.next();
+            if (after.is(')'))
+                return;
+            if (!after.is(','))
+                unexpected(after, "',' or ')'");
+        }
+    }
+
+    static std::optional<Direction> directionOf(const Token &token) {
+        if (token.isWord("input"))
+            return Direction::Input;
+        if (token.isWord("output"))
+            return Direction::Output;
+        if (token.isWord("inout"))
+            return Direction::Inout;
+        return std::nullopt;
+    }
+
+    /// An optional net type (and `signed`) after a direction.
+    NetKind netKind() {
+        NetKind kind = NetKind::Wire;
+        while (true) {
+            const Token &token = lexer_.peek();
+            if (token.isWord("reg") || token.isWord("logic"))
+                fail(token.line, std::string(behavioural));
+            if (token.isWord("supply0") || token.isWord("supply1"))
+                kind = token.text == "supply0" ? NetKind::Supply0 : NetKind::Supply1;
+            else if (!netWords.contains(token.text) && !token.isWord("signed"))
+                return kind;
+            lexer_.next();
+        }
+    }
+
+    /// Declares a net or gives a port its direction and range; a second declaration must agree.
+    std::uint32_t declare(const std::string &name, Direction direction, NetKind kind,
+                          const std::optional<std::pair<long, long>> &bounds, std::uint64_t line) {
+        Module &m = *module_;
+        const auto [where, fresh] =
+            m.netIndex.try_emplace(name, static_cast<std::uint32_t>(m.nets.size()));
+        if (fresh) {
+            NetDecl net;
+            net.name = name;
+            net.line = line;
+            if (bounds) {
+                net.vector = true;
+                net.msb = bounds->first;
+                net.lsb = bounds->second;
+            }
+            net.first = m.bitCount;
+            m.bitCount += net.width();
+            m.nets.push_back(std::move(net));
+        }
+        NetDecl &net = m.nets[where->second];
+        if (!fresh && bounds &&
+            (!net.vector || net.msb != bounds->first || net.lsb != bounds->second)) {
+            if (net.used || net.vector)
+                fail(line, "'" + name + "' is declared again with another range (first on line " +
+                               std::to_string(net.line) + ")");
+            // A scalar declared (as a port direction or a wire) before its range: renumbered.
+            net.vector = true;
+            net.msb = bounds->first;
+            net.lsb = bounds->second;
+            net.first = m.bitCount;
+            m.bitCount += net.width();
+        }
+        if (direction != Direction::None) {
+            if (net.direction != Direction::None && net.direction != direction)
+                fail(line, "port '" + name + "' is declared with two directions");
+            net.direction = direction;
+        }
+        if (kind != NetKind::Wire)
+            net.kind = kind;
+        return where->second;
+    }
+
+    void declaration(Direction direction) {
+        const NetKind kind = netKind();
+        const auto bounds = range();
+        while (true) {
+            const Token token = lexer_.next();
+            if (!token.isName())
+                unexpected(token, "a name");
+            const std::uint32_t net = declare(token.text, direction, kind, bounds, token.line);
+            if (direction != Direction::None && !listedPorts_.contains(token.text))
+                fail(token.line, "'" + token.text + "' is declared " +
+                                     (direction == Direction::Input ? "an input" : "an output") +
+                                     " but is not in the port list of module '" + module_->name +
+                                     "'");
+            if (lexer_.peek().is('='))
+                netAssignment(net, token.line);
+            const Token after = lexer_.next();
+            if (after.is(';'))
+                return;
+            if (!after.is(','))
+                unexpected(after, "',' or ';'");
+        }
+    }
+
+    void finishPorts() {
+        Module &m = *module_;
+        for (const std::string &port : m.portNames) {
+            const auto found = m.netIndex.find(port);
+            if (found == m.netIndex.end() || m.nets[found->second].direction == Direction::None)
+                fail(m.line, "port '" + port + "' of module '" + m.name + "' has no direction");
+            if (!m.portPosition.emplace(port, static_cast<std::uint32_t>(m.ports.size())).second)
+                fail(m.line, "port '" + port + "' of module '" + m.name + "' is listed twice");
+            m.ports.push_back(found->second);
+        }
+    }
+
+    // -- Items
+
+    /// An item of a cells file: only the ports count.
+    void cellItem() {
+        const Token token = lexer_.next();
+        if (const auto direction = directionOf(token))
+            declaration(*direction);
+    }
+
+    void item() {
+        const Token &token = lexer_.peek();
+        if (token.kind == Token::Kind::Identifier) {
+            if (const auto direction = directionOf(token)) {
+                lexer_.next();
+                return declaration(*direction);
+            }
+            if (netWords.contains(token.text))
+                return declaration(Direction::None);
+            if (token.text == "assign") {
+                lexer_.next();
+                return assignments();
+            }
+            if (token.text == "specify") {
+                while (!lexer_.next().isWord("endspecify"))
+                    if (lexer_.peek().kind == Token::Kind::End)
+                        unexpected(lexer_.peek(), "'endspecify'");
+                return;
+            }
+            if (behaviouralWords.contains(token.text))
+                fail(token.line, std::string(behavioural));
+            if (unsupportedPrimitives.contains(token.text))
+                fail(token.line, "the primitive '" + token.text + "' is not supported");
+            if (const auto found = primitives.find(token.text); found != primitives.end()) {
+                lexer_.next();
+                return primitiveInstances(found->second);
+            }
+        }
+        if (token.isName())
+            return instances();
+        if (token.is(';')) {
+            lexer_.next();
+            return;
+        }
+        unexpected(lexer_.next(), "a declaration, an instance or 'endmodule'");
+    }
+
+    void netAssignment(std::uint32_t net, std::uint64_t line) {
+        lexer_.next();
+        Module &m = *module_;
+        m.nets[net].used = true;
+        addItem(Item::Kind::Assign, noString, {}, line);
+        Connection left;
+        left.firstBit = static_cast<std::uint32_t>(m.bits.size());
+        for (std::uint32_t b = 0; b < m.nets[net].width(); ++b)
+            m.bits.push_back(m.nets[net].first + b);
+        left.bitCount = m.nets[net].width();
+        m.connections.push_back(left);
+        m.connections.push_back(expression());
+        m.items.back().connectionCount = 2;
+    }
+
+    void assignments() {
+        while (true) {
+            const std::uint64_t line = lexer_.peek().line;
+            addItem(Item::Kind::Assign, noString, {}, line);
+            module_->connections.push_back(expression());
+            expect('=');
+            module_->connections.push_back(expression());
+            module_->items.back().connectionCount = 2;
+            const Token after = lexer_.next();
+            if (after.is(';'))
+                return;
+            if (!after.is(','))
+                unexpected(after, "',' or ';'");
+        }
+    }
+
+    void addItem(Item::Kind kind, StringId type, std::string_view name, std::uint64_t line) {
+        Module &m = *module_;
+        Item item;
+        item.kind = kind;
+        item.type = type;
+        item.nameBegin = static_cast<std::uint32_t>(m.instanceNames.size());
+        item.nameLength = static_cast<std::uint32_t>(name.size());
+        m.instanceNames.append(name);
+        item.firstConnection = static_cast<std::uint32_t>(m.connections.size());
+        item.line = line;
+        m.items.push_back(item);
+    }
+
+    /// Skips a delay `#5`, `#(1, 2)` or strength `(strong0, weak1)` of a primitive.
+    void skipDelayAndStrength() {
+        if (lexer_.peek().is('#')) {
+            lexer_.next();
+            if (lexer_.peek().is('('))
+                skipParenthesized();
+            else
+                lexer_.next();
+        }
+    }
+
+    void skipParenthesized() {
+        const std::uint64_t line = lexer_.next().line;
+        for (int depth = 1; depth > 0;) {
+            const Token token = lexer_.next();
+            if (token.kind == Token::Kind::End)
+                fail(line, "'(' is not closed");
+            depth += token.is('(') ? 1 : token.is(')') ? -1 : 0;
+        }
+    }
+
+    void primitiveInstances(std::string_view type) {
+        skipDelayAndStrength();
+        const StringId typeId = strings_.intern(type);
+        while (true) {
+            std::string instance;
+            if (lexer_.peek().isName())
+                instance = lexer_.next().text;
+            if (lexer_.peek().is('['))
+                fail(lexer_.peek().line, "arrays of instances are not supported");
+            const std::uint64_t line = expect('(').line;
+            addItem(Item::Kind::Primitive, typeId, instance, line);
+            std::uint32_t count = 0;
+            while (true) {
+                module_->connections.push_back(expression());
+                ++count;
+                const Token after = lexer_.next();
+                if (after.is(')'))
+                    break;
+                if (!after.is(','))
+                    unexpected(after, "',' or ')'");
+            }
+            module_->items.back().connectionCount = count;
+            if (count < 2)
+                fail(line,
+                     "the primitive '" + std::string(type) + "' needs an output and an input");
+            const Token after = lexer_.next();
+            if (after.is(';'))
+                return;
+            if (!after.is(','))
+                unexpected(after, "',' or ';'");
+        }
+    }
+
+    /// `#(.NAME(VALUE), ...)` of a cell instance, as `NAME=VALUE` words.
+    std::string parameters() {
+        std::string text;
+        lexer_.next();
+        expect('(');
+        while (!lexer_.peek().is(')')) {
+            const Token token = lexer_.next();
+            if (token.is('.')) {
+                const std::string name = this->name("a parameter name");
+                expect('(');
+                std::string value;
+                for (Token part = lexer_.next(); !part.is(')'); part = lexer_.next()) {
+                    if (part.kind == Token::Kind::End)
+                        unexpected(part, "')'");
+                    value += part.text;
+                }
+                text += (text.empty() ? "" : " ") + name + "=" + value;
+            } else if (token.kind == Token::Kind::End) {
+                unexpected(token, "')'");
+            } else if (!token.is(',')) {
+                text += (text.empty() ? "" : " ") + token.text;
+            }
+        }
+        lexer_.next();
+        return text;
+    }
+
+    void instances() {
+        const Token type = lexer_.next();
+        const StringId typeId = strings_.intern(type.text);
+        StringId parameterText = noString;
+        if (lexer_.peek().is('#'))
+            parameterText = strings_.intern(parameters());
+        while (true) {
+            const Token instance = lexer_.next();
+            if (!instance.isName())
+                unexpected(instance, "an instance name");
+            if (lexer_.peek().is('['))
+                fail(instance.line, "arrays of instances are not supported");
+            expect('(');
+            addItem(Item::Kind::Instance, typeId, instance.text, instance.line);
+            module_->items.back().parameters = parameterText;
+            module_->items.back().connectionCount = connections();
+            const Token after = lexer_.next();
+            if (after.is(';'))
+                return;
+            if (!after.is(','))
+                unexpected(after, "',' or ';'");
+        }
+    }
+
+    /// The connections of an instance up to its `)`: named `.A(x)`, `.A()` or by position.
+    std::uint32_t connections() {
+        std::uint32_t count = 0;
+        if (lexer_.peek().is(')')) {
+            lexer_.next();
+            return 0;
+        }
+        while (true) {
+            if (lexer_.peek().is('.')) {
+                lexer_.next();
+                const StringId pin = strings_.intern(name("a pin name"));
+                expect('(');
+                Connection connection;
+                if (lexer_.peek().is(')')) {
+                    connection.empty = true;
+                    connection.firstBit = static_cast<std::uint32_t>(module_->bits.size());
+                } else {
+                    connection = expression();
+                }
+                connection.pin = pin;
+                expect(')');
+                module_->connections.push_back(connection);
+            } else if (lexer_.peek().is(',') || lexer_.peek().is(')')) {
+                Connection connection; // an empty place in an ordered list
+                connection.empty = true;
+                connection.firstBit = static_cast<std::uint32_t>(module_->bits.size());
+                module_->connections.push_back(connection);
+            } else {
+                module_->connections.push_back(expression());
+            }
+            ++count;
+            const Token after = lexer_.next();
+            if (after.is(')'))
+                return count;
+            if (!after.is(','))
+                unexpected(after, "',' or ')'");
+        }
+    }
+
+    // -- Expressions: names, selects, constants, concatenations and replications
+
+    /// A concatenation being read: where its bits start, and its count when it replicates.
+    struct Open {
+        std::size_t first;
+        std::uint64_t repeat;
+        bool replication;
+    };
+
+    Connection expression() {
+        Module &m = *module_;
+        Connection connection;
+        connection.firstBit = static_cast<std::uint32_t>(m.bits.size());
+        std::vector<Open> open;
+        while (true) {
+            Token token = lexer_.next();
+            if (token.is('{')) {
+                Token count = lexer_.next();
+                if (count.kind == Token::Kind::Number && lexer_.peek().is('{')) {
+                    lexer_.next();
+                    const auto repeat = constantValue(count);
+                    open.push_back({m.bits.size(), repeat, true});
+                    continue;
+                }
+                open.push_back({m.bits.size(), 1, false});
+                token = std::move(count);
+            }
+            primary(token);
+            while (!open.empty()) {
+                const Token after = lexer_.next();
+                if (after.is(','))
+                    break;
+                if (!after.is('}'))
+                    unexpected(after, "',' or '}'");
+                const Open closed = open.back();
+                open.pop_back();
+                if (closed.replication) {
+                    expect('}');
+                    replicate(closed);
+                }
+            }
+            if (open.empty())
+                break;
+        }
+        if (m.bits.size() - connection.firstBit > (std::size_t{1} << 26))
+            fail(lexer_.line(), "the expression is too wide");
+        connection.bitCount = static_cast<std::uint32_t>(m.bits.size() - connection.firstBit);
+        if (isOperator(lexer_.peek()))
+            fail(lexer_.peek().line, std::string(behavioural));
+        return connection;
+    }
+
+    static bool isOperator(const Token &token) {
+        return token.kind == Token::Kind::Punct &&
+               std::string_view("~!&|^+-*/%<>?").find(token.text[0]) != std::string_view::npos;
+    }
+
+    std::uint64_t constantValue(const Token &token) {
+        std::uint64_t value = 0;
+        const auto [end, error] =
+            std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
+        if (error != std::errc() || value > (std::uint64_t{1} << 24))
+            fail(token.line, "the replication count '" + token.text + "' is out of range");
+        return value;
+    }
+
+    void replicate(const Open &closed) {
+        auto &bits = module_->bits;
+        const std::size_t width = bits.size() - closed.first;
+        if (width * closed.repeat > (std::size_t{1} << 26))
+            fail(lexer_.line(), "the replication is too wide");
+        if (closed.repeat == 0) {
+            bits.resize(closed.first);
+            return;
+        }
+        for (std::uint64_t r = 1; r < closed.repeat; ++r)
+            for (std::size_t b = 0; b < width; ++b)
+                bits.push_back(bits[closed.first + b]);
+    }
+
+    void primary(const Token &token) {
+        Module &m = *module_;
+        if (token.kind == Token::Kind::Number || token.kind == Token::Kind::Constant) {
+            const auto bits = constantBits(token, lexer_);
+            m.bits.insert(m.bits.end(), bits.begin(), bits.end());
+            return;
+        }
+        if (!token.isName()) {
+            if (isOperator(token))
+                fail(token.line, std::string(behavioural));
+            unexpected(token, "a net, a constant or '{'");
+        }
+        const std::uint32_t index = netUsed(token.text, token.line);
+        if (lexer_.peek().is('[')) {
+            select(index, token);
+            return;
+        }
+        const NetDecl &net = m.nets[index];
+        for (std::uint32_t b = 0; b < net.width(); ++b)
+            m.bits.push_back(net.first + b);
+    }
+
+    /// The net of a name an expression uses; an undeclared name is an implicit one-bit wire.
+    std::uint32_t netUsed(const std::string &name, std::uint64_t line) {
+        Module &m = *module_;
+        auto found = m.netIndex.find(name);
+        const std::uint32_t index = found != m.netIndex.end()
+                                        ? found->second
+                                        : declare(name, Direction::None, NetKind::Wire, {}, line);
+        m.nets[index].used = true;
+        return index;
+    }
+
+    void select(std::uint32_t index, const Token &name) {
+        lexer_.next();
+        const long high = rangeBound();
+        long low = high;
+        if (lexer_.peek().is(':')) {
+            lexer_.next();
+            low = rangeBound();
+        }
+        expect(']');
+        Module &m = *module_;
+        const NetDecl &net = m.nets[index];
+        const auto first = net.offset(high), last = net.offset(low);
+        if (!net.vector)
+            fail(name.line,
+                 "'" + name.text + "' is not a vector: it has no bit " + std::to_string(high));
+        if (!first || !last)
+            fail(name.line, "'" + name.text + "' has no bit " + std::to_string(first ? low : high));
+        if (*first > *last)
+            fail(name.line, "the part-select of '" + name.text + "' runs against its range");
+        for (std::uint32_t b = *first; b <= *last; ++b)
+            m.bits.push_back(net.first + b);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Flattening
+
+constexpr NetId noNet = UINT32_MAX;
+constexpr NetId undefinedNet = UINT32_MAX - 1; // an x or z bit
+
+/// A cell as instances use it: the cell and its ports by the interned pin name.
+struct CellUse {
+    const Cell *cell = nullptr;
+    std::unordered_map<StringId, std::uint32_t> portOfPin;
+};
+
+/// What an instance's type names.
+struct Resolved {
+    enum class Kind : std::uint8_t { Unknown, Cell, Module } kind = Kind::Unknown;
+    CellUse *cell = nullptr;
+    std::uint32_t module = 0;
+};
+
+/// A module instance waiting to be flattened: its module, the path of its nets' names and the
+/// nets its port bits are connected to (noNet where nothing is).
+struct Frame {
+    std::uint32_t module;
+    std::string prefix;
+    std::vector<NetId> portNets;
+};
+
+class Flattener {
+public:
+    Flattener(std::vector<Module> &modules, std::size_t fileModules, Strings &strings,
+              const CellLibrary &liberty)
+        : modules_(modules), fileModules_(fileModules), strings_(strings), liberty_(liberty) {
+        for (std::uint32_t i = 0; i < modules_.size(); ++i) {
+            const auto [where, fresh] = moduleIndex_.try_emplace(modules_[i].name, i);
+            if (!fresh && i < fileModules_)
+                throw NetlistError(PositionUnit::Line, modules_[i].line,
+                                   "module '" + modules_[i].name +
+                                       "' is defined twice (first on line " +
+                                       std::to_string(modules_[where->second].line) + ")");
+        }
+    }
+
+    Network flatten(const std::string &topName) {
+        const std::uint32_t top = chooseTop(topName);
+        checkNoCycle(top);
+        std::vector<Frame> frames;
+        frames.push_back({top, {}, topPorts(top)});
+        while (!frames.empty()) {
+            Frame frame = std::move(frames.back());
+            frames.pop_back();
+            const std::size_t before = frames.size();
+            flattenOne(frame, frames);
+            std::reverse(frames.begin() + static_cast<std::ptrdiff_t>(before), frames.end());
+        }
+        for (const auto &[net, line] : topOutputs_)
+            network_.addOutput(net, line);
+        return std::move(network_);
+    }
+
+private:
+    std::vector<Module> &modules_;
+    std::size_t fileModules_;
+    Strings &strings_;
+    const CellLibrary &liberty_;
+    Network network_{PositionUnit::Line};
+    std::unordered_map<std::string_view, std::uint32_t> moduleIndex_;
+    std::unordered_map<StringId, Resolved> resolved_;
+    std::deque<Cell> madeCells_;
+    std::deque<CellUse> cellUses_;
+    std::vector<std::pair<NetId, std::uint64_t>> topOutputs_;
+
+    // The module being flattened.
+    const Module *module_ = nullptr;
+    const Frame *frame_ = nullptr;
+    std::vector<NetId> global_;
+    std::vector<std::uint32_t> netOfBit_;
+
+    [[noreturn]] static void fail(std::uint64_t line, const std::string &reason) {
+        throw NetlistError(PositionUnit::Line, line, reason);
+    }
+
+    // -- Cells and modules by name
+
+    bool isCellsOnly(std::uint32_t module) const {
+        return modules_[module].cellsFile || modules_[module].onlyPorts();
+    }
+
+    const Resolved &resolve(StringId type) {
+        const auto [where, fresh] = resolved_.try_emplace(type);
+        if (!fresh)
+            return where->second;
+        Resolved &result = where->second;
+        const std::string &name = strings_[type];
+        const Cell *cell = nullptr;
+        if (const auto found = liberty_.find(name); found != liberty_.end()) {
+            cell = &found->second;
+        } else if (const auto module = moduleIndex_.find(name); module != moduleIndex_.end()) {
+            if (!isCellsOnly(module->second)) {
+                result.kind = Resolved::Kind::Module;
+                result.module = module->second;
+                return result;
+            }
+            cell = &madeCells_.emplace_back(blackbox(modules_[module->second]));
+        } else if (const auto gate = gateCell(name)) {
+            cell = &madeCells_.emplace_back(yosysCell(name, *gate));
+        } else {
+            return result;
+        }
+        CellUse &use = cellUses_.emplace_back();
+        use.cell = cell;
+        for (std::uint32_t p = 0; p < cell->ports.size(); ++p)
+            use.portOfPin.emplace(strings_.intern(cell->ports[p].name), p);
+        result.kind = Resolved::Kind::Cell;
+        result.cell = &use;
+        return result;
+    }
+
+    /// A module that declares only ports as a cell: its input bits, then its output bits.
+    static Cell blackbox(const Module &module) {
+        Cell cell;
+        cell.type = module.name;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> bits; // (port, bit)
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::uint32_t p = 0; p < module.ports.size(); ++p) {
+                const NetDecl &net = module.nets[module.ports[p]];
+                if ((net.direction == Direction::Input) != (pass == 0))
+                    continue;
+                for (std::uint32_t b = 0; b < net.width(); ++b) {
+                    bits.emplace_back(p, b);
+                    cell.pinNames.push_back(net.bitName(b));
+                }
+                (pass == 0 ? cell.inputs : cell.outputs) += net.width();
+            }
+        cell.ports.resize(module.ports.size());
+        for (std::uint32_t p = 0; p < module.ports.size(); ++p) {
+            cell.ports[p].name = module.nets[module.ports[p]].name;
+            cell.ports[p].pins.resize(module.nets[module.ports[p]].width());
+        }
+        for (std::uint32_t pin = 0; pin < bits.size(); ++pin)
+            cell.ports[bits[pin].first].pins[bits[pin].second] = pin;
+        return cell;
+    }
+
+    static Cell yosysCell(const std::string &name, const GateCell &gate) {
+        Cell cell;
+        cell.type = name;
+        cell.sequential = gate.storage;
+        for (std::size_t at = 0; at < gate.inputs.size();) {
+            const auto end = std::min(gate.inputs.find(' ', at), gate.inputs.size());
+            cell.pinNames.emplace_back(gate.inputs.substr(at, end - at));
+            at = end + 1;
+        }
+        cell.inputs = static_cast<std::uint32_t>(cell.pinNames.size());
+        cell.outputs = 1;
+        cell.pinNames.emplace_back(gate.output);
+        for (std::uint32_t p = 0; p < cell.pinNames.size(); ++p)
+            cell.ports.push_back({cell.pinNames[p], {p}});
+        return cell;
+    }
+
+    // -- The top module
+
+    std::uint32_t chooseTop(const std::string &name) {
+        if (!name.empty()) {
+            const auto found = moduleIndex_.find(name);
+            if (found == moduleIndex_.end() || found->second >= fileModules_)
+                throw NetlistError("no module '" + name + "' (--top)");
+            return found->second;
+        }
+        std::vector<bool> instantiated(fileModules_, false);
+        for (std::size_t m = 0; m < fileModules_; ++m)
+            for (const Item &item : modules_[m].items)
+                if (item.kind == Item::Kind::Instance)
+                    if (const auto found = moduleIndex_.find(strings_[item.type]);
+                        found != moduleIndex_.end() && found->second < fileModules_)
+                        instantiated[found->second] = true;
+        std::vector<std::uint32_t> tops;
+        for (std::uint32_t m = 0; m < fileModules_; ++m)
+            if (!instantiated[m] && !modules_[m].onlyPorts() &&
+                !liberty_.contains(modules_[m].name))
+                tops.push_back(m);
+        if (tops.size() == 1)
+            return tops.front();
+        if (fileModules_ == 0)
+            throw NetlistError("no module: not a Verilog netlist");
+        if (tops.empty()) {
+            // Nothing but cells (or a loop of modules): a lone module is the top all the same.
+            if (fileModules_ == 1)
+                return 0;
+            throw NetlistError("no top module: every module is a cell or instantiated by "
+                               "another; choose one with --top NAME");
+        }
+        std::string names;
+        for (const std::uint32_t m : tops)
+            names += (names.empty() ? "" : ", ") + modules_[m].name;
+        throw NetlistError("several top modules: " + names + "; choose one with --top NAME");
+    }
+
+    /// Refuses a module that instantiates itself, directly or through others (depth first, with
+    /// an explicit stack).
+    void checkNoCycle(std::uint32_t top) {
+        enum : std::uint8_t { unseen, open, done };
+        std::vector<std::uint8_t> state(modules_.size(), unseen);
+        struct Visit {
+            std::uint32_t module;
+            std::size_t item;
+        };
+        std::vector<Visit> stack{{top, 0}};
+        state[top] = open;
+        while (!stack.empty()) {
+            Visit &visit = stack.back();
+            const Module &module = modules_[visit.module];
+            if (visit.item == module.items.size()) {
+                state[visit.module] = done;
+                stack.pop_back();
+                continue;
+            }
+            const Item &item = module.items[visit.item++];
+            if (item.kind != Item::Kind::Instance)
+                continue;
+            const Resolved &resolved = resolve(item.type);
+            if (resolved.kind != Resolved::Kind::Module)
+                continue;
+            if (state[resolved.module] == open)
+                fail(item.line, "module '" + modules_[resolved.module].name +
+                                    "' instantiates itself (instance '" +
+                                    std::string(module.instanceName(item)) + "' in module '" +
+                                    module.name + "')");
+            if (state[resolved.module] == unseen) {
+                state[resolved.module] = open;
+                stack.push_back({resolved.module, 0});
+            }
+        }
+    }
+
+    std::vector<NetId> topPorts(std::uint32_t top) {
+        const Module &module = modules_[top];
+        std::vector<NetId> nets;
+        for (const std::uint32_t port : module.ports) {
+            const NetDecl &decl = module.nets[port];
+            if (decl.direction == Direction::Inout)
+                fail(decl.line, "inout port '" + decl.name +
+                                    "' of the top module: a port must "
+                                    "be an input or an output");
+            for (std::uint32_t b = 0; b < decl.width(); ++b) {
+                const NetId net = network_.addNet();
+                named(net, decl.bitName(b), decl.line);
+                nets.push_back(net);
+                if (decl.direction == Direction::Input)
+                    network_.addInput(net, decl.line);
+                else
+                    topOutputs_.emplace_back(net, decl.line);
+            }
+        }
+        return nets;
+    }
+
+    void named(NetId net, const std::string &name, std::uint64_t line) {
+        if (!network_.nameFromSource(net, name, line))
+            network_.nameGenerated(net, name);
+    }
+
+    // -- One module instance
+
+    void flattenOne(const Frame &frame, std::vector<Frame> &children) {
+        const Module &module = modules_[frame.module];
+        module_ = &module;
+        frame_ = &frame;
+        global_.assign(module.bitCount, noNet);
+        netOfBit_.assign(module.bitCount, 0);
+        for (std::uint32_t n = 0; n < module.nets.size(); ++n) {
+            const NetDecl &net = module.nets[n];
+            for (std::uint32_t b = 0; b < net.width(); ++b) {
+                netOfBit_[net.first + b] = n;
+                if (net.kind != NetKind::Wire)
+                    global_[net.first + b] = network_.constant(net.kind == NetKind::Supply1);
+            }
+        }
+        std::size_t portBit = 0;
+        for (const std::uint32_t port : module.ports) {
+            const NetDecl &net = module.nets[port];
+            for (std::uint32_t b = 0; b < net.width(); ++b, ++portBit)
+                if (frame.portNets[portBit] != noNet)
+                    global_[net.first + b] = frame.portNets[portBit];
+        }
+        for (const Item &item : module.items) {
+            switch (item.kind) {
+            case Item::Kind::Assign:
+                assign(item);
+                break;
+            case Item::Kind::Primitive:
+                primitive(item);
+                break;
+            case Item::Kind::Instance:
+                instance(item, children);
+                break;
+            }
+        }
+    }
+
+    /// The net of a local bit, made (named by the instance path) the first time.
+    NetId netOf(LocalBit bit) {
+        if (isConstant(bit))
+            return bit == bitZero  ? network_.constant(false)
+                   : bit == bitOne ? network_.constant(true)
+                                   : undefinedNet;
+        NetId &net = global_[bit];
+        if (net == noNet) {
+            net = network_.addNet();
+            const NetDecl &decl = module_->nets[netOfBit_[bit]];
+            named(net, frame_->prefix + decl.bitName(bit - decl.first), decl.line);
+        }
+        return net;
+    }
+
+    std::span<const LocalBit> bitsOf(const Connection &connection) const {
+        return {module_->bits.data() + connection.firstBit, connection.bitCount};
+    }
+
+    /// The bits of a connection made `width` wide: a constant is cut or extended with zeros; a
+    /// connection of nets must have the width.
+    std::vector<LocalBit> fitted(const Connection &connection, std::size_t width,
+                                 std::uint64_t line, const std::string &what) const {
+        const auto bits = bitsOf(connection);
+        if (bits.size() == width)
+            return {bits.begin(), bits.end()};
+        if (!std::all_of(bits.begin(), bits.end(), isConstant))
+            fail(line, what + " has " + std::to_string(width) + " bit(s) but is connected to " +
+                           std::to_string(bits.size()));
+        std::vector<LocalBit> result(width, bitZero);
+        for (std::size_t i = 0; i < std::min(width, bits.size()); ++i)
+            result[width - 1 - i] = bits[bits.size() - 1 - i];
+        return result;
+    }
+
+    NetId driving(LocalBit bit, std::uint64_t line, const std::string &what) {
+        const NetId net = netOf(bit);
+        if (net == undefinedNet)
+            fail(line, "an undefined bit (x or z) drives " + what);
+        return net;
+    }
+
+    NetId driven(LocalBit bit, std::uint64_t line, const std::string &what) {
+        const NetId net = isConstant(bit) ? undefinedNet : netOf(bit);
+        if (net == undefinedNet)
+            fail(line, what + " drives a constant");
+        return net;
+    }
+
+    std::string instanceText(const Item &item) const {
+        const auto name = module_->instanceName(item);
+        return name.empty() ? std::string() : " of '" + std::string(name) + "'";
+    }
+
+    void assign(const Item &item) {
+        const Connection &left = module_->connections[item.firstConnection];
+        const auto right = fitted(module_->connections[item.firstConnection + 1], left.bitCount,
+                                  item.line, "the left side of 'assign'");
+        const auto leftBits = bitsOf(left);
+        const std::uint32_t buf = network_.typeId("BUF");
+        for (std::size_t b = 0; b < right.size(); ++b) {
+            const NetId from = driving(right[b], item.line, "the left side of 'assign'");
+            const NetId to = driven(leftBits[b], item.line, "'assign'");
+            network_.addGate(buf, {&from, 1}, {&to, 1}, item.line);
+        }
+    }
+
+    void primitive(const Item &item) {
+        const std::string &type = strings_[item.type];
+        const bool manyOutputs = type == "NOT" || type == "BUF";
+        const std::uint32_t count = item.connectionCount;
+        std::vector<NetId> terms;
+        for (std::uint32_t t = 0; t < count; ++t) {
+            const Connection &connection = module_->connections[item.firstConnection + t];
+            const std::string what = "terminal " + std::to_string(t + 1) + instanceText(item);
+            if (connection.empty)
+                fail(item.line, what + " is not connected");
+            const LocalBit bit = fitted(connection, 1, item.line, what).front();
+            const bool output = manyOutputs ? t + 1 < count : t == 0;
+            terms.push_back(output ? driven(bit, item.line, what) : driving(bit, item.line, what));
+        }
+        const std::uint32_t typeId = network_.typeId(type);
+        if (!manyOutputs) {
+            network_.addGate(typeId, {terms.data() + 1, terms.size() - 1}, {terms.data(), 1},
+                             item.line);
+            return;
+        }
+        for (std::uint32_t t = 0; t + 1 < count; ++t)
+            network_.addGate(typeId, {&terms.back(), 1}, {&terms[t], 1}, item.line);
+    }
+
+    void instance(const Item &item, std::vector<Frame> &children) {
+        const Resolved &resolved = resolve(item.type);
+        if (resolved.kind == Resolved::Kind::Unknown)
+            fail(item.line, "cell " + strings_[item.type] +
+                                " is unknown: give its library with --liberty FILE");
+        if (resolved.kind == Resolved::Kind::Cell)
+            return cellInstance(item, *resolved.cell);
+        if (item.parameters != noString)
+            fail(item.line, "parameters of module '" + strings_[item.type] +
+                                "' cannot be given: " + std::string(behavioural));
+        children.push_back(childFrame(item, resolved.module));
+    }
+
+    /// The port each connection of an instance goes to, checked: a known pin, once.
+    template <typename PortOf>
+    std::vector<std::uint32_t> portsOf(const Item &item, std::size_t portCount, PortOf portOf,
+                                       const std::string &owner) const {
+        std::vector<std::uint32_t> ports(item.connectionCount);
+        std::vector<bool> seen(portCount, false);
+        for (std::uint32_t c = 0; c < item.connectionCount; ++c) {
+            const Connection &connection = module_->connections[item.firstConnection + c];
+            std::uint32_t port = c;
+            if (connection.pin != noString) {
+                const auto found = portOf(connection.pin);
+                if (!found)
+                    fail(item.line, owner + " has no pin " + strings_[connection.pin] +
+                                        ": give its library with --liberty FILE");
+                port = *found;
+            } else if (c >= portCount) {
+                fail(item.line, owner + " has " + std::to_string(portCount) +
+                                    " pins, connected to " + std::to_string(item.connectionCount));
+            }
+            if (seen[port])
+                fail(item.line, "a pin" + instanceText(item) + " is connected twice");
+            seen[port] = true;
+            ports[c] = port;
+        }
+        return ports;
+    }
+
+    void cellInstance(const Item &item, const CellUse &use) {
+        const Cell &cell = *use.cell;
+        const std::string owner = "cell " + strings_[item.type];
+        const auto ports = portsOf(
+            item, cell.ports.size(),
+            [&](StringId pin) -> std::optional<std::uint32_t> {
+                const auto found = use.portOfPin.find(pin);
+                return found == use.portOfPin.end() ? std::nullopt : std::optional(found->second);
+            },
+            owner);
+        std::vector<NetId> pins(cell.inputs + cell.outputs, noNet);
+        for (std::uint32_t c = 0; c < item.connectionCount; ++c) {
+            const Connection &connection = module_->connections[item.firstConnection + c];
+            if (connection.empty)
+                continue;
+            const CellPort &port = cell.ports[ports[c]];
+            const std::string what = "pin " + port.name + instanceText(item);
+            const auto bits = fitted(connection, port.pins.size(), item.line, what);
+            for (std::size_t b = 0; b < bits.size(); ++b)
+                pins[port.pins[b]] = port.pins[b] < cell.inputs ? driving(bits[b], item.line, what)
+                                                                : driven(bits[b], item.line, what);
+        }
+        for (std::uint32_t p = 0; p < pins.size(); ++p) {
+            if (pins[p] != noNet)
+                continue;
+            if (p < cell.inputs)
+                fail(item.line, "input pin " + cell.pinNames[p] + instanceText(item) + " (" +
+                                    strings_[item.type] + ") is not connected");
+            pins[p] = network_.addNet();
+            network_.nameGenerated(pins[p], frame_->prefix +
+                                                std::string(module_->instanceName(item)) +
+                                                hierarchySeparator + cell.pinNames[p]);
+        }
+        std::string type = cell.type;
+        if (item.parameters != noString && cell.type == strings_[item.type])
+            type += " " + strings_[item.parameters];
+        network_.addGate(network_.typeId(type, cell.sequential), {pins.data(), cell.inputs},
+                         {pins.data() + cell.inputs, cell.outputs}, item.line);
+    }
+
+    Frame childFrame(const Item &item, std::uint32_t child) {
+        const Module &inner = modules_[child];
+        std::vector<std::uint32_t> firstBit; // of each port among the port bits
+        std::size_t portBits = 0;
+        for (const std::uint32_t port : inner.ports) {
+            firstBit.push_back(static_cast<std::uint32_t>(portBits));
+            portBits += inner.nets[port].width();
+        }
+        const std::string owner = "module " + inner.name;
+        const auto ports = portsOf(
+            item, inner.ports.size(),
+            [&](StringId pin) -> std::optional<std::uint32_t> {
+                const auto found = inner.portPosition.find(strings_[pin]);
+                if (found == inner.portPosition.end())
+                    return std::nullopt;
+                return found->second;
+            },
+            owner);
+        Frame frame{child,
+                    frame_->prefix + std::string(module_->instanceName(item)) + hierarchySeparator,
+                    std::vector<NetId>(portBits, noNet)};
+        for (std::uint32_t c = 0; c < item.connectionCount; ++c) {
+            const Connection &connection = module_->connections[item.firstConnection + c];
+            if (connection.empty)
+                continue;
+            const NetDecl &port = inner.nets[inner.ports[ports[c]]];
+            const std::string what = "port " + port.name + instanceText(item);
+            const auto bits = fitted(connection, port.width(), item.line, what);
+            for (std::size_t b = 0; b < bits.size(); ++b)
+                frame.portNets[firstBit[ports[c]] + b] = port.direction == Direction::Input
+                                                             ? netOf(bits[b])
+                                                             : driven(bits[b], item.line, what);
+        }
+        return frame;
+    }
+};
+
+} // namespace
+
+Network readVerilog(std::istream &in, const VerilogOptions &options) {
+    CellLibrary liberty;
+    for (const std::string &path : options.liberty)
+        readLiberty(path, liberty);
+    Strings strings;
+    std::vector<Module> modules;
+    Parser(in, {}, false, strings, modules).read();
+    const std::size_t fileModules = modules.size();
+    for (const std::string &path : options.cells) {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw LibraryError(path + ": cannot open");
+        Parser(file, path, true, strings, modules).read();
+    }
+    return Flattener(modules, fileModules, strings, liberty).flatten(options.top);
+}
+
+} // namespace quendral::convert

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Liberty.h"
+#include "Network.h"
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace quendral::convert {
+
+/// What a structural Verilog netlist is read with.
+struct VerilogOptions {
+    std::vector<std::string> liberty; ///< Liberty libraries (.lib, .lib.gz), the first first
+    std::vector<std::string> cells;   ///< Verilog files whose modules are cells, by their ports
+    std::string top;                  ///< the top module; empty: the one nothing instantiates
+};
+
+/// The separator of an inner net's instance path and name (`u1/u2/n5`).
+inline constexpr char hierarchySeparator = '/';
+
+/// Reads a structural Verilog netlist (IEEE 1364-2005 modules of instances, primitives and
+/// `assign`s) and flattens its top module. Cells come from the Liberty libraries, then modules
+/// of the file or of the cells files that declare only ports, then Yosys's gate cells and the
+/// primitives. Throws NetlistError with the line; LibraryError for a library.
+Network readVerilog(std::istream &in, const VerilogOptions &options = {});
+
+} // namespace quendral::convert
