@@ -25,7 +25,7 @@ NetIndex Circuit::inputNet(InputIndex input) const noexcept {
 
 NetIndex Circuit::outputNet(OutputIndex output) const noexcept {
     const std::uint32_t slot = outputSlot_[static_cast<std::uint32_t>(output)];
-    return NetIndex{slot == unknownSlot_ ? static_cast<std::uint32_t>(netCount()) : slot};
+    return NetIndex{slot == unknownSlot_ ? static_cast<std::uint32_t>(netCount()) : slotNet_[slot]};
 }
 
 std::size_t Circuit::loopGateCount() const noexcept {
@@ -37,10 +37,11 @@ std::size_t Circuit::loopGateCount() const noexcept {
 
 std::size_t Circuit::bytesUsed() const noexcept {
     const auto bytes = [](const auto &list) { return list.capacity() * sizeof(list[0]); };
-    return bytes(netIds_) + bytes(inputIds_) + bytes(outputIds_) + bytes(inputSlot_) +
-           bytes(outputSlot_) + bytes(steps_) + bytes(inputSlots_) + bytes(stepGate_) +
-           bytes(loops_) + bytes(storage_) + bytes(readerBegin_) + bytes(readers_) +
-           bytes(slotWriter_) + bytes(slotGate_) + bytes(slotNet_) + bytes(slotSource_);
+    return bytes(netIds_) + bytes(netSlot_) + bytes(inputIds_) + bytes(outputIds_) +
+           bytes(inputSlot_) + bytes(outputSlot_) + bytes(steps_) + bytes(inputSlots_) +
+           bytes(stepGate_) + bytes(loops_) + bytes(storage_) + bytes(readerBegin_) +
+           bytes(readers_) + bytes(slotWriter_) + bytes(slotGate_) + bytes(slotNet_) +
+           bytes(slotSource_);
 }
 
 } // namespace quendral::sim

@@ -45,6 +45,7 @@ private:
     void addResolvingSteps();
     void order();
     void lay(const std::vector<std::uint32_t> &order, const std::vector<std::uint32_t> &component);
+    void renumberSlots();
     void listReaders();
 
     const Netlist &netlist_;
@@ -69,6 +70,7 @@ Circuit Compiler::compile() {
     addResolvingSteps();
     circuit_.gateCount_ = netlist_.gateCount();
     order();
+    renumberSlots();
     listReaders();
     return std::move(circuit_);
 }
@@ -336,6 +338,49 @@ void Compiler::lay(const std::vector<std::uint32_t> &sequence,
     circuit_.steps_.push_back({OperationKind::Buf, 0,
                                static_cast<std::uint32_t>(circuit_.inputSlots_.size()), none,
                                none});
+}
+
+/// Numbers the slots again: first those no step writes, then each step's output in step order,
+/// so that a full evaluation writes the values one after another and reads recent ones nearby.
+void Compiler::renumberSlots() {
+    const std::size_t slots = circuit_.slotNet_.size();
+    const std::uint32_t sink = circuit_.sinkSlot_;
+    std::vector<char> written(slots, 0);
+    const std::size_t steps = circuit_.steps_.size() - 1;
+    for (std::size_t s = 0; s < steps; ++s)
+        written[circuit_.steps_[s].output] = circuit_.steps_[s].output != sink;
+    std::vector<std::uint32_t> renumbered(slots, none);
+    std::uint32_t next = 0;
+    for (std::uint32_t slot = 0; slot < slots; ++slot)
+        if (!written[slot])
+            renumbered[slot] = next++;
+    for (std::size_t s = 0; s < steps; ++s)
+        if (circuit_.steps_[s].output != sink)
+            renumbered[circuit_.steps_[s].output] = next++;
+    const auto map = [&](std::uint32_t &slot) {
+        if (slot != none)
+            slot = renumbered[slot];
+    };
+    for (auto *list : {&circuit_.inputSlot_, &circuit_.outputSlot_, &circuit_.inputSlots_})
+        std::for_each(list->begin(), list->end(), map);
+    for (std::size_t s = 0; s < steps; ++s)
+        map(circuit_.steps_[s].output);
+    for (Circuit::Storage &ff : circuit_.storage_)
+        for (std::uint32_t *slot :
+             {&ff.data, &ff.enable, &ff.reset, &ff.set, &ff.load, &ff.loadData, &ff.output})
+            map(*slot);
+    map(circuit_.unknownSlot_);
+    map(circuit_.sinkSlot_);
+    const auto permute = [&](auto &list) {
+        auto old = list;
+        for (std::size_t slot = 0; slot < slots; ++slot)
+            list[renumbered[slot]] = old[slot];
+    };
+    permute(circuit_.slotNet_);
+    permute(circuit_.slotSource_);
+    permute(circuit_.slotGate_);
+    permute(circuit_.slotWriter_);
+    circuit_.netSlot_.assign(renumbered.begin(), renumbered.begin() + circuit_.netCount());
 }
 
 void Compiler::listReaders() {

@@ -337,11 +337,23 @@ void Simulator::evaluateLoop(std::uint32_t loop, bool propagate) {
     }
 }
 
+/// Asks the processor for the values a later step reads and writes: a large network's values
+/// are far apart in memory, and fetching several at once hides most of the waiting.
+void Simulator::prefetchStep(std::uint32_t step) const noexcept {
+    if (step + 1 >= circuit_.steps_.size())
+        return;
+    const Circuit::Step &s = circuit_.steps_[step];
+    for (std::uint32_t i = s.inputBegin; i < circuit_.steps_[step + 1].inputBegin; ++i)
+        __builtin_prefetch(&values_[circuit_.inputSlots_[i]]);
+    __builtin_prefetch(&values_[s.output], 1);
+}
+
 void Simulator::evaluateAll() {
     pending_.clear();
     std::fill(queued_.begin(), queued_.end(), 0);
     const auto steps = static_cast<std::uint32_t>(circuit_.steps_.size() - 1);
     for (std::uint32_t step = 0; step < steps;) {
+        prefetchStep(step + prefetchDistance);
         const std::uint32_t loop = circuit_.steps_[step].loop;
         if (loop == none) {
             const Circuit::Step &s = circuit_.steps_[step];
@@ -418,8 +430,9 @@ std::vector<Reason> Simulator::why(NetIndex net, unsigned vector) const {
     std::vector<Reason> reasons;
     std::unordered_set<std::uint32_t> seen;
     std::deque<std::pair<std::uint32_t, std::uint32_t>> waiting; // slot, parent
-    waiting.emplace_back(static_cast<std::uint32_t>(net), none);
-    seen.insert(static_cast<std::uint32_t>(net));
+    const std::uint32_t start = circuit_.netSlot_[static_cast<std::uint32_t>(net)];
+    waiting.emplace_back(start, none);
+    seen.insert(start);
     while (!waiting.empty()) {
         const auto [slot, parent] = waiting.front();
         waiting.pop_front();

@@ -28,9 +28,10 @@ struct UnknownType {
 /// compute, in level order, with their input and output value places (slots), the flip-flops
 /// and latches, and the nets' readers for re-evaluating only what a change reaches.
 ///
-/// Slots: net n's value lives in slot n. A net with several drivers also has one slot per
-/// driver, merged into the net by a resolving step; two more slots hold an unknown that never
-/// changes (read by pins without a net) and a sink (written by outputs without a net).
+/// Slots: each net's value has a slot, numbered in the order the steps write them. A net with
+/// several drivers also has one slot per driver, merged into the net by a resolving step; two
+/// more slots hold an unknown that never changes (read by pins without a net) and a sink
+/// (written by outputs without a net).
 ///
 /// Names are views into the document the netlist was made from, which must outlive this.
 class Circuit {
@@ -99,6 +100,7 @@ private:
 
     std::size_t gateCount_ = 0;
     std::vector<std::string_view> netIds_;
+    std::vector<std::uint32_t> netSlot_; ///< per net, the slot of its value
     std::vector<std::string_view> inputIds_, outputIds_;
     std::vector<std::uint32_t> inputSlot_;  ///< per network input: the slot it writes
     std::vector<std::uint32_t> outputSlot_; ///< per network output: the slot it reads

@@ -46,7 +46,9 @@ public:
     /// Flip-flops and latches back to the initial state, evaluated.
     void reset();
 
-    Word net(NetIndex net) const noexcept { return values_[static_cast<std::uint32_t>(net)]; }
+    Word net(NetIndex net) const noexcept {
+        return values_[circuit_.netSlot_[static_cast<std::uint32_t>(net)]];
+    }
     Word output(OutputIndex output) const noexcept;
     /// The nets whose values changed since clearChanges() (or since the simulator was made),
     /// each once; evaluateAll() clears the list.
@@ -65,6 +67,8 @@ public:
 private:
     void initialiseStorage();
     void evaluateStep(std::uint32_t step);
+    void prefetchStep(std::uint32_t step) const noexcept;
+    static constexpr std::uint32_t prefetchDistance = 12;
     void evaluateLoop(std::uint32_t loop, bool propagate);
     void schedule(std::uint32_t slot);
     void store(std::uint32_t slot, Word value);
