@@ -1,6 +1,7 @@
 // Replays the fuzz seed corpora and every input a fuzzer ever crashed on through the same entry
 // functions, built with the normal compiler, so the normal suite keeps the fixes.
 #include "FuzzEntries.h"
+#include "FuzzSimulation.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,10 +69,31 @@ TEST_P(NetlistReplay, ConvertsToAListableDocumentOrIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, NetlistReplay, ::testing::ValuesIn(inputsOf("netlist")), testName);
 
+class SimulationReplay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SimulationReplay, AgreesWithTheSlowReference) {
+    EXPECT_EQ(checkSimulation(quendral::testing::readFile(fuzzDir / GetParam())), "") << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, SimulationReplay, ::testing::ValuesIn(inputsOf("sim")), testName);
+
+/// Without a fuzzer at hand, a few thousand pseudo-random networks.
+TEST(SimulationSweep, AgreesWithTheSlowReference) {
+    std::mt19937 random(2026);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(40 + random() % 400, '\0');
+        for (char &byte : bytes)
+            byte = static_cast<char>(random());
+        const std::string problem = checkSimulation(bytes);
+        ASSERT_EQ(problem, "") << "round " << round;
+    }
+}
+
 TEST(FuzzCorpora, AreThere) {
     EXPECT_GE(inputsOf("document").size(), 5u);
     EXPECT_GE(inputsOf("convert").size(), 5u);
     EXPECT_GE(inputsOf("netlist").size(), 5u);
+    EXPECT_GE(inputsOf("sim").size(), 5u);
 }
 
 /// The model itself, on the rules' corner cases, so a wrong model cannot hide a wrong routine.
