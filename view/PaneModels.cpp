@@ -59,20 +59,73 @@ void NetModel::setLoaded(std::shared_ptr<const Loaded> loaded) {
 
 void NetModel::setFilter(const QString &text) {
     filter_ = text.toStdString();
+    filterText_ = text;
     refill();
 }
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// Whether `id` holds `lowered` (ASCII, in lower case) in any letter case.
+bool holdsIgnoringCase(std::string_view id, std::string_view lowered) {
+    return std::ranges::search(id, lowered, [](char a, char b) { return lowerAscii(a) == b; })
+                   .begin() != id.end() ||
+           lowered.empty();
+}
+
+bool equalIgnoringCase(std::string_view id, std::string_view lowered) {
+    return id.size() == lowered.size() && holdsIgnoringCase(id, lowered);
+}
+
+} // namespace
 
 void NetModel::refill() {
     beginResetModel();
     nets_.clear();
     nets_.shrink_to_fit();
-    if (loaded_ && !filter_.empty()) {
-        const auto &netlist = *loaded_->netlist;
-        for (std::uint32_t net = 0; net < netlist.netCount(); ++net)
-            if (netlist.netId(net).find(filter_) != std::string_view::npos)
-                nets_.push_back(net);
-    }
+    leading_ = 0;
+    if (loaded_ && !filter_.empty())
+        findNets();
     endResetModel();
+}
+
+void NetModel::findNets() {
+    const auto &netlist = *loaded_->netlist;
+    // Ids that equal the text come first: the exact one, then those in another letter case.
+    std::vector<std::uint32_t> exact;
+    std::vector<std::uint32_t> otherCase;
+    auto take = [&](std::uint32_t net, bool equal) {
+        if (!equal)
+            nets_.push_back(net);
+        else if (netlist.netId(net) == filter_)
+            exact.push_back(net);
+        else
+            otherCase.push_back(net);
+    };
+    if (isAscii(filter_)) {
+        std::string lowered = filter_;
+        std::ranges::transform(lowered, lowered.begin(), lowerAscii);
+        for (std::uint32_t net = 0; net < netlist.netCount(); ++net)
+            if (const auto id = netlist.netId(net); holdsIgnoringCase(id, lowered))
+                take(net, equalIgnoringCase(id, lowered));
+    } else {
+        for (std::uint32_t net = 0; net < netlist.netCount(); ++net) {
+            const auto id = netlist.netId(net);
+            const QString text = QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size()));
+            if (text.contains(filterText_, Qt::CaseInsensitive))
+                take(net, text.compare(filterText_, Qt::CaseInsensitive) == 0);
+        }
+    }
+    leading_ = exact.size() + otherCase.size();
+    exact.insert(exact.end(), otherCase.begin(), otherCase.end());
+    nets_.insert(nets_.begin(), exact.begin(), exact.end());
 }
 
 std::uint32_t NetModel::netAt(int row) const {
@@ -102,7 +155,10 @@ int NetModel::rowOfNet(std::uint32_t net) const {
         return -1;
     if (filter_.empty())
         return static_cast<int>(net);
-    const auto at = std::ranges::lower_bound(nets_, net);
+    const auto rest = nets_.begin() + static_cast<std::ptrdiff_t>(leading_);
+    if (const auto lead = std::find(nets_.begin(), rest, net); lead != rest)
+        return static_cast<int>(lead - nets_.begin());
+    const auto at = std::lower_bound(rest, nets_.end(), net);
     return at != nets_.end() && *at == net ? static_cast<int>(at - nets_.begin()) : -1;
 }
 

@@ -26,14 +26,15 @@ private:
     std::shared_ptr<const Loaded> loaded_;
 };
 
-/// The nets of the shown network whose ids contain a searched text, in order of first
-/// appearance; the row's data (Qt::UserRole) is the net's number.
+/// The nets of the shown network whose ids contain a searched text in any letter case: those
+/// whose id is the text come first (exactly so before another letter case), the others follow
+/// in order of first appearance. The row's data (Qt::UserRole) is the net's number.
 class NetModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
     void setLoaded(std::shared_ptr<const Loaded> loaded);
-    /// Keeps the nets whose ids contain `text` (all for an empty text).
+    /// Keeps the nets whose ids contain `text` in any letter case (all for an empty text).
     void setFilter(const QString &text);
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -42,11 +43,15 @@ public:
 
 private:
     void refill();
+    void findNets();
     std::uint32_t netAt(int row) const;
     std::shared_ptr<const Loaded> loaded_;
     std::string filter_;
-    /// The nets whose ids hold the filter; without a filter every net is a row, in order.
+    QString filterText_;
+    /// The nets whose ids hold the filter, the leading ones first, the rest in order; without
+    /// a filter every net is a row, in order.
     std::vector<std::uint32_t> nets_;
+    std::size_t leading_ = 0; ///< how many of nets_ equal the filter
 };
 
 } // namespace quendral::view

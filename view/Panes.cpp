@@ -38,14 +38,24 @@ void ViewWindow::followSelection(const QObject *origin) {
     }
     if (gate != none && origin != ui_->map)
         scrollMapToGate(gate);
-    if (net != none && origin != ui_->netList) {
-        const int row = nets_.rowOfNet(net);
-        if (row >= 0) {
-            const QSignalBlocker blocker(ui_->netList->selectionModel());
-            ui_->netList->setCurrentIndex(nets_.index(row));
-            ui_->netList->scrollTo(nets_.index(row));
-        }
+    if (origin != ui_->netList)
+        showNetInList(net);
+}
+
+void ViewWindow::showNetInList(std::uint32_t net) {
+    // The list's own signals stay on, so that it repaints the rows it leaves; netChosen() does
+    // not take them for a choice of the user's.
+    movingNetList_ = true;
+    auto *list = ui_->netList;
+    const int row = net != none ? nets_.rowOfNet(net) : -1;
+    if (row < 0) {
+        list->selectionModel()->clear();
+    } else {
+        list->selectionModel()->setCurrentIndex(nets_.index(row),
+                                                QItemSelectionModel::ClearAndSelect);
+        list->scrollTo(nets_.index(row));
     }
+    movingNetList_ = false;
 }
 
 void ViewWindow::scrollMapToGate(std::uint32_t gate) {
@@ -90,11 +100,20 @@ void ViewWindow::problemChosen(const QModelIndex &index) {
         selection_.chooseNet(target.net, ui_->problemTable);
     else if (target.gate != none)
         selection_.chooseGate(target.gate, ui_->problemTable);
+    else
+        selection_.clear(ui_->problemTable); // an element the map skips: nothing of it is drawn
 }
 
 void ViewWindow::netChosen(const QModelIndex &index) {
-    if (index.isValid())
+    if (index.isValid() && !movingNetList_)
         selection_.chooseNet(index.data(Qt::UserRole).toUInt(), ui_->netList);
+}
+
+void ViewWindow::jumpTo(SchematicView &view, std::uint32_t element) {
+    view.centreOnElement(element);
+    const auto chosen = view.drawing()->element(element);
+    if (chosen.kind == layout::Drawing::ElementKind::Gate)
+        selection_.chooseGate(chosen.index, &view); // the map and the lists follow
 }
 
 void ViewWindow::offerStubJump(std::uint32_t net, layout::Terminal terminal, QPoint where) {
@@ -128,7 +147,7 @@ void ViewWindow::offerStubJump(std::uint32_t net, layout::Terminal terminal, QPo
             return;
         const QString name = view->describe(element).section(QLatin1Char('\n'), 0, 0);
         menu.addAction(QStringLiteral("Přejít na %1").arg(name), view,
-                       [view, element] { view->centreOnElement(element); });
+                       [this, view, element] { jumpTo(*view, element); });
         ++offered;
     };
     for (const auto other : netlist.drivers(net))

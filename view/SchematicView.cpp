@@ -251,6 +251,18 @@ void SchematicView::keyPressEvent(QKeyEvent *event) {
 }
 
 bool SchematicView::event(QEvent *event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The window's + and − zoom at the middle; here they zoom at the cursor.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Minus) {
+            const auto modifiers =
+                static_cast<QKeyEvent *>(event)->modifiers() & ~Qt::KeypadModifier;
+            if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
+                event->accept();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::ToolTip && drawing_) {
         auto *help = static_cast<QHelpEvent *>(event);
         const Hit hit = hitAt(help->pos());

@@ -80,6 +80,11 @@ void ViewWindow::connectActions() {
     on(ui_->actionReload, &ViewWindow::reload);
     on(ui_->actionExport, &ViewWindow::chooseExport);
     connect(ui_->actionQuit, &QAction::triggered, this, &QWidget::close);
+    // + and − zoom whatever has the focus, as long as no text field takes them as text.
+    ui_->actionZoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                                     QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
+    ui_->actionZoomOut->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::Key_Minus)});
     connect(ui_->actionFit, &QAction::triggered, this, [this] { currentSchematic()->fit(); });
     connect(ui_->actionZoomIn, &QAction::triggered, this, [this] {
         auto *view = currentSchematic();
@@ -112,8 +117,10 @@ void ViewWindow::connectPanes() {
             [this](const QModelIndex &index) { problemChosen(index); });
     connect(ui_->problemTable, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) { problemChosen(index); });
-    connect(ui_->netSearch, &QLineEdit::textChanged, this,
-            [this](const QString &text) { nets_.setFilter(text); });
+    connect(ui_->netSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        nets_.setFilter(text);
+        showNetInList(selection_.net());
+    });
     connect(ui_->netList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &index) { netChosen(index); });
     connect(ui_->netList, &QAbstractItemView::clicked, this,
@@ -191,6 +198,8 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
 
     listingFor_ = loaded;
     shown_ = std::move(loaded);
+    if (shownPath_ != loader_->path())
+        ui_->netSearch->clear(); // a search in another network's nets
     shownPath_ = loader_->path();
     const std::shared_ptr<const layout::Drawing> drawing(shown_, shown_->drawing.get());
     schematic_->setDrawing(shown_, drawing);

@@ -84,9 +84,13 @@ private:
     void loadFailed(const QString &path, const QString &reason);
     void followSelection(const QObject *origin);
     void scrollMapToGate(std::uint32_t gate);
+    /// Makes `net` the nets pane's chosen row (none: no row).
+    void showNetInList(std::uint32_t net);
     void mapCursorMoved(int line);
     void problemChosen(const QModelIndex &index);
     void netChosen(const QModelIndex &index);
+    /// Centres `view` on `element` and chooses it when it is a gate.
+    void jumpTo(SchematicView &view, std::uint32_t element);
     void offerStubJump(std::uint32_t net, layout::Terminal terminal, QPoint where);
     void chooseExport();
     /// The view an export of `part` draws from.
@@ -107,6 +111,7 @@ private:
     std::shared_ptr<Loaded> listingFor_; ///< the shown network while its listing is made
     QString shownPath_;
     bool movingMapCursor_ = false;
+    bool movingNetList_ = false;
 
     Loader *loader_ = nullptr;
     bool keepPlace_ = false;

@@ -6,6 +6,7 @@
 #include <MessageBox.h>
 
 #include <QFile>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -63,6 +64,10 @@ private slots:
     void exportWritesSvgAndPng();
     void svgExportAsideEndsWrittenOrStoppedWithNothingLeft();
     void overviewShowsWhereTheViewIsAndTakesClicks();
+    void netsPaneFollowsTheOneSelection();
+    void stubJumpSelectsTheGateAndMovesTheMap();
+    void netSearchIgnoresCaseAndStartsAfreshPerNetwork();
+    void zoomKeysWorkWhateverHasFocus();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -351,6 +356,138 @@ void ViewTest::overviewShowsWhereTheViewIsAndTakesClicks() {
     QVERIFY2(std::abs(view.centre().x() - middle.x()) < bounds.width / 10.0,
              qPrintable(QString::number(view.centre().x())));
     QVERIFY(std::abs(view.centre().y() - middle.y()) < bounds.height / 5.0);
+}
+
+/// The ids of the nets selected in the nets pane.
+QStringList chosenNets(const ViewWindow &window) {
+    QStringList ids;
+    for (const QModelIndex &index : window.ui().netList->selectionModel()->selectedIndexes())
+        ids << index.data().toString();
+    return ids;
+}
+
+void ViewTest::netsPaneFollowsTheOneSelection() {
+    QVERIFY(openAndWait(*window_, sources + QStringLiteral("/examples/problems.xml")));
+    auto *table = window_->ui().problemTable;
+    QTRY_COMPARE(table->model()->rowCount(), 3);
+    // 13:5 (Carry), then 5:3 (Cin): only Cin stays chosen.
+    table->setCurrentIndex(table->model()->index(1, 2));
+    QCOMPARE(chosenNets(*window_), QStringList{QStringLiteral("Carry")});
+    table->setCurrentIndex(table->model()->index(0, 2));
+    QCOMPARE(chosenNets(*window_), QStringList{QStringLiteral("Cin")});
+    // A row that points at nothing drawn (<Gate>) clears the selection everywhere.
+    table->setCurrentIndex(table->model()->index(2, 2));
+    QCOMPARE(window_->selection().net(), none);
+    QCOMPARE(chosenNets(*window_), QStringList{});
+    // A click on empty canvas clears the list's choice too.
+    table->setCurrentIndex(table->model()->index(0, 2));
+    QCOMPARE(chosenNets(*window_), QStringList{QStringLiteral("Cin")});
+    auto &view = window_->schematic();
+    view.fit();
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(window_->selection().net(), none);
+    QCOMPARE(chosenNets(*window_), QStringList{});
+}
+
+void ViewTest::stubJumpSelectsTheGateAndMovesTheMap() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c432.bench")));
+    const auto &loaded = *window_->shown();
+    QTRY_VERIFY(window_->ui().map->lines() > static_cast<int>(loaded.mapLines.gateLine.back()));
+    // A net drawn with stubs whose other ends include a gate.
+    const auto &drawing = *loaded.drawing;
+    const auto &netlist = *loaded.netlist;
+    layout::Drawing::NetGeometry geometry;
+    std::uint32_t stubNet = none;
+    layout::Terminal stubTerminal = none;
+    for (std::uint32_t net = 0; net < netlist.netCount() && stubNet == none; ++net) {
+        drawing.geometryOfNet(net, geometry);
+        for (const auto &stub : geometry.stubs)
+            if (netlist.terminalKind(stub.terminal) == layout::Netlist::TerminalKind::GatePin &&
+                !netlist.drives(stub.terminal)) {
+                stubNet = net;
+                stubTerminal = stub.terminal;
+                break;
+            }
+    }
+    QVERIFY(stubNet != none);
+    QString chosen;
+    QTimer::singleShot(0, this, [&chosen] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        for (QAction *action : menu->actions())
+            if (action->text().contains(QStringLiteral("Hradlo"))) {
+                chosen = action->text();
+                action->trigger();
+                break;
+            }
+        menu->close();
+    });
+    auto &view = window_->schematic();
+    emit view.stubClicked(stubNet, stubTerminal, view.mapToGlobal(QPoint(50, 50)));
+    QVERIFY2(!chosen.isEmpty(), "the menu offers a gate");
+    const std::uint32_t gate = window_->selection().gate();
+    QVERIFY(gate != none);
+    const std::uint32_t number = netlist.gateNumber(gate);
+    QVERIFY2(chosen.contains(QStringLiteral("Hradlo %1 ").arg(number)), qPrintable(chosen));
+    int line = 0;
+    int index = 0;
+    window_->ui().map->getCursorPosition(&line, &index);
+    QCOMPARE(static_cast<std::uint32_t>(line), loaded.mapLines.gateLine[number - 1]);
+}
+
+void ViewTest::netSearchIgnoresCaseAndStartsAfreshPerNetwork() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
+    auto *list = window_->ui().netList;
+    auto *search = window_->ui().netSearch;
+    struct Case {
+        const char *text;
+        QStringList firstRows;
+        int rows;
+    };
+    // c17's nets: N1 N2 N3 N6 N7 N22 N23 N10 N11 N16 N19.
+    const Case cases[] = {
+        {"n11", {QStringLiteral("N11")}, 1},
+        {"N1", {QStringLiteral("N1"), QStringLiteral("N10")}, 5}, // the exact id first
+        {"n2", {QStringLiteral("N2"), QStringLiteral("N22")}, 3},
+        {"x", {}, 0},
+    };
+    for (const Case &c : cases) {
+        search->setText(QString::fromLatin1(c.text));
+        QCOMPARE(list->model()->rowCount(), c.rows);
+        for (int row = 0; row < c.firstRows.size(); ++row)
+            QCOMPARE(list->model()->index(row, 0).data().toString(), c.firstRows[row]);
+    }
+    // The chosen net's row is found among the reordered rows.
+    search->setText(QStringLiteral("n1"));
+    window_->selection().chooseNet(window_->shown()->netlist->netNamed("N19"));
+    QCOMPARE(chosenNets(*window_), QStringList{QStringLiteral("N19")});
+    // Another network starts with every net listed.
+    QVERIFY(openAndWait(*window_, sources + QStringLiteral("/examples/problems.xml")));
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(list->model()->rowCount(), static_cast<int>(window_->shown()->netlist->netCount()));
+}
+
+void ViewTest::zoomKeysWorkWhateverHasFocus() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c432.bench")));
+    auto &view = window_->schematic();
+    QWidget *const focusTargets[] = {window_->ui().tabs->tabBar(), window_->ui().netList,
+                                     window_->ui().problemTable, &view};
+    for (QWidget *target : focusTargets) {
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        const double before = view.scale();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus);
+        QVERIFY2(view.scale() > before, target->metaObject()->className());
+        const double larger = view.scale();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus);
+        QVERIFY2(view.scale() < larger, target->metaObject()->className());
+    }
+    // Typing in the search box types.
+    window_->ui().netSearch->setFocus();
+    const double before = view.scale();
+    QTest::keyClicks(window_->ui().netSearch, QStringLiteral("+-"));
+    QCOMPARE(window_->ui().netSearch->text(), QStringLiteral("+-"));
+    QCOMPARE(view.scale(), before);
 }
 
 QTEST_MAIN(ViewTest)
