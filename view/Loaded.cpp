@@ -217,6 +217,8 @@ std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
         loaded->document =
             std::make_unique<Document>(Document::open(path, Document::Reading::Places));
     }
+    if (loaded->document->childCount(loaded->document->root()) == 0)
+        throw NotANetwork();
     stopIfCancelled(cancel);
     loaded->netlist =
         std::make_unique<layout::Netlist>(layout::Netlist::fromDocument(*loaded->document));

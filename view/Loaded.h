@@ -23,6 +23,13 @@ public:
     Cancelled() : std::runtime_error("cancelled") {}
 };
 
+/// Thrown by the reading when the document holds nothing the map reads (no input, gate or
+/// output under its root): another kind of XML.
+class NotANetwork : public std::runtime_error {
+public:
+    NotANetwork() : std::runtime_error("no input, gate or output under the root") {}
+};
+
 /// The netlist formats quendral-convert reads, told apart from network description documents by
 /// the file's extension or, failing that, by its first bytes.
 bool isNetlistFile(const std::filesystem::path &path);
@@ -99,8 +106,9 @@ struct Loaded {
 };
 
 /// Reads the file at `path` (a document, or a netlist converted in memory) and lays it out: all
-/// that the drawing needs. Throws the failure that stopped it (with the file's reason), or
-/// Cancelled when `cancel` became true.
+/// that the drawing needs. Throws the failure that stopped it (with the file's reason),
+/// NotANetwork for a document without network elements, or Cancelled when `cancel` became
+/// true.
 std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
                                     const std::atomic_bool &cancel);
 

@@ -87,6 +87,10 @@ void Loader::start(const QString &path) {
             outcome.panes = std::move(panes);
         } catch (const Cancelled &) {
             outcome.cancelled = true;
+        } catch (const NotANetwork &) {
+            outcome.failure =
+                QStringLiteral("Soubor neobsahuje žádné vstupy, hradla ani výstupy. Je to "
+                               "popis hradlové sítě?");
         } catch (const std::bad_alloc &) {
             outcome.failure = QStringLiteral("Nedostatek paměti");
         } catch (const std::exception &failure) {

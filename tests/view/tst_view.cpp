@@ -266,15 +266,32 @@ void ViewTest::failureKeepsTheShownNetwork() {
     QTemporaryDir folder;
     const QString bad = folder.filePath(QStringLiteral("bad.bench"));
     writeFile(bad, "INPUT(a)\nb = AND(a, c\n");
-    const QString cases[] = {bad, folder.filePath(QStringLiteral("missing.xml"))};
-    for (const QString &path : cases) {
+    // XML that is no network: nothing the map reads under its root.
+    const QString foreign = folder.filePath(QStringLiteral("foreign.xml"));
+    writeFile(foreign, "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/"
+                       "standards/shared-mime-info\">\n  <mime-type type=\"text/x-a\"/>\n"
+                       "</mime-info>\n");
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {bad, QStringLiteral(":2")},
+        {folder.filePath(QStringLiteral("missing.xml")), QString()},
+        {foreign, QStringLiteral("neobsahuje žádné vstupy, hradla ani výstupy")},
+    };
+    for (const auto &c : cases) {
         MessageBox::setNextAnswer(QMessageBox::Ok);
-        QVERIFY(!openAndWait(*window_, path));
+        QVERIFY(!openAndWait(*window_, c.path));
         const auto box = MessageBox::takeLastShown();
         QVERIFY(box.has_value());
-        QVERIFY2(box->text.contains(path), qPrintable(box->text));
+        QVERIFY2(box->text.contains(c.path), qPrintable(box->text));
+        QVERIFY2(box->text.contains(c.reason), qPrintable(box->text));
         QCOMPARE(box->icon, QMessageBox::Critical);
         QCOMPARE(window_->shown(), shown);
+        const auto recent = window_->ui().menuRecent->actions();
+        QVERIFY2(std::none_of(recent.begin(), recent.end(),
+                              [&c](const QAction *a) { return a->text() == c.path; }),
+                 "a file that was not shown is no recent file");
     }
 }
 
