@@ -64,6 +64,28 @@ for size in 16 24 32 48 64 128 256; do
 done
 cmp "$root/$sample" "$SOURCE_DIR/examples/network.xml" || fail "the sample is not the example"
 
+# The MIME types as the desktop reads them: update-mime-database takes the installed file
+# without a word (it reports a fault but still succeeds); the network document's root element
+# is in its table of XML roots; a bench netlist and an AIGER file are recognised as their types.
+# (GIO and Qt name a *.xml file by its name alone, application/xml, whatever its root.)
+mime=$root/usr/share/mime
+[ -f "$mime/packages/quendral-view.xml" ] || fail "the package lacks its MIME types"
+update-mime-database "$mime" >"$WORKDIR/mime.log" 2>&1 || fail "update-mime-database failed"
+! grep -i 'error\|warning' "$WORKDIR/mime.log" || fail "update-mime-database objects"
+grep -qx ' network application/x-quendral-network' "$mime/XMLnamespaces" ||
+  fail "the network document's root element is not in XMLnamespaces"
+if command -v gio >/dev/null 2>&1; then
+  printf 'INPUT(a)\nOUTPUT(a)\n' >"$WORKDIR/net.bench"
+  printf 'aag 0 0 0 0 0\n' >"$WORKDIR/net.aag"
+  for case in net.bench=text/x-bench net.aag=application/x-aiger; do
+    type=$(XDG_DATA_DIRS="$root/usr/share:/usr/share" XDG_DATA_HOME="$WORKDIR/none" \
+      gio info -a standard::content-type "$WORKDIR/${case%%=*}" | sed -n 's/^ *standard::content-type: //p')
+    [ "$type" = "${case#*=}" ] || fail "${case%%=*} is recognised as $type, not ${case#*=}"
+  done
+else
+  echo "gio is not installed: the recognition of the netlist types is not checked"
+fi
+
 entry=$root/usr/share/applications/quendral.desktop
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 key() { sed -n "s/^$1=//p" "$entry"; }
