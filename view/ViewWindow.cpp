@@ -1,22 +1,27 @@
 #include "ViewWindow.h"
 
 #include "FileWatch.h"
+#include "FindBox.h"
 #include "Loader.h"
 #include "RecentFiles.h"
 #include "SchematicView.h"
 #include "ui_ViewWindow.h"
 
 #include <Application.h>
+#include <FindDialog.h>
 #include <MessageBox.h>
 #include <OpenDialog.h>
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
+#include <QShortcut>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace quendral::view {
@@ -66,6 +71,7 @@ ViewWindow::ViewWindow(QWidget *parent)
     fileWatch_ = new FileWatch(this);
     connectActions();
     connectPanes();
+    connectFind();
     connectLoader();
 }
 
@@ -125,6 +131,36 @@ void ViewWindow::connectPanes() {
             [this](const QModelIndex &index) { netChosen(index); });
     connect(ui_->netList, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) { netChosen(index); });
+}
+
+void ViewWindow::connectFind() {
+    findBox_ = new FindBox(this);
+    ui_->findBar->addWidget(findBox_);
+    connect(findBox_, &FindBox::gateFound, this,
+            [this](std::uint32_t gate) { selection_.chooseGate(gate, findBox_); });
+    connect(findBox_, &FindBox::netFound, this,
+            [this](std::uint32_t net) { selection_.chooseNet(net, findBox_); });
+    connect(findBox_, &FindBox::notFound, this, [this](const QString &text) {
+        statusBar()->showMessage(QStringLiteral("Nenalezeno: %1").arg(text), 5000);
+    });
+    // The map pane finds as the main program's pane does: F3 and Shift+F3 also while its box
+    // is closed.
+    mapFind_ = new TFindDialog(*ui_->map, this);
+    connect(ui_->actionFind, &QAction::triggered, this, &ViewWindow::find);
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, mapFind_,
+            [this] { mapFind_->FindAgain(true); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated,
+            mapFind_, [this] { mapFind_->FindAgain(false); });
+}
+
+void ViewWindow::find() {
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus != nullptr && (focus == ui_->map || ui_->map->isAncestorOf(focus))) {
+        mapFind_->Execute();
+        return;
+    }
+    findBox_->setFocus(Qt::ShortcutFocusReason);
+    findBox_->selectAll();
 }
 
 // Opening ------------------------------------------------------------------------------------
@@ -209,6 +245,7 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
         schematic_->setFocus(); // the keys zoom and pan a newly opened network
     problems_.setLoaded(nullptr);
     nets_.setLoaded(shown_);
+    findBox_->setLoaded(shown_);
     ui_->map->setReadOnly(false);
     ui_->map->clear();
     ui_->map->setReadOnly(true);

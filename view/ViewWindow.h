@@ -20,9 +20,14 @@ namespace Ui {
 class ViewWindow;
 }
 
+namespace quendral {
+class TFindDialog;
+}
+
 namespace quendral::view {
 
 class FileWatch;
+class FindBox;
 class Loader;
 class RecentFiles;
 class SchematicView;
@@ -76,6 +81,9 @@ protected:
 private:
     void connectActions();
     void connectPanes();
+    void connectFind();
+    /// Ctrl+F: the find box of the map while the map has the focus, else the gate or net box.
+    void find();
     void chooseFile();
     void connectLoader();
     void present(std::shared_ptr<Loaded> loaded);
@@ -106,6 +114,8 @@ private:
     ProblemModel problems_;
     NetModel nets_;
     QSpinBox *coneDepth_ = nullptr;
+    FindBox *findBox_ = nullptr;
+    TFindDialog *mapFind_ = nullptr;
 
     std::shared_ptr<const Loaded> shown_;
     std::shared_ptr<Loaded> listingFor_; ///< the shown network while its listing is made

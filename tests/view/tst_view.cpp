@@ -3,12 +3,14 @@
 #include "ViewWindow.h"
 #include "ui_ViewWindow.h"
 
+#include <FindDialog.h>
 #include <MessageBox.h>
 
 #include <QFile>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,6 +70,7 @@ private slots:
     void stubJumpSelectsTheGateAndMovesTheMap();
     void netSearchIgnoresCaseAndStartsAfreshPerNetwork();
     void zoomKeysWorkWhateverHasFocus();
+    void findGoesToAGateOrANet();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -505,6 +508,62 @@ void ViewTest::zoomKeysWorkWhateverHasFocus() {
     QTest::keyClicks(window_->ui().netSearch, QStringLiteral("+-"));
     QCOMPARE(window_->ui().netSearch->text(), QStringLiteral("+-"));
     QCOMPARE(view.scale(), before);
+}
+
+void ViewTest::findGoesToAGateOrANet() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
+    const auto &loaded = *window_->shown();
+    QTRY_VERIFY(window_->ui().map->lines() > static_cast<int>(loaded.mapLines.gateLine.back()));
+    auto *box = window_->findChild<QLineEdit *>(QStringLiteral("findBox"));
+    QVERIFY(box != nullptr);
+    struct Case {
+        QString typed;
+        std::uint32_t gate;
+        std::uint32_t net;
+    };
+    const auto &netlist = *loaded.netlist;
+    const Case cases[] = {
+        {QStringLiteral("5"), netlist.gateNumbered(5), none},
+        {QStringLiteral("N22"), none, netlist.netNamed("N22")},
+        {QStringLiteral("n16"), none, netlist.netNamed("N16")}, // any letter case
+    };
+    for (const Case &c : cases) {
+        window_->schematic().setFocus();
+        QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClicks(box, c.typed);
+        if (QApplication::activePopupWidget() != nullptr)
+            QApplication::activePopupWidget()->close(); // Enter goes to what is typed
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(window_->selection().gate(), c.gate);
+        QCOMPARE(window_->selection().net(), c.net);
+        box->clear();
+    }
+    // Gate 5 also moves the map to its block and shows it in the drawing.
+    QTest::keyClicks(box, QStringLiteral("5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    int line = 0;
+    int index = 0;
+    window_->ui().map->getCursorPosition(&line, &index);
+    QCOMPARE(static_cast<std::uint32_t>(line), loaded.mapLines.gateLine[4]);
+    QCOMPARE(window_->schematic().level(), SchematicView::Level::Near);
+    // A number beyond the gates and an unknown id find nothing and say so.
+    for (const QString &typed : {QStringLiteral("99"), QStringLiteral("nothing")}) {
+        box->clear();
+        QTest::keyClicks(box, typed);
+        if (QApplication::activePopupWidget() != nullptr)
+            QApplication::activePopupWidget()->close();
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(window_->statusBar()->currentMessage().contains(typed));
+    }
+    // In the map pane Ctrl+F opens the pane's own find box.
+    window_->ui().map->setFocus();
+    QTRY_VERIFY(window_->ui().map->hasFocus());
+    QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+    auto *mapFind = window_->findChild<TFindDialog *>();
+    QVERIFY(mapFind != nullptr);
+    QTRY_VERIFY(mapFind->isVisible());
+    mapFind->close();
 }
 
 QTEST_MAIN(ViewTest)
