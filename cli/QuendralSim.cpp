@@ -422,8 +422,17 @@ private:
                 word.set(v, batch[v][i]);
             simulator_.setInput(sim::InputIndex{i}, word);
         }
-        simulator_.update();
+        evaluate();
         emit(static_cast<unsigned>(batch.size()));
+    }
+
+    /// Every input has new values: one pass over all gates costs less than following changes.
+    /// After a clock only what the flip-flops changed is evaluated, so that path stays.
+    void evaluate() {
+        if (sequential())
+            simulator_.update();
+        else
+            simulator_.evaluateAll();
     }
 
     void emit(unsigned lanes) {
@@ -480,7 +489,7 @@ private:
                 std::min<std::uint64_t>(this->lanes(), arguments_.randomCount - done));
             for (std::uint32_t i = 0; i < circuit().inputCount(); ++i)
                 simulator_.setInput(sim::InputIndex{i}, Word::known(generator()));
-            simulator_.update();
+            evaluate();
             emit(lanes);
             done += lanes;
         }
@@ -513,7 +522,7 @@ private:
                 simulator_.setInput(sim::InputIndex{static_cast<std::uint32_t>(i)},
                                     Word::known(word));
             }
-            simulator_.update();
+            evaluate();
             emit(static_cast<unsigned>(std::min<std::uint64_t>(64, rows - first)));
         }
     }

@@ -1,6 +1,7 @@
 #include <quendral/sim/Simulator.h>
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <functional>
 #include <span>
@@ -244,41 +245,38 @@ void Simulator::noteChange(std::uint32_t slot) {
     changed_.push_back(NetIndex{net});
 }
 
-void Simulator::schedule(std::uint32_t slot) {
+/// Marks the readers of a slot for the next update, but those in `skip` (a loop's own steps).
+void Simulator::schedule(std::uint32_t slot, const Circuit::Loop *skip) {
     for (std::uint32_t r = circuit_.readerBegin_[slot]; r < circuit_.readerBegin_[slot + 1]; ++r) {
         const std::uint32_t step = circuit_.readers_[r];
-        std::uint64_t &word = queued_[step / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (step % 64);
-        if (word & bit)
+        if (skip && step >= skip->begin && step < skip->end)
             continue;
-        word |= bit;
-        pending_.push_back(step);
-        std::push_heap(pending_.begin(), pending_.end(), std::greater<>{});
+        queued_[step / 64] |= std::uint64_t{1} << (step % 64);
+        firstPending_ = std::min(firstPending_, step);
     }
 }
 
+/// Goes through the marked steps in step order, which is level order: a step's readers come
+/// after it, so what it marks is reached later in the same pass.
 std::size_t Simulator::update() {
     std::size_t evaluated = 0;
-    while (!pending_.empty()) {
-        std::pop_heap(pending_.begin(), pending_.end(), std::greater<>{});
-        const std::uint32_t step = pending_.back();
-        pending_.pop_back();
-        std::uint64_t &word = queued_[step / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (step % 64);
-        if (!(word & bit))
-            continue; // evaluated with its loop already
-        word &= ~bit;
-        ++evaluated;
-        const std::uint32_t loop = circuit_.steps_[step].loop;
-        if (loop == none) {
-            evaluateStep(step);
-            continue;
+    for (std::size_t w = firstPending_ / 64; w < queued_.size(); ++w) {
+        while (queued_[w] != 0) {
+            const auto step = static_cast<std::uint32_t>(w * 64 + std::countr_zero(queued_[w]));
+            queued_[w] &= queued_[w] - 1;
+            ++evaluated;
+            const std::uint32_t loop = circuit_.steps_[step].loop;
+            if (loop == none) {
+                evaluateStep(step);
+                continue;
+            }
+            const Circuit::Loop &range = circuit_.loops_[loop];
+            for (std::uint32_t s = range.begin; s < range.end; ++s)
+                queued_[s / 64] &= ~(std::uint64_t{1} << (s % 64));
+            evaluateLoop(loop, true);
         }
-        const Circuit::Loop &range = circuit_.loops_[loop];
-        for (std::uint32_t s = range.begin; s < range.end; ++s)
-            queued_[s / 64] &= ~(std::uint64_t{1} << (s % 64));
-        evaluateLoop(loop, true);
     }
+    firstPending_ = noneQueued;
     return evaluated;
 }
 
@@ -333,7 +331,7 @@ void Simulator::evaluateLoop(std::uint32_t loop, bool propagate) {
             continue;
         noteChange(slot);
         if (propagate)
-            schedule(slot);
+            schedule(slot, &range);
     }
 }
 
@@ -349,8 +347,8 @@ void Simulator::prefetchStep(std::uint32_t step) const noexcept {
 }
 
 void Simulator::evaluateAll() {
-    pending_.clear();
     std::fill(queued_.begin(), queued_.end(), 0);
+    firstPending_ = noneQueued;
     const auto steps = static_cast<std::uint32_t>(circuit_.steps_.size() - 1);
     for (std::uint32_t step = 0; step < steps;) {
         prefetchStep(step + prefetchDistance);
@@ -368,8 +366,8 @@ void Simulator::evaluateAll() {
         step = circuit_.loops_[loop].end;
     }
     clearChanges();
-    pending_.clear();
     std::fill(queued_.begin(), queued_.end(), 0);
+    firstPending_ = noneQueued;
 }
 
 void Simulator::clock() {
@@ -457,7 +455,6 @@ std::vector<Reason> Simulator::why(NetIndex net, unsigned vector) const {
 
 std::size_t Simulator::bytesUsed() const noexcept {
     return values_.capacity() * sizeof(Word) + queued_.capacity() * sizeof(std::uint64_t) +
-           pending_.capacity() * sizeof(std::uint32_t) +
            changedBits_.capacity() * sizeof(std::uint64_t) + changed_.capacity() * sizeof(NetIndex);
 }
 

@@ -70,16 +70,17 @@ private:
     void prefetchStep(std::uint32_t step) const noexcept;
     static constexpr std::uint32_t prefetchDistance = 12;
     void evaluateLoop(std::uint32_t loop, bool propagate);
-    void schedule(std::uint32_t slot);
+    void schedule(std::uint32_t slot, const Circuit::Loop *skip = nullptr);
     void store(std::uint32_t slot, Word value);
     void noteChange(std::uint32_t slot);
 
     const Circuit &circuit_;
     InitialState initial_;
-    std::vector<Word> values_;               ///< per slot
-    std::vector<std::uint64_t> queued_;      ///< a bit per step
-    std::vector<std::uint32_t> pending_;     ///< steps to evaluate, a min-heap
-    std::vector<std::uint64_t> changedBits_; ///< a bit per net, for changed_
+    std::vector<Word> values_;          ///< per slot
+    std::vector<std::uint64_t> queued_; ///< a bit per step to evaluate at the next update
+    static constexpr std::uint32_t noneQueued = 0xFFFFFFFFu;
+    std::uint32_t firstPending_ = noneQueued; ///< no marked step comes before it
+    std::vector<std::uint64_t> changedBits_;  ///< a bit per net, for changed_
     std::vector<NetIndex> changed_;
 };
 
