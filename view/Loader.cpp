@@ -1,5 +1,7 @@
 #include "Loader.h"
 
+#include "Failures.h"
+
 #include <Application.h>
 
 #include <QFileInfo>
@@ -78,6 +80,7 @@ void Loader::start(const QString &path) {
     watcher_.setFuture(QtConcurrent::run([file, cancel, maker](QPromise<Outcome> &promise) {
         Outcome outcome;
         try {
+            checkReadable(file);
             outcome.loaded = readNetwork(file, *cancel);
             promise.addResult(outcome);
             auto panes = std::make_shared<PaneContents>();
@@ -87,14 +90,11 @@ void Loader::start(const QString &path) {
             outcome.panes = std::move(panes);
         } catch (const Cancelled &) {
             outcome.cancelled = true;
-        } catch (const NotANetwork &) {
-            outcome.failure =
-                QStringLiteral("Soubor neobsahuje žádné vstupy, hradla ani výstupy. Je to "
-                               "popis hradlové sítě?");
         } catch (const std::bad_alloc &) {
             outcome.failure = QStringLiteral("Nedostatek paměti");
         } catch (const std::exception &failure) {
-            outcome.failure = QString::fromStdString(withFullStop(failure.what()));
+            outcome.failure =
+                QString::fromStdString(withFullStop(failureReason(file, failure).toStdString()));
         }
         promise.addResult(std::move(outcome));
     }));

@@ -79,8 +79,13 @@ void SchematicView::paintEvent(QPaintEvent *) {
     timer.start();
     QPainter painter(this);
     painter.fillRect(rect(), paper);
-    if (!drawing_)
+    if (!drawing_) {
+        painter.setPen(QColor(110, 110, 120));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                         tr("Otevřete hradlovou síť nebo netlist: Soubor → Otevřít (Ctrl+O), "
+                            "Nedávné soubory, nebo sem přetáhněte soubor."));
         return;
+    }
     paintArea(painter, toDrawing(QPointF(0, 0)), size(), scale_);
     lastFrameMs_ = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     static bool traced = false;

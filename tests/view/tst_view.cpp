@@ -274,13 +274,24 @@ void ViewTest::failureKeepsTheShownNetwork() {
     writeFile(foreign, "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/"
                        "standards/shared-mime-info\">\n  <mime-type type=\"text/x-a\"/>\n"
                        "</mime-info>\n");
+    const QString broken = folder.filePath(QStringLiteral("broken.xml"));
+    writeFile(broken, "<?xml version=\"1.0\"?>\n<network>\n  <input id=\"a\">\n</network>\n");
+    const QString badY = folder.filePath(QStringLiteral("bady.xml"));
+    writeFile(badY, "<?xml version=\"1.0\"?>\n<network>\n  <input id=\"a\"/>\n"
+                    "  <gate y=\"1\" type=\"NOT\"><input id=\"a\"/><output id=\"b\"/></gate>\n"
+                    "  <gate y=\"1.5\" type=\"NOT\"><input id=\"b\"/><output id=\"c\"/></gate>\n"
+                    "</network>\n");
+    // Each reason in the window's words, with its place in the file where it has one.
     const struct {
         QString path;
         QString reason;
     } cases[] = {
         {bad, QStringLiteral(":2")},
-        {folder.filePath(QStringLiteral("missing.xml")), QString()},
+        {folder.filePath(QStringLiteral("missing.xml")), QStringLiteral("Soubor neexistuje.")},
+        {folder.path(), QStringLiteral("Je to složka")},
         {foreign, QStringLiteral("neobsahuje žádné vstupy, hradla ani výstupy")},
+        {broken, QStringLiteral("\n4:")},
+        {badY, QStringLiteral("\n5:3: y hradla „1.5“ není celé číslo")},
     };
     for (const auto &c : cases) {
         MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -289,6 +300,7 @@ void ViewTest::failureKeepsTheShownNetwork() {
         QVERIFY(box.has_value());
         QVERIFY2(box->text.contains(c.path), qPrintable(box->text));
         QVERIFY2(box->text.contains(c.reason), qPrintable(box->text));
+        QVERIFY2(!box->text.contains(QStringLiteral("Line:")), qPrintable(box->text));
         QCOMPARE(box->icon, QMessageBox::Critical);
         QCOMPARE(window_->shown(), shown);
         const auto recent = window_->ui().menuRecent->actions();
