@@ -408,21 +408,28 @@ void SchematicView::paintSelection(QPainter &painter, const Rect &area, double s
         lines.emplace_back(pointOf(segment.from), pointOf(segment.to));
     painter.setPen(QPen(chosenWire, std::max(0.8, 2 / scale)));
     painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (levelAt(scale) == Level::Near) {
+        // Symbols are readable here: the chosen ones get a halo around them, drawn over
+        // whatever is near, and their insides stay as they are.
+        const double halo = std::max(1.0, 3 / scale);
+        auto outline = [halo](std::vector<QRectF> &boxes) {
+            for (QRectF &box : boxes)
+                box = box.adjusted(-halo, -halo, halo, halo);
+        };
+        outline(readers);
+        outline(chosen);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(readerFill.darker(140), std::max(0.8, 2.5 / scale)));
+        painter.drawRects(readers.data(), static_cast<int>(readers.size()));
+        painter.setPen(QPen(chosenWire, std::max(1.0, 3 / scale)));
+        painter.drawRects(chosen.data(), static_cast<int>(chosen.size()));
+        return;
+    }
     painter.setPen(QPen(chosenWire, std::max(0.6, 1.5 / scale)));
     painter.setBrush(QColor(readerFill.red(), readerFill.green(), readerFill.blue(), 170));
     painter.drawRects(readers.data(), static_cast<int>(readers.size()));
     painter.setBrush(QColor(chosenFill.red(), chosenFill.green(), chosenFill.blue(), 200));
     painter.drawRects(chosen.data(), static_cast<int>(chosen.size()));
-    if (levelAt(scale) == Level::Near) {
-        // The chosen symbols stay readable under their highlight.
-        QFont font = painter.font();
-        font.setPixelSize(4);
-        painter.setFont(font);
-        painter.setPen(QPen(ink, 0.6));
-        if (const std::uint32_t gate = selection_.gate(); gate != none)
-            if (const auto element = drawing_->elementOfGate(gate); element != none)
-                paintSymbol(painter, drawing_->element(element));
-    }
 }
 
 } // namespace quendral::view

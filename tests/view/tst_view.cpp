@@ -71,6 +71,7 @@ private slots:
     void netSearchIgnoresCaseAndStartsAfreshPerNetwork();
     void zoomKeysWorkWhateverHasFocus();
     void findGoesToAGateOrANet();
+    void chosenSymbolsStayReadableWithAHalo();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -576,6 +577,40 @@ void ViewTest::findGoesToAGateOrANet() {
     QVERIFY(mapFind != nullptr);
     QTRY_VERIFY(mapFind->isVisible());
     mapFind->close();
+}
+
+void ViewTest::chosenSymbolsStayReadableWithAHalo() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
+    auto &view = window_->schematic();
+    const auto &loaded = *window_->shown();
+    const auto &netlist = *loaded.netlist;
+    // N11 is driven by one gate and read by others.
+    const std::uint32_t net = netlist.netNamed("N11");
+    const std::uint32_t driver = netlist.owner(netlist.drivers(net).front());
+    const std::uint32_t reader = netlist.owner(netlist.readers(net).front());
+    const QImage plain = [&] {
+        view.centreOnElement(loaded.drawing->elementOfGate(driver));
+        view.setPlace(SchematicView::nearScale * 3, view.centre());
+        return view.grab().toImage();
+    }();
+    window_->selection().chooseNet(net, &view); // the view stays where it is
+    const QImage chosen = view.grab().toImage();
+    for (const std::uint32_t gate : {driver, reader}) {
+        const QRectF box = [&] {
+            const auto b = loaded.drawing->element(loaded.drawing->elementOfGate(gate)).box;
+            return QRectF(view.toWidget(QPointF(b.x, b.y)),
+                          view.toWidget(QPointF(b.right(), b.bottom())));
+        }();
+        if (!QRectF(view.rect()).contains(box))
+            continue;
+        // The body's middle (a little left of its centre, clear of the type's text) is unchanged;
+        // just outside its left edge the halo shows.
+        const QPoint inside(static_cast<int>(box.left() + box.width() * 0.2),
+                            static_cast<int>(box.top() + box.height() * 0.25));
+        QCOMPARE(chosen.pixel(inside), plain.pixel(inside));
+        const QPoint outside(static_cast<int>(box.left()) - 3, static_cast<int>(box.center().y()));
+        QVERIFY2(chosen.pixel(outside) != plain.pixel(outside), "a halo around the chosen gate");
+    }
 }
 
 QTEST_MAIN(ViewTest)
