@@ -1120,6 +1120,7 @@ private:
     const Frame *frame_ = nullptr;
     std::vector<NetId> global_;
     std::vector<std::uint32_t> netOfBit_;
+    std::vector<LocalBit> alias_; // joined by `assign`: a forest over the local bits
 
     [[noreturn]] static void fail(std::uint64_t line, const std::string &reason) {
         throw NetlistError(PositionUnit::Line, line, reason);
@@ -1329,10 +1330,10 @@ private:
                 if (frame.portNets[portBit] != noNet)
                     global_[net.first + b] = frame.portNets[portBit];
         }
+        joinAssigned();
         for (const Item &item : module.items) {
             switch (item.kind) {
             case Item::Kind::Assign:
-                assign(item);
                 break;
             case Item::Kind::Primitive:
                 primitive(item);
@@ -1350,13 +1351,23 @@ private:
             return bit == bitZero  ? network_.constant(false)
                    : bit == bitOne ? network_.constant(true)
                                    : undefinedNet;
-        NetId &net = global_[bit];
+        const LocalBit root = find(bit);
+        NetId &net = global_[root];
         if (net == noNet) {
             net = network_.addNet();
-            const NetDecl &decl = module_->nets[netOfBit_[bit]];
-            named(net, frame_->prefix + decl.bitName(bit - decl.first), decl.line);
+            const NetDecl &decl = module_->nets[netOfBit_[root]];
+            named(net, frame_->prefix + decl.bitName(root - decl.first), decl.line);
         }
         return net;
+    }
+
+    /// The bit that stands for all bits `assign` made one with `bit`.
+    LocalBit find(LocalBit bit) {
+        while (alias_[bit] != bit) {
+            alias_[bit] = alias_[alias_[bit]];
+            bit = alias_[bit];
+        }
+        return bit;
     }
 
     std::span<const LocalBit> bitsOf(const Connection &connection) const {
@@ -1398,17 +1409,60 @@ private:
         return name.empty() ? std::string() : " of '" + std::string(name) + "'";
     }
 
-    void assign(const Item &item) {
-        const Connection &left = module_->connections[item.firstConnection];
-        const auto right = fitted(module_->connections[item.firstConnection + 1], left.bitCount,
-                                  item.line, "the left side of 'assign'");
-        const auto leftBits = bitsOf(left);
-        const std::uint32_t buf = network_.typeId("BUF");
-        for (std::size_t b = 0; b < right.size(); ++b) {
-            const NetId from = driving(right[b], item.line, "the left side of 'assign'");
-            const NetId to = driven(leftBits[b], item.line, "'assign'");
-            network_.addGate(buf, {&from, 1}, {&to, 1}, item.line);
+    /// Makes the two sides of each `assign` one net, so that a chain of them costs nothing and
+    /// a name nothing drives may pass through them to names nothing reads. Where both sides are
+    /// nets already (ports, supplies, constants), a BUF drives the left from the right.
+    void joinAssigned() {
+        alias_.resize(module_->bitCount);
+        for (LocalBit b = 0; b < module_->bitCount; ++b)
+            alias_[b] = b;
+        std::vector<std::pair<LocalBit, LocalBit>> buffers; // (from, to)
+        std::vector<std::uint64_t> bufferLines;
+        for (const Item &item : module_->items) {
+            if (item.kind != Item::Kind::Assign)
+                continue;
+            const Connection &left = module_->connections[item.firstConnection];
+            const auto right = fitted(module_->connections[item.firstConnection + 1], left.bitCount,
+                                      item.line, "the left side of 'assign'");
+            const auto leftBits = bitsOf(left);
+            for (std::size_t b = 0; b < right.size(); ++b)
+                if (!join(leftBits[b], right[b], item.line)) {
+                    buffers.emplace_back(right[b], leftBits[b]);
+                    bufferLines.push_back(item.line);
+                }
         }
+        const std::uint32_t buf = network_.typeId("BUF");
+        for (std::size_t i = 0; i < buffers.size(); ++i) {
+            const NetId from = netOf(buffers[i].first);
+            const NetId to = netOf(buffers[i].second);
+            network_.addGate(buf, {&from, 1}, {&to, 1}, bufferLines[i]);
+        }
+    }
+
+    /// Joins the bits of one side of an `assign`; false when a BUF must join them instead.
+    bool join(LocalBit left, LocalBit right, std::uint64_t line) {
+        if (isConstant(left))
+            fail(line, "'assign' drives a constant");
+        if (right == bitX || right == bitZ)
+            return true; // the left stays undriven
+        const LocalBit leftRoot = find(left);
+        if (isConstant(right)) {
+            const NetId constant = network_.constant(right == bitOne);
+            if (global_[leftRoot] == noNet)
+                global_[leftRoot] = constant;
+            return global_[leftRoot] == constant;
+        }
+        const LocalBit rightRoot = find(right);
+        if (leftRoot == rightRoot)
+            return true;
+        if (global_[leftRoot] != noNet && global_[rightRoot] != noNet)
+            return global_[leftRoot] == global_[rightRoot];
+        // The driving side names the net, unless only the left has one already.
+        if (global_[leftRoot] != noNet)
+            alias_[rightRoot] = leftRoot;
+        else
+            alias_[leftRoot] = rightRoot;
+        return true;
     }
 
     void primitive(const Item &item) {

@@ -103,12 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AssignsAreBuffers",
              "module top(input a, input [1:0] b, output y, output [2:0] z);\n"
              "  assign y = a, z = {b, 1'b1};\nendmodule\n",
-             "in a b[1] b[0]\nBUF: a > y\nBUF: b[1] > z[2]\nBUF: b[0] > z[1]\nCONST1: > const1\n"
+             "in a b[1] b[0]\nCONST1: > const1\nBUF: a > y\nBUF: b[1] > z[2]\nBUF: b[0] > z[1]\n"
              "BUF: const1 > z[0]\nout y z[2] z[1] z[0]"},
+        Case{"AssignsJoinNets",
+             "module top(input a, output y);\n  wire n, m, u, v;\n  assign m = n, v = u;\n"
+             "  NAND2 g1(.A(a), .B(a), .Y(n));\n  NAND2 g2(.A(m), .B(m), .Y(y));\nendmodule\n",
+             "in a\nNAND2: a a > n\nNAND2: n n > y\nout y"},
         Case{"WireWithAssignment",
              "module top(input a, output y);\n  wire n = a;\n  TIEHI t(.Y());\n"
              "  NAND2 g(.A(n), .B(n), .Y(y));\nendmodule\n",
-             "in a\nBUF: a > n\nTIEHI: > t/Y\nNAND2: n n > y\nout y"},
+             "in a\nTIEHI: > t/Y\nNAND2: a a > y\nout y"},
         Case{"Primitives",
              "module top(input a, b, output y1, y2, y3, y4);\n  wire w;\n"
              "  and g1 (w, a, b);\n  nor (y1, w, a, b);\n  not #1 (y2, y3, w);\n"
@@ -211,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
              "error 2: the primitive 'bufif1' is not supported"},
         Case{"DoubleDriver",
              "module top(input a, output y);\n  NAND2 u(a, a, y);\n  assign y = a;\nendmodule\n",
-             "error 3: signal 'y' is already defined on line 2"}),
+             "error 2: signal 'y' is already defined on line 3"}),
     testing::caseName);
 
 TEST(VerilogTest, LibertyCellsKeepTheirDescriptionInTheType) {
