@@ -1074,8 +1074,9 @@ struct Frame {
 class Flattener {
 public:
     Flattener(std::vector<Module> &modules, std::size_t fileModules, Strings &strings,
-              const CellLibrary &liberty)
-        : modules_(modules), fileModules_(fileModules), strings_(strings), liberty_(liberty) {
+              const CellLibrary *shared, const CellLibrary &liberty)
+        : modules_(modules), fileModules_(fileModules), strings_(strings), shared_(shared),
+          liberty_(liberty) {
         for (std::uint32_t i = 0; i < modules_.size(); ++i) {
             const auto [where, fresh] = moduleIndex_.try_emplace(modules_[i].name, i);
             if (!fresh && i < fileModules_)
@@ -1107,6 +1108,7 @@ private:
     std::vector<Module> &modules_;
     std::size_t fileModules_;
     Strings &strings_;
+    const CellLibrary *shared_; // read before, looked up first
     const CellLibrary &liberty_;
     Network network_{PositionUnit::Line};
     std::unordered_map<std::string_view, std::uint32_t> moduleIndex_;
@@ -1138,9 +1140,8 @@ private:
             return where->second;
         Resolved &result = where->second;
         const std::string &name = strings_[type];
-        const Cell *cell = nullptr;
-        if (const auto found = liberty_.find(name); found != liberty_.end()) {
-            cell = &found->second;
+        const Cell *cell = libraryCell(name);
+        if (cell != nullptr) {
         } else if (const auto module = moduleIndex_.find(name); module != moduleIndex_.end()) {
             if (!isCellsOnly(module->second)) {
                 result.kind = Resolved::Kind::Module;
@@ -1160,6 +1161,14 @@ private:
         result.kind = Resolved::Kind::Cell;
         result.cell = &use;
         return result;
+    }
+
+    const Cell *libraryCell(const std::string &name) const {
+        if (shared_ != nullptr)
+            if (const auto found = shared_->find(name); found != shared_->end())
+                return &found->second;
+        const auto found = liberty_.find(name);
+        return found != liberty_.end() ? &found->second : nullptr;
     }
 
     /// A module that declares only ports as a cell: its input bits, then its output bits.
@@ -1224,7 +1233,7 @@ private:
         std::vector<std::uint32_t> tops;
         for (std::uint32_t m = 0; m < fileModules_; ++m)
             if (!instantiated[m] && !modules_[m].onlyPorts() &&
-                !liberty_.contains(modules_[m].name))
+                libraryCell(modules_[m].name) == nullptr)
                 tops.push_back(m);
         if (tops.size() == 1)
             return tops.front();
@@ -1622,7 +1631,8 @@ Network readVerilog(std::istream &in, const VerilogOptions &options) {
             throw LibraryError(path + ": cannot open");
         Parser(file, path, true, strings, modules).read();
     }
-    return Flattener(modules, fileModules, strings, liberty).flatten(options.top);
+    return Flattener(modules, fileModules, strings, options.library.get(), liberty)
+        .flatten(options.top);
 }
 
 } // namespace quendral::convert

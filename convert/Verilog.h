@@ -4,6 +4,7 @@
 #include "Network.h"
 
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct VerilogOptions {
     std::vector<std::string> liberty; ///< Liberty libraries (.lib, .lib.gz), the first first
     std::vector<std::string> cells;   ///< Verilog files whose modules are cells, by their ports
     std::string top;                  ///< the top module; empty: the one nothing instantiates
+    /// Cells read already, looked up before those of `liberty` (a program that opens many
+    /// netlists with one library reads it once).
+    std::shared_ptr<const CellLibrary> library;
 };
 
 /// The separator of an inner net's instance path and name (`u1/u2/n5`).

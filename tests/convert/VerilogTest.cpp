@@ -223,7 +223,7 @@ TEST(VerilogTest, LibertyCellsKeepTheirDescriptionInTheType) {
         readText("module top(input c, d, r, g, output q, qn, l, t);\n"
                  "  DFFR f(.CLK(c), .D(d), .R(r), .Q(q), .QN(qn));\n  LAT x(.D(d), .G(g), .Q(l));\n"
                  "  TBUF b(.A(d), .EN(g), .Y(t));\nendmodule\n",
-                 {{smallLibrary}, {}, {}});
+                 {{smallLibrary}, {}, {}, {}});
     ASSERT_EQ(network.gateCount(), 3u);
     EXPECT_EQ(network.typeName(network.gateType(0)),
               "DFFR pins=CLK,D,R;Q,QN ff=IQ,IQN ff.next_state=D ff.clocked_on=CLK ff.clear=!R "
@@ -253,19 +253,19 @@ TEST(VerilogTest, CellsComeFromTheLibraryFirstThenModulesThenTheCellsFile) {
             result += std::string(network.typeName(network.gateType(g))) + ";";
         return result;
     };
-    EXPECT_EQ(types(readText(text, {{smallLibrary}, {cells.string()}, {}})),
+    EXPECT_EQ(types(readText(text, {{smallLibrary}, {cells.string()}, {}, {}})),
               "NAND2 pins=A,B;Y f.Y=!(A&B);INV;");
-    EXPECT_EQ(types(readText(text, {{}, {cells.string()}, {}})), "NAND2;INV;");
+    EXPECT_EQ(types(readText(text, {{}, {cells.string()}, {}, {}})), "NAND2;INV;");
     EXPECT_EQ(types(readText(text + "module INV(input A, output Y); endmodule\n",
-                             {{}, {cells.string()}, {}})),
+                             {{}, {cells.string()}, {}, {}})),
               "NAND2;INV;");
 }
 
 TEST(VerilogTest, TopCanBeChosen) {
     const std::string text = "module one(input a, output y); NAND2 u(a, a, y); endmodule\n"
                              "module two(input b, output z); NAND2 u(b, b, z); endmodule\n";
-    EXPECT_EQ(summary(text, {{}, {}, "two"}), "in b\nNAND2: b b > z\nout z");
-    EXPECT_EQ(summary(text, {{}, {}, "three"}), "error : no module 'three' (--top)");
+    EXPECT_EQ(summary(text, {{}, {}, "two", {}}), "in b\nNAND2: b b > z\nout z");
+    EXPECT_EQ(summary(text, {{}, {}, "three", {}}), "error : no module 'three' (--top)");
 }
 
 TEST(VerilogTest, TenThousandLevelsOfHierarchyNeedNoRecursion) {

@@ -1,5 +1,6 @@
 #include "FuzzEntries.h"
 
+#include "CellType.h"
 #include "Readers.h"
 #include <quendral/map/Check.h>
 #include <quendral/map/Document.h>
@@ -413,6 +414,21 @@ std::string checkConversion(std::string_view text) {
     return {};
 }
 
+namespace {
+std::string checkConverted(const convert::Network *network);
+} // namespace
+
+std::string checkRead(std::istream &in, convert::Format format,
+                      const convert::VerilogOptions &verilog) {
+    std::optional<convert::Network> network;
+    try {
+        network = convert::readNetwork(in, format, {}, verilog);
+    } catch (const convert::NetlistError &error) {
+        return std::string_view(error.what()).empty() ? "a refusal without a reason" : "";
+    }
+    return checkConverted(&*network);
+}
+
 std::string checkNetlist(std::string_view bytes) {
     if (bytes.empty())
         return {};
@@ -430,12 +446,13 @@ std::string checkNetlist(std::string_view bytes) {
             return {};
     }
     std::istringstream in(text);
-    std::optional<convert::Network> network;
-    try {
-        network = convert::readNetwork(in, format);
-    } catch (const convert::NetlistError &error) {
-        return std::string_view(error.what()).empty() ? "a refusal without a reason" : "";
-    }
+    return checkRead(in, format, {});
+}
+
+namespace {
+
+/// The checks of checkNetlist on a read network.
+std::string checkConverted(const convert::Network *network) {
     bool levelsFit = false;
     for (const convert::YMode mode : {convert::YMode::Level, convert::YMode::Order}) {
         std::vector<std::int32_t> y;
@@ -476,6 +493,81 @@ std::string checkNetlist(std::string_view bytes) {
         if (gates != written.gates)
             return "listed " + std::to_string(gates) + " of " + std::to_string(written.gates) +
                    " gates";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string checkVerilog(std::string_view bytes) {
+    std::istringstream in{std::string(bytes)};
+    return checkRead(in, convert::Format::Verilog, {});
+}
+
+namespace {
+
+/// A name as a Verilog identifier: escaped unless it is a simple one.
+std::string verilogName(const std::string &name) {
+    const bool simple = !name.empty() &&
+                        (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_') &&
+                        std::all_of(name.begin(), name.end(),
+                                    [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    return simple ? name : "\\" + name + " ";
+}
+
+bool hasSpace(const std::string &name) {
+    return name.empty() || std::any_of(name.begin(), name.end(),
+                                       [](unsigned char c) { return std::isspace(c) || c < 0x20; });
+}
+
+/// A netlist of one instance of `cell`, every pin on a port of its own.
+std::string oneInstance(const std::string &name, const convert::Cell &cell) {
+    std::string ports, body;
+    for (std::size_t p = 0; p < cell.ports.size(); ++p) {
+        const auto &port = cell.ports[p];
+        std::string bits;
+        for (const std::uint32_t pin : port.pins) {
+            const std::string net = "p" + std::to_string(pin);
+            ports += (ports.empty() ? "" : ", ") +
+                     std::string(pin < cell.inputs ? "input " : "output ") + net;
+            bits += (bits.empty() ? "" : ", ") + net;
+        }
+        body += (body.empty() ? "" : ", ") + std::string(".") + verilogName(port.name) + "({" +
+                bits + "})";
+    }
+    return "module top(" + ports + ");\n  " + verilogName(name) + " u(" + body + ");\nendmodule\n";
+}
+
+} // namespace
+
+std::string checkLiberty(std::string_view bytes) {
+    auto library = std::make_shared<convert::CellLibrary>();
+    try {
+        convert::readLibertyText(bytes, "lib", *library);
+    } catch (const convert::LibraryError &error) {
+        return std::string_view(error.what()).starts_with("lib:") ? ""
+                                                                  : "a refusal without its place";
+    }
+    std::size_t tried = 0;
+    for (const auto &[name, cell] : *library) {
+        try {
+            if (convert::printCellType(convert::parseCellType(cell.type)) != cell.type)
+                return "the type text does not read back alike: " + cell.type;
+        } catch (const convert::CellTypeError &error) {
+            return "the type text does not read back: " + cell.type + ": " + error.what();
+        }
+        if (cell.pinNames.size() != cell.inputs + cell.outputs)
+            return "pins and pin names disagree in cell " + name;
+        if (hasSpace(name) || std::any_of(cell.ports.begin(), cell.ports.end(),
+                                          [](const auto &port) { return hasSpace(port.name); }))
+            continue;
+        if (++tried > 20)
+            break;
+        convert::VerilogOptions options;
+        options.library = library;
+        std::istringstream in(oneInstance(name, cell));
+        if (auto problem = checkRead(in, convert::Format::Verilog, options); !problem.empty())
+            return "cell " + name + ": " + problem;
     }
     return {};
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Readers.h"
+
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,5 +45,17 @@ std::string checkConversion(std::string_view text);
 /// or empty.
 /// Anything thrown other than the converter's refusal escapes.
 std::string checkNetlist(std::string_view bytes);
+
+/// Reads a netlist of `format` from `in` and makes the checks of checkNetlist.
+std::string checkRead(std::istream &in, convert::Format format,
+                      const convert::VerilogOptions &verilog);
+
+/// Reads `bytes` as structural Verilog and makes the checks of checkNetlist.
+std::string checkVerilog(std::string_view bytes);
+
+/// Reads `bytes` as a Liberty library: a refusal must name its place; every cell's type text
+/// must read back and print alike; a netlist of one instance of each cell (the first 20 whose
+/// names are plain) makes the checks of checkNetlist.
+std::string checkLiberty(std::string_view bytes);
 
 } // namespace quendral::fuzz

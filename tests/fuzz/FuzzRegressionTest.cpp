@@ -89,11 +89,29 @@ TEST(SimulationSweep, AgreesWithTheSlowReference) {
     }
 }
 
+class VerilogReplay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(VerilogReplay, ConvertsToAListableDocumentOrIsRefused) {
+    EXPECT_EQ(checkVerilog(quendral::testing::readFile(fuzzDir / GetParam())), "") << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, VerilogReplay, ::testing::ValuesIn(inputsOf("verilog")), testName);
+
+class LibertyReplay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LibertyReplay, CellsReadBackAndConvertOrTheLibraryIsRefused) {
+    EXPECT_EQ(checkLiberty(quendral::testing::readFile(fuzzDir / GetParam())), "") << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, LibertyReplay, ::testing::ValuesIn(inputsOf("liberty")), testName);
+
 TEST(FuzzCorpora, AreThere) {
     EXPECT_GE(inputsOf("document").size(), 5u);
     EXPECT_GE(inputsOf("convert").size(), 5u);
     EXPECT_GE(inputsOf("netlist").size(), 5u);
     EXPECT_GE(inputsOf("sim").size(), 5u);
+    EXPECT_GE(inputsOf("verilog").size(), 5u);
+    EXPECT_GE(inputsOf("liberty").size(), 2u);
 }
 
 /// The model itself, on the rules' corner cases, so a wrong model cannot hide a wrong routine.

@@ -1,0 +1,4 @@
+module top(input a, output y);
+
+  always @(*) y = a;
+endmodule

@@ -1,0 +1,6 @@
+module top(input a, b, output y);
+  NAND2 u1(.A(a), .B(b), .Y(n1));
+  NAND2 u2(.A(n1), .B(n1), .Y(y));
+endmodule
+module NAND2(input A, B, output Y); endmodule
+module MUX2V(input [1:0] D, input S, output Y); endmodule

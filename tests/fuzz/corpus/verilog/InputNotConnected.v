@@ -1,0 +1,5 @@
+module top(input a, output y);
+  NAND2 u(.A(a), .Y(y));
+endmodule
+module NAND2(input A, B, output Y); endmodule
+module MUX2V(input [1:0] D, input S, output Y); endmodule

@@ -1,0 +1,2 @@
+module top(input a, output y); loop l(a, y); endmodule
+module loop(input a, output y); loop l(a, y); endmodule

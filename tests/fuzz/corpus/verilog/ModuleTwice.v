@@ -1,0 +1,2 @@
+module top(input a, output y); endmodule
+module top(input a, output y); endmodule

@@ -1,0 +1,7 @@
+module top(a, b, y);
+  input a, b;
+  output y;
+  NAND2 u1(.A(a), .B(b), .Y(y));
+endmodule
+module NAND2(input A, B, output Y); endmodule
+module MUX2V(input [1:0] D, input S, output Y); endmodule

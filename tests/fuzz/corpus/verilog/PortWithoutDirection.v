@@ -1,0 +1,3 @@
+module top(a, y);
+  input a;
+endmodule

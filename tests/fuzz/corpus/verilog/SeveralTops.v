@@ -1,0 +1,4 @@
+module one(input a, output y); NAND2 u(a, a, y); endmodule
+module two(input a, output y); NAND2 u(a, a, y); endmodule
+module NAND2(input A, B, output Y); endmodule
+module MUX2V(input [1:0] D, input S, output Y); endmodule

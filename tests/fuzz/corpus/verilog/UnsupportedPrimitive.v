@@ -1,0 +1,3 @@
+module top(input a, e, output y);
+  bufif1 (y, a, e);
+endmodule
