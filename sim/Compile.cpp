@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -19,7 +20,7 @@ constexpr std::uint32_t none = Circuit::none;
 /// A step before the steps are put in level order.
 struct Draft {
     Circuit::Step step;
-    std::vector<std::uint32_t> inputs;
+    std::uint32_t inputBegin, inputEnd; ///< in Compiler::draftInputs_
     std::uint32_t gate;
 };
 
@@ -54,6 +55,18 @@ private:
     std::unordered_map<Terminal, std::uint32_t> driverSlot_;
     std::vector<std::uint32_t> severalDrivers_; ///< nets with more than one driver
     std::vector<Draft> drafts_;
+    std::vector<std::uint32_t> draftInputs_;
+    std::span<const std::uint32_t> inputsOf(const Draft &draft) const {
+        return {draftInputs_.data() + draft.inputBegin, draftInputs_.data() + draft.inputEnd};
+    }
+    void addDraft(const Circuit::Step &step, std::span<const std::uint32_t> inputs,
+                  std::uint32_t gate) {
+        const auto begin = static_cast<std::uint32_t>(draftInputs_.size());
+        draftInputs_.insert(draftInputs_.end(), inputs.begin(), inputs.end());
+        drafts_.push_back({step, begin, static_cast<std::uint32_t>(draftInputs_.size()), gate});
+    }
+    std::vector<std::uint32_t> gateInputs_; ///< the gate being added: its inputs' slots
+    std::vector<Terminal> gateOutputs_;
     std::unordered_map<std::string_view, std::optional<Operation>> operations_;
     std::unordered_map<std::string_view, std::size_t> unknownIndex_;
 };
@@ -65,6 +78,8 @@ Circuit Circuit::compile(const layout::Netlist &netlist) {
 Circuit Compiler::compile() {
     makeSlots();
     addPorts();
+    drafts_.reserve(netlist_.gateCount());
+    draftInputs_.reserve(netlist_.pinCount());
     for (std::uint32_t gate = 0; gate < netlist_.gateCount(); ++gate)
         addGate(gate);
     addResolvingSteps();
@@ -145,8 +160,10 @@ void Compiler::addGate(std::uint32_t gate) {
     auto known = operations_.find(type);
     if (known == operations_.end())
         known = operations_.emplace(type, operationOf(type)).first;
-    std::vector<std::uint32_t> inputs(netlist_.gateInputCount(gate));
-    std::vector<Terminal> outputs(netlist_.gateOutputCount(gate));
+    std::vector<std::uint32_t> &inputs = gateInputs_;
+    std::vector<Terminal> &outputs = gateOutputs_;
+    inputs.assign(netlist_.gateInputCount(gate), 0);
+    outputs.assign(netlist_.gateOutputCount(gate), 0);
     for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin) {
         if (netlist_.drives(pin))
             outputs[netlist_.pinRank(pin)] = pin;
@@ -176,7 +193,7 @@ void Compiler::addGate(std::uint32_t gate) {
         step.table = operation.inputs == 6 ? 2 : operation.inputs == 11 ? 3 : 4;
     }
     circuit_.slotSource_[output] = SlotSource::Gate;
-    drafts_.push_back({step, std::move(inputs), gate});
+    addDraft(step, inputs, gate);
 }
 
 void Compiler::addUnknown(std::uint32_t gate, std::string_view type, std::string_view reason) {
@@ -214,7 +231,7 @@ void Compiler::addResolvingSteps() {
         std::vector<std::uint32_t> inputs;
         for (const Terminal driver : netlist_.drivers(net))
             inputs.push_back(driverSlot_.at(driver));
-        drafts_.push_back({{Circuit::resolving, 0, 0, net, none}, std::move(inputs), none});
+        addDraft({Circuit::resolving, 0, 0, net, none}, inputs, none);
     }
 }
 
@@ -229,14 +246,14 @@ void Compiler::order() {
     // Readers per slot, among the drafts.
     std::vector<std::uint32_t> begin(writer.size() + 1, 0), readers;
     for (const Draft &draft : drafts_)
-        for (const std::uint32_t slot : draft.inputs)
+        for (const std::uint32_t slot : inputsOf(draft))
             ++begin[slot + 1];
     std::partial_sum(begin.begin(), begin.end(), begin.begin());
     readers.resize(begin.back());
     {
         std::vector<std::uint32_t> fill(begin.begin(), begin.end() - 1);
         for (std::uint32_t d = 0; d < count; ++d)
-            for (const std::uint32_t slot : drafts_[d].inputs)
+            for (const std::uint32_t slot : inputsOf(drafts_[d]))
                 readers[fill[slot]++] = d;
     }
     // Tarjan: components come out readers first.
@@ -287,7 +304,7 @@ void Compiler::order() {
         auto end = it;
         std::uint32_t highest = 0;
         for (; end != emitted.rend() && component[*end] == c; ++end)
-            for (const std::uint32_t slot : drafts_[*end].inputs)
+            for (const std::uint32_t slot : inputsOf(drafts_[*end]))
                 if (writer[slot] != none && component[writer[slot]] != c)
                     highest = std::max(highest, componentLevel[component[writer[slot]]]);
         componentLevel[c] = highest + 1;
@@ -313,8 +330,9 @@ void Compiler::lay(const std::vector<std::uint32_t> &sequence,
         while (end < sequence.size() && component[sequence[end]] == component[sequence[i]])
             ++end;
         const Draft &first = drafts_[sequence[i]];
-        const bool selfLoop = std::find(first.inputs.begin(), first.inputs.end(),
-                                        first.step.output) != first.inputs.end();
+        const auto firstInputs = inputsOf(first);
+        const bool selfLoop = std::find(firstInputs.begin(), firstInputs.end(),
+                                        first.step.output) != firstInputs.end();
         std::uint32_t loop = none;
         if (end - i > 1 || selfLoop) {
             loop = static_cast<std::uint32_t>(circuit_.loops_.size());
@@ -322,16 +340,15 @@ void Compiler::lay(const std::vector<std::uint32_t> &sequence,
                 {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end)});
         }
         for (std::size_t k = i; k < end; ++k) {
-            Draft &draft = drafts_[sequence[k]];
+            const Draft &draft = drafts_[sequence[k]];
+            const auto inputs = inputsOf(draft);
             Circuit::Step step = draft.step;
             step.inputBegin = static_cast<std::uint32_t>(circuit_.inputSlots_.size());
             step.loop = loop;
             circuit_.slotWriter_[step.output] = static_cast<std::uint32_t>(k);
-            circuit_.inputSlots_.insert(circuit_.inputSlots_.end(), draft.inputs.begin(),
-                                        draft.inputs.end());
+            circuit_.inputSlots_.insert(circuit_.inputSlots_.end(), inputs.begin(), inputs.end());
             circuit_.steps_.push_back(step);
             circuit_.stepGate_.push_back(draft.gate);
-            draft.inputs = {};
         }
         i = end;
     }

@@ -2,7 +2,8 @@
 //
 //   sim-bench FILE...        network description documents or netlists quendral-convert reads
 //
-// For each file: the time to read it and compile it, a full evaluation of 64 random vectors
+// For each file: the processor time to read it (on this thread: a converter's writer thread is
+// not counted) and compile it, a full evaluation of 64 random vectors
 // with 0/1 values and with a quarter of the inputs' values X (median of repeated runs, one
 // core, processor time of the thread), one input toggled and only its fan-out evaluated again
 // (median over inputs, with the gates evaluated), and the bytes of values per net beyond the
@@ -16,7 +17,6 @@
 #include <Conversion.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -27,12 +27,6 @@
 namespace {
 
 using namespace quendral;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 /// Processor time of this thread: on a machine shared with other work, wall time overstates.
 double threadSeconds() {
     timespec now{};
@@ -79,13 +73,13 @@ double fullEvaluation(sim::Simulator &simulator, std::mt19937_64 &random, bool w
 }
 
 void bench(const std::string &path) {
-    auto start = Clock::now();
+    double start = threadSeconds();
     const Document document = readNetwork(path);
     const layout::Netlist netlist = layout::Netlist::fromDocument(document);
-    const double reading = secondsSince(start);
-    start = Clock::now();
+    const double reading = threadSeconds() - start;
+    start = threadSeconds();
     const sim::Circuit circuit = sim::Circuit::compile(netlist);
-    const double compiling = secondsSince(start);
+    const double compiling = threadSeconds() - start;
     sim::Simulator simulator(circuit);
     std::mt19937_64 random(1);
     const double known = fullEvaluation(simulator, random, false);
