@@ -22,6 +22,10 @@ void ViewWindow::connectSchematic(SchematicView *view) {
             [this, view](std::uint32_t net) { selection_.chooseNet(net, view); });
     connect(view, &SchematicView::emptyClicked, this, [this, view] { selection_.clear(view); });
     connect(view, &SchematicView::stubClicked, this, &ViewWindow::offerStubJump);
+    connect(view, &SchematicView::placeMoved, this, [this, view] {
+        if (view == currentSchematic())
+            showZoom();
+    });
 }
 
 SchematicView *ViewWindow::addSchematic(const QString &title,

@@ -63,6 +63,7 @@ void SchematicView::setDrawing(std::shared_ptr<const Loaded> loaded,
 void SchematicView::placeChanged() {
     overview_->showArea(visibleArea());
     update();
+    emit placeMoved();
 }
 
 SchematicView::Level SchematicView::levelAt(double scale) const noexcept {

@@ -91,6 +91,8 @@ signals:
     void netClicked(std::uint32_t net);
     void stubClicked(std::uint32_t net, layout::Terminal terminal, QPoint globalPosition);
     void emptyClicked();
+    /// The zoom or the place changed.
+    void placeMoved();
     /// A frame was painted (for the first-picture figure of the benchmark).
     void painted();
 

@@ -73,6 +73,7 @@ ViewWindow::ViewWindow(QWidget *parent)
     connectPanes();
     connectFind();
     connectLoader();
+    makeStatusBar();
 }
 
 ViewWindow::~ViewWindow() = default;
@@ -246,6 +247,9 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
     problems_.setLoaded(nullptr);
     nets_.setLoaded(shown_);
     findBox_->setLoaded(shown_);
+    showCounts();
+    showZoom();
+    statusBar()->showMessage(keep ? tr("Obnoveno") : tr("Načteno"), 5000);
     ui_->map->setReadOnly(false);
     ui_->map->clear();
     ui_->map->setReadOnly(true);
@@ -276,6 +280,7 @@ void ViewWindow::presentListing(const std::shared_ptr<Loaded> &loaded, PaneConte
     movingMapCursor_ = false;
     if (selection_.gate() != none)
         scrollMapToGate(selection_.gate());
+    showCounts();
     emit loadFinished(true);
 }
 
@@ -312,6 +317,7 @@ void ViewWindow::chooseExport() {
     }
     try {
         exportTo(choice->path, choice->part);
+        statusBar()->showMessage(tr("Exportováno do %1").arg(choice->path), 8000);
     } catch (const std::exception &failure) {
         showFailure(choice->path, QString::fromStdString(withFullStop(failure.what())));
     }

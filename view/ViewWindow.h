@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QLabel;
 class QSpinBox;
 
 namespace Ui {
@@ -107,6 +108,11 @@ private:
     SchematicView *addSchematic(const QString &title,
                                 std::shared_ptr<const layout::Drawing> drawing);
     void showFailure(const QString &path, const QString &reason);
+    void makeStatusBar();
+    /// The shown network's counts of gates, nets, inputs, outputs and problems.
+    void showCounts();
+    void showZoom();
+    void showChosen();
 
     std::unique_ptr<Ui::ViewWindow> ui_;
     Selection selection_;
@@ -115,6 +121,9 @@ private:
     NetModel nets_;
     QSpinBox *coneDepth_ = nullptr;
     FindBox *findBox_ = nullptr;
+    QLabel *countsLabel_ = nullptr;
+    QLabel *zoomLabel_ = nullptr;
+    QLabel *chosenLabel_ = nullptr;
     TFindDialog *mapFind_ = nullptr;
 
     std::shared_ptr<const Loaded> shown_;

@@ -7,6 +7,7 @@
 #include <MessageBox.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QSignalSpy>
@@ -72,6 +73,7 @@ private slots:
     void zoomKeysWorkWhateverHasFocus();
     void findGoesToAGateOrANet();
     void chosenSymbolsStayReadableWithAHalo();
+    void statusBarTellsCountsZoomAndChoice();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -611,6 +613,29 @@ void ViewTest::chosenSymbolsStayReadableWithAHalo() {
         const QPoint outside(static_cast<int>(box.left()) - 3, static_cast<int>(box.center().y()));
         QVERIFY2(chosen.pixel(outside) != plain.pixel(outside), "a halo around the chosen gate");
     }
+}
+
+void ViewTest::statusBarTellsCountsZoomAndChoice() {
+    QVERIFY(openAndWait(*window_, sources + QStringLiteral("/examples/problems.xml")));
+    auto label = [this](const char *name) {
+        auto *found = window_->statusBar()->findChild<QLabel *>(QString::fromLatin1(name));
+        return found != nullptr ? found->text() : QStringLiteral("(none)");
+    };
+    QCOMPARE(label("statusCounts"),
+             QStringLiteral("Hradla: 2  Sítě: 6  Vstupy: 3  Výstupy: 2  Problémy: 3"));
+    QCOMPARE(window_->statusBar()->currentMessage(), QStringLiteral("Načteno"));
+    const auto &netlist = *window_->shown()->netlist;
+    window_->selection().chooseGate(netlist.gateNumbered(1));
+    QCOMPARE(label("statusChosen"), QStringLiteral("Hradlo 1 (XOR)"));
+    window_->selection().chooseNet(netlist.netNamed("Carry"));
+    QCOMPARE(label("statusChosen"), QStringLiteral("Síť Carry, bez budiče"));
+    window_->selection().chooseNet(netlist.netNamed("Cout"));
+    QCOMPARE(label("statusChosen"), QStringLiteral("Síť Cout, budí hradlo 2"));
+    auto &view = window_->schematic();
+    view.setPlace(2, view.centre());
+    QCOMPARE(label("statusZoom"), QStringLiteral("Zvětšení: 200 % (symboly)"));
+    view.setPlace(0.5, view.centre());
+    QCOMPARE(label("statusZoom"), QStringLiteral("Zvětšení: 50 % (obrysy)"));
 }
 
 QTEST_MAIN(ViewTest)
