@@ -10,13 +10,16 @@
 #include <WholeFile.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QInputDialog>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -116,11 +119,15 @@ std::optional<ExportChoice> askExport(QWidget *window, bool coneShown,
                                                choices.size() - 1 > 1 ? 2 : 0, false, &chosen);
     if (!chosen)
         return std::nullopt;
-    const QString path =
-        QFileDialog::getSaveFileName(window, QStringLiteral("Exportovat"), suggestedName,
-                                     QStringLiteral("SVG (*.svg);;PNG (*.png)"));
+    QSettings settings(QStringLiteral("Quendral"), QStringLiteral("quendral-view"));
+    const QString folder = settings.value(QStringLiteral("exportFolder")).toString();
+    const QString path = QFileDialog::getSaveFileName(
+        window, QStringLiteral("Exportovat"),
+        folder.isEmpty() ? suggestedName : QDir(folder).filePath(suggestedName),
+        QStringLiteral("SVG (*.svg);;PNG (*.png)"));
     if (path.isEmpty())
         return std::nullopt;
+    settings.setValue(QStringLiteral("exportFolder"), QFileInfo(path).absolutePath());
     return ExportChoice{static_cast<ExportPart>(choices.indexOf(what)), path};
 }
 

@@ -2,6 +2,7 @@
 
 #include "FileWatch.h"
 #include "FindBox.h"
+#include "Help.h"
 #include "Loader.h"
 #include "RecentFiles.h"
 #include "SchematicView.h"
@@ -31,7 +32,8 @@ using layout::none;
 namespace {
 
 QString nameFilters() {
-    return QStringLiteral("Popisy hradlových sítí (*.xml);;"
+    return QStringLiteral("Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json);;"
+                          "Popisy hradlových sítí (*.xml);;"
                           "ISCAS bench (*.bench);;"
                           "AIGER (*.aag *.aig);;"
                           "BLIF (*.blif);;"
@@ -87,6 +89,8 @@ void ViewWindow::connectActions() {
     on(ui_->actionReload, &ViewWindow::reload);
     on(ui_->actionExport, &ViewWindow::chooseExport);
     connect(ui_->actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(ui_->actionKeys, &QAction::triggered, this, [this] { showKeys(this); });
+    connect(ui_->actionAbout, &QAction::triggered, this, [this] { showAbout(this); });
     // + and − zoom whatever has the focus, as long as no text field takes them as text.
     ui_->actionZoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus),
                                      QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
@@ -169,6 +173,8 @@ void ViewWindow::find() {
 void ViewWindow::chooseFile() {
     TOpenDialog dialog(this);
     dialog.setNameFilters(nameFilters().split(QStringLiteral(";;")));
+    if (!shownPath_.isEmpty())
+        dialog.setDirectory(QFileInfo(shownPath_).absolutePath());
     if (dialog.Execute())
         openFile(dialog.FileName());
 }

@@ -5,6 +5,7 @@
 
 #include <FindDialog.h>
 #include <MessageBox.h>
+#include <OpenDialog.h>
 
 #include <QFile>
 #include <QLabel>
@@ -74,6 +75,7 @@ private slots:
     void findGoesToAGateOrANet();
     void chosenSymbolsStayReadableWithAHalo();
     void statusBarTellsCountsZoomAndChoice();
+    void helpListsTheKeysAndOpenStartsBesideTheShownFile();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -636,6 +638,37 @@ void ViewTest::statusBarTellsCountsZoomAndChoice() {
     QCOMPARE(label("statusZoom"), QStringLiteral("Zvětšení: 200 % (symboly)"));
     view.setPlace(0.5, view.centre());
     QCOMPARE(label("statusZoom"), QStringLiteral("Zvětšení: 50 % (obrysy)"));
+}
+
+void ViewTest::helpListsTheKeysAndOpenStartsBesideTheShownFile() {
+    QString keys;
+    QTimer::singleShot(0, this, [&keys] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        keys = box->text();
+        box->close();
+    });
+    window_->ui().actionKeys->trigger();
+    for (const QString &key : {QStringLiteral("Ctrl+F"), QStringLiteral("Ctrl+0"),
+                               QStringLiteral("F5"), QStringLiteral("Ctrl+E")})
+        QVERIFY2(keys.contains(key), qPrintable(keys));
+
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
+    QString folder;
+    QString firstFilter;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<TOpenDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        folder = dialog->directory().absolutePath();
+        firstFilter = dialog->nameFilters().value(0);
+        dialog->reject();
+    });
+    window_->ui().actionOpen->trigger();
+    QCOMPARE(folder, QDir(circuits + QStringLiteral("/iscas85")).absolutePath());
+    QVERIFY2(firstFilter.startsWith(QStringLiteral("Všechny podporované soubory")) &&
+                 firstFilter.contains(QStringLiteral("*.bench")) &&
+                 firstFilter.contains(QStringLiteral("*.xml")),
+             qPrintable(firstFilter));
 }
 
 QTEST_MAIN(ViewTest)
