@@ -7,7 +7,7 @@ VIEW=$4
 source "$SOURCE_DIR/tests/e2e/lib.sh"
 # Places in the window (1000 × 700, no frame): a gate's box of c432 fitted to the drawing, the
 # map's second line, a problem's row, and the drawing and the nets pane as regions.
-readonly C432_GATE=(96 143) MAP_SECOND_LINE=(760 86) PROBLEM_CARRY=(300 641)
+readonly C432_GATE=(96 143) MAP_SECOND_LINE=(760 86) PROBLEM_CARRY=(300 619)
 readonly DRAWING=694x480+0+72 NET_LIST=296x216+702+336
 start_display
 
