@@ -29,7 +29,8 @@ namespace quendral::draw {
 namespace {
 
 constexpr std::string_view usage =
-    "usage: quendral-draw [--bubbles] [--cone ID[:DEPTH] [--fanin|--fanout]] IN [OUT.svg]\n";
+    "usage: quendral-draw [--bubbles] [--cone ID[:DEPTH] [--fanin|--fanout]]\n"
+    "                     [--liberty FILE]... [--cells FILE.v]... [--top NAME] IN [OUT.svg]\n";
 
 /// Bytes looked at to tell a netlist from a network description document.
 constexpr std::size_t sniffSize = 4096;
@@ -37,10 +38,11 @@ constexpr std::size_t sniffSize = 4096;
 } // namespace
 
 const std::string_view helpText =
-    "usage: quendral-draw [--bubbles] [--cone ID[:DEPTH] [--fanin|--fanout]] IN [OUT.svg]\n"
+    "usage: quendral-draw [--bubbles] [--cone ID[:DEPTH] [--fanin|--fanout]]\n"
+    "                     [--liberty FILE]... [--cells FILE.v]... [--top NAME] IN [OUT.svg]\n"
     "Draws the gate network IN as a schematic and writes it as SVG to OUT, or to standard\n"
     "output when OUT is absent or '-'. IN is a network description document, or a netlist\n"
-    "that quendral-convert reads (.bench, .aag, .aig, .blif, .json), converted in memory;\n"
+    "that quendral-convert reads (.bench, .aag, .aig, .blif, .json, .v), converted in memory;\n"
     "'-' reads standard input.\n"
     "\n"
     "  --bubbles        draw a NOT gate whose output is read by one gate pin alone (and is\n"
@@ -50,6 +52,10 @@ const std::string_view helpText =
     "                   when no net has that id, of the gate numbered ID in the map\n"
     "  --fanin          the cone grows towards the drivers only\n"
     "  --fanout         the cone grows towards the readers only (default: both ways)\n"
+    "  --liberty FILE   Verilog: read the cells of the Liberty library FILE (.lib, .lib.gz);\n"
+    "                   repeatable\n"
+    "  --cells FILE.v   Verilog: the modules of FILE.v are cells, by their ports; repeatable\n"
+    "  --top NAME       Verilog: the module NAME is the network\n"
     "  --help           print this text\n"
     "\n"
     "A connection that spans more than one column, runs backwards (a loop), or whose vertical\n"
@@ -71,6 +77,7 @@ struct Arguments {
     layout::ConeDirection direction = layout::ConeDirection::Both;
     std::string in;
     std::optional<std::string> out;
+    convert::VerilogOptions verilog;
 };
 
 class Failed {
@@ -111,11 +118,16 @@ Arguments readArguments(std::span<const std::string_view> given, std::ostream &o
     for (auto &text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
-    enum : int { Bubbles = 1, Cone, FanIn, FanOut, Help };
-    static const option longOptions[] = {
-        {"bubbles", no_argument, nullptr, Bubbles}, {"cone", required_argument, nullptr, Cone},
-        {"fanin", no_argument, nullptr, FanIn},     {"fanout", no_argument, nullptr, FanOut},
-        {"help", no_argument, nullptr, Help},       {nullptr, 0, nullptr, 0}};
+    enum : int { Bubbles = 1, Cone, FanIn, FanOut, Help, Liberty, Cells, Top };
+    static const option longOptions[] = {{"bubbles", no_argument, nullptr, Bubbles},
+                                         {"cone", required_argument, nullptr, Cone},
+                                         {"fanin", no_argument, nullptr, FanIn},
+                                         {"fanout", no_argument, nullptr, FanOut},
+                                         {"help", no_argument, nullptr, Help},
+                                         {"liberty", required_argument, nullptr, Liberty},
+                                         {"cells", required_argument, nullptr, Cells},
+                                         {"top", required_argument, nullptr, Top},
+                                         {nullptr, 0, nullptr, 0}};
     Arguments arguments;
     bool fanIn = false, fanOut = false;
     optind = 0; // start afresh (GNU), so that run() may be called more than once
@@ -135,13 +147,25 @@ Arguments readArguments(std::span<const std::string_view> given, std::ostream &o
         case FanOut:
             fanOut = true;
             break;
+        case Liberty:
+            arguments.verilog.liberty.emplace_back(optarg);
+            break;
+        case Cells:
+            arguments.verilog.cells.emplace_back(optarg);
+            break;
+        case Top:
+            arguments.verilog.top = optarg;
+            break;
         case Help:
             out << helpText;
             helpOnly = true;
             return arguments;
         default:
-            wrongArguments(optopt == Cone
-                               ? "--cone needs ID[:DEPTH]"
+            wrongArguments(optopt == Cone      ? "--cone needs ID[:DEPTH]"
+                           : optopt == Liberty ? "--liberty needs FILE"
+                           : optopt == Cells   ? "--cells needs FILE.v"
+                           : optopt == Top
+                               ? "--top needs NAME"
                                : "unknown option '" + std::string(argv[optind - 1]) + "'");
         }
     }
@@ -172,10 +196,11 @@ std::string withPlainLineBreaks(std::string_view message) {
 
 /// The netlist in `in` as a network description document; its warnings go to `err`.
 Document convertedNetlist(std::istream &in, const std::string &name, convert::Format format,
-                          std::ostream &err) {
+                          const convert::VerilogOptions &verilog, std::ostream &err) {
     try {
         convert::ConversionOptions options;
         options.format = format;
+        options.verilog = verilog;
         const convert::Conversion conversion = convert::convertNetlist(in, name, options);
         for (const std::string &warning : conversion.warnings)
             err << "quendral-draw: " << warning << '\n';
@@ -194,14 +219,15 @@ std::string readAll(std::istream &in, const std::string &name) {
 
 /// IN as a network description document: read as the map reads it, or converted when it is a
 /// netlist.
-Document readDocument(const std::string &name, std::istream &standardInput, std::ostream &err) {
+Document readDocument(const std::string &name, const convert::VerilogOptions &verilog,
+                      std::istream &standardInput, std::ostream &err) {
     try {
         if (name == "-") {
             const std::string bytes = readAll(standardInput, "standard input");
             const std::string_view start = std::string_view(bytes).substr(0, sniffSize);
             if (const auto format = convert::netlistFormat({}, start)) {
                 std::istringstream netlist(bytes);
-                return convertedNetlist(netlist, "standard input", *format, err);
+                return convertedNetlist(netlist, "standard input", *format, verilog, err);
             }
             return Document::parse(bytes);
         }
@@ -213,7 +239,7 @@ Document readDocument(const std::string &name, std::istream &standardInput, std:
             if (const auto format = convert::netlistFormat(name, start)) {
                 file.clear();
                 file.seekg(0);
-                Document document = convertedNetlist(file, name, *format, err);
+                Document document = convertedNetlist(file, name, *format, verilog, err);
                 if (file.bad())
                     throw Failed(NotRead, name + ": cannot be read: " + std::strerror(errno));
                 return document;
@@ -260,7 +286,7 @@ int run(std::span<const std::string_view> given, std::istream &in, std::ostream 
         const Arguments arguments = readArguments(given, out, helpOnly);
         if (helpOnly)
             return out.flush() ? Drawn : NotWritten;
-        Document document = readDocument(arguments.in, in, err);
+        Document document = readDocument(arguments.in, arguments.verilog, in, err);
         std::optional<layout::Netlist> netlist;
         try {
             netlist = layout::Netlist::fromDocument(document);

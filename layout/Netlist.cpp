@@ -25,6 +25,10 @@ std::string plainTypeName(std::string_view type) {
 
 } // namespace
 
+std::string_view boxLabel(std::string_view type) noexcept {
+    return type.substr(0, type.find(" pins="));
+}
+
 Symbol symbolOf(std::string_view type) noexcept {
     static constexpr std::array<std::pair<std::string_view, Symbol>, 10> names{{
         {"AND", Symbol::And},

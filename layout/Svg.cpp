@@ -458,7 +458,7 @@ void SvgWriter::writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint3
     if (symbol == Symbol::Box) {
         group_ << "<text class=\"type\" x=\"" << b.x + b.width / 2 << "\" y=\"" << mid2 / 2 + 2
                << "\">";
-        group_.escaped(shortened(netlist_.gateType(gate), 8)) << "</text>";
+        group_.escaped(shortened(boxLabel(netlist_.gateType(gate)), 8)) << "</text>";
     }
     group_ << "</g>";
 }

@@ -260,7 +260,7 @@ void SchematicView::paintSymbol(QPainter &painter, const Drawing::Element &eleme
         painter.setBrush(paper);
         painter.drawEllipse(QRectF(body.right(), midY - bubble / 2, bubble, bubble));
     }
-    const QString type = textOf(netlist.gateType(element.index));
+    const QString type = textOf(layout::boxLabel(netlist.gateType(element.index)));
     // Centred, so that the text stays clear of an OR's curved back.
     painter.drawText(
         body.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextSingleLine,

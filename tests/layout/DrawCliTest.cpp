@@ -65,6 +65,30 @@ TEST(DrawCli, ExitStatusTellsWhatFailed) {
     }
 }
 
+TEST(DrawCli, VerilogCellsComeFromTheLibraryGiven) {
+    const TemporaryFolder folder;
+    const std::string netlist =
+        folder
+            .write("top.v", "module top(input a, b, output y);\n  NAND2 u(.A(a), .B(b), .Y(y));\n"
+                            "endmodule\n")
+            .string();
+    const std::string library = sourcePath("tests/data/liberty/small.lib").string();
+    const std::string svg = (folder.path() / "out.svg").string();
+    const DrawRun unknown = runDraw({netlist, svg});
+    EXPECT_EQ(unknown.status, draw::NotRead);
+    EXPECT_EQ(unknown.err, "quendral-draw: " + netlist +
+                               ":2: cell NAND2 is unknown: give its library with --liberty FILE\n");
+    const DrawRun drawn = runDraw({"--liberty", library, netlist, svg});
+    EXPECT_EQ(drawn.status, draw::Drawn) << drawn.err;
+    // The box shows the cell's name, the hover text its pins and function.
+    const std::string drawing = readFile(svg);
+    EXPECT_NE(drawing.find(">NAND2</text>"), std::string::npos);
+    EXPECT_NE(drawing.find("<title>gate 1 NAND2 pins=A,B;Y f.Y=!(A&amp;B)"), std::string::npos);
+    const DrawRun cells = runDraw({"--cells", netlist, "--top", "top", netlist, svg});
+    EXPECT_EQ(cells.status, draw::NotRead); // top's own NAND2 is still unknown
+    EXPECT_EQ(runDraw({"--liberty"}).status, draw::NotRead);
+}
+
 TEST(DrawCli, AWriteThatFailsHalfwayLeavesTheEarlierFileAsItWas) {
     // A file size limit makes the writes fail once the drawing has grown past it.
     const TemporaryFolder folder;

@@ -24,6 +24,11 @@ enum class Symbol : std::uint8_t { And, Or, Nand, Nor, Xor, Xnor, Not, Buf, Box 
 /// The symbol of a gate type.
 Symbol symbolOf(std::string_view type) noexcept;
 
+/// The text a box shows for a gate type: a library cell's name alone (the type up to
+/// " pins=", where its pins and functions begin, which the gate's hover text shows), any other
+/// type whole.
+std::string_view boxLabel(std::string_view type) noexcept;
+
 /// A place where a net meets the network: a gate's pin or a network input or output. Terminals
 /// are numbered: the gates' pins first (gate after gate, each gate's pins in document order),
 /// then the network inputs, then the network outputs, each in document order.
