@@ -1054,6 +1054,7 @@ constexpr NetId undefinedNet = UINT32_MAX - 1; // an x or z bit
 struct CellUse {
     const Cell *cell = nullptr;
     std::unordered_map<StringId, std::uint32_t> portOfPin;
+    std::optional<std::uint32_t> typeId; ///< in the network, for instances without parameters
 };
 
 /// What an instance's type names.
@@ -1538,7 +1539,7 @@ private:
         return ports;
     }
 
-    void cellInstance(const Item &item, const CellUse &use) {
+    void cellInstance(const Item &item, CellUse &use) {
         const Cell &cell = *use.cell;
         const std::string owner = "cell " + strings_[item.type];
         const auto ports = portsOf(
@@ -1571,11 +1572,19 @@ private:
                                                 std::string(module_->instanceName(item)) +
                                                 hierarchySeparator + cell.pinNames[p]);
         }
-        std::string type = cell.type;
-        if (item.parameters != noString && cell.type == strings_[item.type])
-            type += " " + strings_[item.parameters];
-        network_.addGate(network_.typeId(type, cell.sequential), {pins.data(), cell.inputs},
+        network_.addGate(typeOf(item, use), {pins.data(), cell.inputs},
                          {pins.data() + cell.inputs, cell.outputs}, item.line);
+    }
+
+    /// The network's type of an instance: the cell's, with the instance's parameters where a
+    /// cell known by its name alone has them. Looked up once per cell, not per instance.
+    std::uint32_t typeOf(const Item &item, CellUse &use) {
+        const Cell &cell = *use.cell;
+        if (item.parameters != noString && cell.type == strings_[item.type])
+            return network_.typeId(cell.type + " " + strings_[item.parameters], cell.sequential);
+        if (!use.typeId)
+            use.typeId = network_.typeId(cell.type, cell.sequential);
+        return *use.typeId;
     }
 
     Frame childFrame(const Item &item, std::uint32_t child) {
