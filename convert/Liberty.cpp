@@ -424,6 +424,7 @@ private:
             for (const Bit &bit : bits_)
                 (bit.output ? type_.outputs : type_.inputs).push_back(bit.pin.name);
             addStorage();
+            checkDistinctNames();
             addFunctions();
             Cell cell;
             try {
@@ -557,6 +558,22 @@ private:
                         entry.function = function(text, storage.line, attribute);
                     type_.attributes.push_back(std::move(entry));
                 }
+        }
+
+        /// Pins and state names are the variables of the functions: each name once.
+        void checkDistinctNames() const {
+            std::unordered_map<std::string, std::uint64_t> seen;
+            for (const Bit &bit : bits_)
+                if (!seen.emplace(bit.pin.name, bit.pin.line).second)
+                    lexer_.fail(bit.pin.line, "pin '" + bit.pin.name + "' of cell '" + data_.name +
+                                                  "' is declared twice");
+            if (type_.storage == CellType::Storage::None)
+                return;
+            for (const std::string *state : {&type_.state, &type_.stateInverted})
+                if (!seen.emplace(*state, data_.storage.line).second)
+                    lexer_.fail(data_.storage.line, "the state name '" + *state + "' of cell '" +
+                                                        data_.name +
+                                                        "' is already the name of a pin or state");
         }
 
         void addFunctions() {

@@ -102,6 +102,12 @@ TEST(LibertyTest, MalformedLibrariesAreRefusedWithTheirPlace) {
     EXPECT_EQ(refusal("library (x) { cell (c) {\n bus (D) { bus_type : nothing; "
                       "direction : input; }\n} }"),
               "lib:2: bus 'D' of cell 'c' has an unknown bus_type 'nothing'");
+    EXPECT_EQ(refusal("library (x) { cell (c) { pin (A) { direction : input; }\n"
+                      " pin (A) { direction : input; } } }"),
+              "lib:2: pin 'A' of cell 'c' is declared twice");
+    EXPECT_EQ(refusal("library (x) { cell (c) { pin (A) { direction : input; }\n"
+                      " ff (A, AN) { next_state : \"A\"; } } }"),
+              "lib:2: the state name 'A' of cell 'c' is already the name of a pin or state");
     EXPECT_EQ(refusal("library (x) { cell (c) {\n ff (IQ) { }\n} }"),
               "lib:2: 'ff' needs two state names, as ff (IQ, IQN)");
     EXPECT_EQ(refusal("library (x) { cell (c) { pin (A) \n"),
