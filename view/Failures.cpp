@@ -120,7 +120,8 @@ QString failureReason(const std::filesystem::path &path, const std::exception &f
     if (const auto *unreadable = dynamic_cast<const FileUnreadable *>(&failure))
         return unreadableReason(unreadable->error);
     if (dynamic_cast<const NotANetwork *>(&failure) != nullptr)
-        return tr("Soubor neobsahuje žádné vstupy, hradla ani výstupy. Je to popis hradlové sítě?");
+        return tr(
+            "Soubor neobsahuje žádné vstupy, hradla ani výstupy, není to popis hradlové sítě.");
     if (dynamic_cast<const EDOMParseError *>(&failure) != nullptr) {
         if (const auto fault = xmlFaultOf(path))
             return tr("%1:%2: Soubor není správné XML: %3")

@@ -111,6 +111,11 @@ void ViewWindow::connectActions() {
             [this] { openCone(layout::ConeDirection::FanOut); });
     connect(ui_->actionConeBoth, &QAction::triggered, this,
             [this] { openCone(layout::ConeDirection::Both); });
+    // A click on a tab gives its drawing the keys, wherever they were (the tab bar takes none).
+    connect(ui_->tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (QWidget *drawing = ui_->tabs->widget(index))
+            drawing->setFocus(Qt::MouseFocusReason);
+    });
     connect(ui_->tabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
         if (index > 0)
             delete ui_->tabs->widget(index);
