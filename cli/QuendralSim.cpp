@@ -356,9 +356,9 @@ private:
 /// One run: the simulator, where its values go, and how far time has come.
 class Session {
 public:
-    Session(const Network &network, const Arguments &arguments, std::ostream &out,
-            std::vector<sim::NetIndex> watched, std::ostream *lines, std::ostream *vcd)
-        : network_(network), arguments_(arguments), out_(out),
+    Session(const Network &network, const Arguments &arguments, std::vector<sim::NetIndex> watched,
+            std::ostream *lines, std::ostream *vcd)
+        : network_(network), arguments_(arguments),
           simulator_(network.circuit,
                      arguments.zero ? sim::InitialState::Zero : sim::InitialState::Unknown) {
         if (lines)
@@ -529,7 +529,6 @@ private:
 
     const Network &network_;
     const Arguments &arguments_;
-    std::ostream &out_;
     sim::Simulator simulator_;
     std::optional<Printer> printer_;
     std::optional<VcdWriter> vcd_;
@@ -560,11 +559,11 @@ void simulate(const Network &network, const Arguments &arguments, std::istream &
     const auto watched = watchedNets(network.circuit, arguments.watched);
     warnOfUnknownTypes(network.circuit, err);
     if (!arguments.vcd) {
-        Session(network, arguments, out, watched, &out, nullptr).simulate(in);
+        Session(network, arguments, watched, &out, nullptr).simulate(in);
         return;
     }
     if (*arguments.vcd == "-") {
-        Session(network, arguments, out, watched, nullptr, &out).simulate(in);
+        Session(network, arguments, watched, nullptr, &out).simulate(in);
         if (!out)
             throw Failed(NotWritten, "cannot write the Value Change Dump to standard output");
         return;
@@ -572,7 +571,7 @@ void simulate(const Network &network, const Arguments &arguments, std::istream &
     std::optional<Failed> failed;
     const int error = convert::writeWholeFile(*arguments.vcd, [&](std::ostream &file) {
         try {
-            Session(network, arguments, out, watched, &out, &file).simulate(in);
+            Session(network, arguments, watched, &out, &file).simulate(in);
         } catch (const Failed &failure) {
             failed = failure; // the dump keeps what was simulated before it
         }

@@ -33,8 +33,6 @@ seconds() { # the wall time of a command, in seconds
 cp "$network" dut.aig
 # ABC's Verilog keeps the inputs and outputs in the network's order, one port per bit.
 berkeley-abc -q "read dut.aig; write_verilog dut.v" >/dev/null
-inputs=$(grep -c . <("$sim" --truth-table --csv dut.aig 2>&1 | head -0; true); true)
-inputs=$(sed -n 's/^  input \(.*\)/\1/;T;p' dut.v | wc -l)
 inputs=$(awk '/^  input/{f=1} f{print} /;/{if(f) exit}' dut.v | tr ',' '\n' | grep -c '\\')
 outputs=$(awk '/^  output/{f=1} f{print} /;/{if(f) exit}' dut.v | tr ',' '\n' | grep -c '\\')
 python3 - "$inputs" "$vectors" >vectors.txt <<'PY'
@@ -106,7 +104,6 @@ PY
     ;;
   verilator)
     sed -i 's/^module .*(/module dut (/' dut.v
-    mkdir -p vl && cp tb.v vl/ 2>/dev/null || true
     cat >main.cpp <<'CPP'
 #include "Vdut.h"
 #include <cstdio>
