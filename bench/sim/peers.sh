@@ -19,7 +19,7 @@ peers=${PEERS:-abc yosys icarus verilator}
 sim=$(realpath "$build/cli/quendral-sim")
 network=$(realpath "$network")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 cd "$work"
 
 seconds() { # the wall time of a command, in seconds
@@ -30,11 +30,16 @@ seconds() { # the wall time of a command, in seconds
   echo "$end - $start" | bc -l
 }
 
-cp "$network" dut.aig
+input_file="dut.${network##*.}"
+cp "$network" "$input_file"
 # ABC's Verilog keeps the inputs and outputs in the network's order, one port per bit.
-berkeley-abc -q "read dut.aig; write_verilog dut.v" >/dev/null
-inputs=$(awk '/^  input/{f=1} f{print} /;/{if(f) exit}' dut.v | tr ',' '\n' | grep -c '\\')
-outputs=$(awk '/^  output/{f=1} f{print} /;/{if(f) exit}' dut.v | tr ',' '\n' | grep -c '\\')
+berkeley-abc -q "read $input_file; write_verilog dut.v" >/dev/null
+ports() { # how many ports the declaration of kind $1 (input, output) names
+  awk "/^  $1/{f=1} f{print} /;/{if(f) exit}" dut.v | sed "s/^  $1//; s/;//" | tr ',' '\n' |
+    grep -c '[^[:space:]]'
+}
+inputs=$(ports input)
+outputs=$(ports output)
 python3 - "$inputs" "$vectors" >vectors.txt <<'PY'
 import random, sys
 inputs, count = int(sys.argv[1]), int(sys.argv[2])
@@ -44,14 +49,14 @@ for _ in range(count):
 PY
 
 printf '| program | what | wall time | vectors run |\n|---|---|---:|---:|\n'
-ours=$(seconds "$sim" --vectors vectors.txt dut.aig)
+ours=$(seconds "$sim" --vectors vectors.txt "$input_file")
 printf '| quendral-sim | read, simulate, print | %.3f s | %d |\n' "$ours" "$vectors"
 declare -A ratio
 
 for peer in $peers; do
   case $peer in
   abc)
-    t=$(seconds berkeley-abc -q "read dut.aig; strash; sim -m -F 1 -A vectors.txt")
+    t=$(seconds berkeley-abc -q "read $input_file; strash; sim -m -F 1 -A vectors.txt")
     printf '| ABC sim | read, strash, simulate | %.3f s | %d |\n' "$t" "$vectors"
     ratio[ABC]=$t
     ;;
@@ -104,53 +109,58 @@ PY
     ;;
   verilator)
     sed -i 's/^module .*(/module dut (/' dut.v
+    # A wrapper with one wide input and one wide output, so the model's ports need no names.
+    python3 - "$inputs" "$outputs" >top.v <<'PY'
+import sys
+i, o = map(int, sys.argv[1:])
+ports = ', '.join([f'v[{i-1-k}]' for k in range(i)] + [f'o[{o-1-k}]' for k in range(o)])
+print(f'module top(input [{i-1}:0] v, output [{o-1}:0] o);\ndut d({ports});\nendmodule')
+PY
     cat >main.cpp <<'CPP'
-#include "Vdut.h"
+#include "Vtop.h"
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <type_traits>
+// Ports up to 64 bits are integers in the model, wider ones arrays of 32-bit words.
+template <typename Port> void setBit(Port &port, int bit, bool value) {
+    if constexpr (std::is_integral_v<Port>) {
+        const Port mask = Port(1) << bit;
+        port = value ? port | mask : port & ~mask;
+    } else {
+        auto &word = port[bit / 32];
+        word = value ? word | (1u << (bit % 32)) : word & ~(1u << (bit % 32));
+    }
+}
+template <typename Port> bool bitOf(const Port &port, int bit) {
+    if constexpr (std::is_integral_v<Port>)
+        return (port >> bit & 1) != 0;
+    else
+        return (port[bit / 32] >> (bit % 32) & 1) != 0;
+}
+// Character c of a vector line is input c, the highest bit of v.
 int main() {
-    Vdut top;
+    Vtop top;
     std::ifstream in("vectors.txt");
-    std::string line;
-    std::string out;
+    std::string line, out;
+    const int inputs = INPUTS, outputs = OUTPUTS;
     while (std::getline(in, line)) {
-        // Ports are set through the model's generated members by a generated setter.
-        extern void apply(Vdut &, const std::string &);
-        apply(top, line);
+        for (int c = 0; c < inputs; ++c)
+            setBit(top.v, inputs - 1 - c, line[c] == '1');
         top.eval();
-        extern void print(Vdut &, std::string &);
-        print(top, out);
+        for (int c = 0; c < outputs; ++c)
+            out += bitOf(top.o, outputs - 1 - c) ? '1' : '0';
+        out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 CPP
-    python3 - "$inputs" "$outputs" dut.v >ports.cpp <<'PY'
-import re, sys
-i, o, path = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-text = open(path).read()
-def names(kind):
-    m = re.search(r'^\s*' + kind + r'\s+(.*?);', text, re.S | re.M)
-    return [n.strip() for n in m.group(1).split(',')]
-def member(name):  # Verilator's mangling of an escaped identifier
-    out = ''
-    for c in name.lstrip('\\'):
-        out += c if c.isalnum() or c == '_' else '__%02X' % ord(c)
-    return out
-print('#include "Vdut.h"\n#include <string>')
-print('void apply(Vdut &t, const std::string &v) {')
-for k, n in enumerate(names('input')):
-    print(f'  t.{member(n)} = v[{k}] == \'1\';')
-print('}\nvoid print(Vdut &t, std::string &out) {')
-for n in names('output'):
-    print(f'  out += t.{member(n)} ? \'1\' : \'0\';')
-print("  out += '\\n';\n}")
-PY
     start=$(date +%s.%N)
-    verilator --cc --exe --build -O1 -j 1 --Mdir obj dut.v main.cpp "$work/ports.cpp" \
-      -Wno-fatal -Wno-lint -Wno-style >verilator.log 2>&1 || { echo "| Verilator | failed, see the log | | |"; continue; }
+    verilator --cc --exe --build -O1 -j 1 --top-module top --Mdir obj top.v dut.v main.cpp \
+      -CFLAGS "-DINPUTS=$inputs -DOUTPUTS=$outputs" -Wno-fatal -Wno-lint -Wno-style \
+      >verilator.log 2>&1 || { echo "| Verilator | failed, see its log | | |"; continue; }
     t_compile=$(echo "$(date +%s.%N) - $start" | bc -l)
-    t=$(seconds obj/Vdut)
+    t=$(seconds obj/Vtop)
     printf '| Verilator | compile (apart) %.1f s; run | %.3f s | %d |\n' "$t_compile" "$t" "$vectors"
     ratio[Verilator]=$t
     ;;
