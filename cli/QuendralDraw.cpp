@@ -1,10 +1,10 @@
 #include "QuendralDraw.h"
 
 #include <quendral/layout/Layout.h>
-#include <quendral/layout/Netlist.h>
 #include <quendral/layout/Svg.h>
 #include <quendral/map/Document.h>
 #include <quendral/map/Failure.h>
+#include <quendral/netlist/Netlist.h>
 
 #include <Conversion.h>
 #include <WholeFile.h>

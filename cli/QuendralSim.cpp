@@ -3,9 +3,9 @@
 #include "Vcd.h"
 #include "VectorReader.h"
 
-#include <quendral/layout/Netlist.h>
 #include <quendral/map/Document.h>
 #include <quendral/map/Failure.h>
+#include <quendral/netlist/Netlist.h>
 #include <quendral/sim/Circuit.h>
 #include <quendral/sim/Simulator.h>
 
@@ -282,7 +282,7 @@ Document readDocument(const std::string &name, std::istream &standardInput, std:
 /// A network ready to simulate: its texts, its netlist, its compiled form.
 struct Network {
     Document::Texts texts;
-    layout::Netlist netlist;
+    netlist::Netlist netlist;
     sim::Circuit circuit;
 };
 
@@ -591,9 +591,9 @@ int run(std::span<const std::string_view> given, std::istream &in, std::ostream 
         if (!arguments)
             return out.flush() ? Simulated : NotWritten;
         Document document = readDocument(arguments->in, in, err);
-        std::optional<layout::Netlist> netlist;
+        std::optional<netlist::Netlist> netlist;
         try {
-            netlist = layout::Netlist::fromDocument(document);
+            netlist = netlist::Netlist::fromDocument(document);
         } catch (const Failure &failure) {
             throw Failed(MapFailed, withPlainLineBreaks(failure.what()));
         }

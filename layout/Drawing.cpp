@@ -7,7 +7,7 @@ namespace quendral::layout {
 
 using namespace geometry;
 
-Coord pinOffsetY(const Netlist &netlist, std::uint32_t gate, Terminal pin);
+Coord pinOffsetY(const Netlist &netlist, GateIndex gate, Terminal pin);
 
 Drawing::Drawing(std::unique_ptr<Data> data) : data_(std::move(data)) {}
 Drawing::Drawing(Drawing &&) noexcept = default;
@@ -19,19 +19,21 @@ const Netlist &Drawing::netlist() const noexcept {
 }
 
 Drawing::ElementList Drawing::elements() const noexcept {
-    return {this, 0, static_cast<std::uint32_t>(data_->elements.size())};
+    return {this, ElementIndex(0),
+            ElementIndex(static_cast<std::uint32_t>(data_->elements.size()))};
 }
-Drawing::Element Drawing::element(std::uint32_t e) const noexcept {
+Drawing::Element Drawing::element(ElementIndex e) const noexcept {
     return data_->element(e);
 }
 std::span<const Drawing::Column> Drawing::columns() const noexcept {
     return data_->columns;
 }
 Drawing::ElementList Drawing::bubbles() const noexcept {
-    return {this, data_->bubbleBegin, static_cast<std::uint32_t>(data_->elements.size())};
+    return {this, data_->bubbleBegin,
+            ElementIndex(static_cast<std::uint32_t>(data_->elements.size()))};
 }
 
-std::pair<std::uint32_t, std::uint32_t>
+std::pair<ElementIndex, ElementIndex>
 Drawing::elementsOfColumnBetween(const Column &column, Coord top, Coord bottom) const noexcept {
     // Elements of a column do not overlap, so their bottoms ascend with their tops.
     const auto &elements = data_->elements;
@@ -41,62 +43,73 @@ Drawing::elementsOfColumnBetween(const Column &column, Coord top, Coord bottom) 
         begin, end, [top](const PlacedElement &e) { return e.bottom() < top; });
     const auto last = std::partition_point(
         first, end, [bottom](const PlacedElement &e) { return e.y <= bottom; });
-    return {static_cast<std::uint32_t>(first - elements.begin()),
-            static_cast<std::uint32_t>(last - elements.begin())};
+    return {ElementIndex(static_cast<std::uint32_t>(first - elements.begin())),
+            ElementIndex(static_cast<std::uint32_t>(last - elements.begin()))};
 }
 
-std::uint32_t Drawing::elementOfGate(std::uint32_t gate) const noexcept {
+ElementIndex Drawing::elementOfGate(GateIndex gate) const noexcept {
     return data_->gateElement[gate];
 }
-std::uint32_t Drawing::elementOfInput(std::uint32_t input) const noexcept {
+ElementIndex Drawing::elementOfInput(PortIndex input) const noexcept {
     return data_->inputElement[input];
 }
-std::uint32_t Drawing::elementOfOutput(std::uint32_t output) const noexcept {
+ElementIndex Drawing::elementOfOutput(PortIndex output) const noexcept {
     return data_->outputElement[output];
 }
+ElementIndex Drawing::elementOf(Terminal terminal) const noexcept {
+    return data_->elementOf(terminal);
+}
+Symbol Drawing::gateSymbol(GateIndex gate) const noexcept {
+    return data_->symbols.of(gate);
+}
+bool Drawing::isBubbled(GateIndex gate) const noexcept {
+    const ElementIndex element = data_->gateElement[gate];
+    return !element.isNone() && data_->elements[element].bubble;
+}
 
-std::span<const Terminal> Drawing::terminalsOf(std::uint32_t element) const noexcept {
-    const auto &e = data_->elements[element];
-    const auto &netlist = *data_->netlist;
+Terminal Drawing::firstTerminal(ElementIndex element) const noexcept {
+    const PlacedElement &e = data_->elements[element];
+    const Netlist &netlist = *data_->netlist;
     switch (e.elementKind()) {
     case ElementKind::Gate:
-        return netlist.terminalRange(netlist.firstPin(e.index), netlist.endPin(e.index));
+        return netlist.firstPin(GateIndex(e.index));
     case ElementKind::Input:
-        return netlist.terminalRange(netlist.inputTerminal(e.index),
-                                     netlist.inputTerminal(e.index) + 1);
+        return netlist.inputTerminal(PortIndex(e.index));
     case ElementKind::Output:
         break;
     }
-    return netlist.terminalRange(netlist.outputTerminal(e.index),
-                                 netlist.outputTerminal(e.index) + 1);
+    return netlist.outputTerminal(PortIndex(e.index));
+}
+
+Terminal Drawing::endTerminal(ElementIndex element) const noexcept {
+    const PlacedElement &e = data_->elements[element];
+    if (e.elementKind() == ElementKind::Gate)
+        return data_->netlist->endPin(GateIndex(e.index));
+    return Terminal(firstTerminal(element) + 1);
 }
 
 bool Drawing::isDrawn(Terminal terminal) const noexcept {
-    return data_->elementOf(terminal) != none;
+    return !data_->elementOf(terminal).isNone();
 }
 
 Point Drawing::terminalPosition(Terminal terminal) const noexcept {
     const auto &netlist = *data_->netlist;
-    const auto owner = netlist.owner(terminal);
+    const PlacedElement &element = data_->elements[data_->elementOf(terminal)];
     switch (netlist.terminalKind(terminal)) {
     case Netlist::TerminalKind::GatePin: {
-        const PlacedElement &element = data_->elements[data_->gateElement[owner]];
         const Coord x = data_->columns[element.column].x; // of the column's input pins
         if (element.bubble)
             return {netlist.drives(terminal) ? x : x - bubble, element.y + bubble / 2};
-        if (!data_->bubbleOfPin.empty() && data_->bubbleOfPin[terminal] != none)
+        if (!data_->bubbleOfPin.empty() && !data_->bubbleOfPin[terminal].isNone())
             return {x, data_->elements[data_->bubbleOfPin[terminal]].y + bubble / 2};
         return {netlist.drives(terminal) ? x + 2 * lead + bodyWidth : x,
-                element.y + pinOffsetY(netlist, owner, terminal)};
+                element.y + pinOffsetY(netlist, GateIndex(element.index), terminal)};
     }
-    case Netlist::TerminalKind::Input: {
-        const PlacedElement &element = data_->elements[data_->inputElement[owner]];
+    case Netlist::TerminalKind::Input:
         return {data_->columns[element.column].right, element.y + row / 2};
-    }
     case Netlist::TerminalKind::Output:
         break;
     }
-    const PlacedElement &element = data_->elements[data_->outputElement[owner]];
     return {data_->columns[element.column].x, element.y + row / 2};
 }
 
@@ -107,13 +120,13 @@ Drawing::PinState Drawing::pinState(Terminal terminal) const noexcept {
 Drawing::NetList Drawing::drawnNets() const noexcept {
     return NetList(this);
 }
-bool Drawing::isNetDrawn(std::uint32_t net) const noexcept {
+bool Drawing::isNetDrawn(NetIndex net) const noexcept {
     return data_->isNetDrawn(net);
 }
 
 Drawing::NetList::NetList(const Drawing *drawing)
     : drawing_(drawing),
-      end_(drawing, static_cast<std::uint32_t>(drawing->data_->netlist->netCount())) {}
+      end_(drawing, NetIndex(static_cast<std::uint32_t>(drawing->data_->netlist->netCount()))) {}
 
 void Drawing::NetList::Iterator::skipUndrawn() noexcept {
     const auto &words = drawing_->data_->drawnNets;
@@ -121,49 +134,31 @@ void Drawing::NetList::Iterator::skipUndrawn() noexcept {
     while (net_ < count) {
         const std::uint64_t rest = words[net_ / 64] >> (net_ % 64);
         if (rest != 0) {
-            net_ = std::min(count, net_ + static_cast<std::uint32_t>(std::countr_zero(rest)));
+            net_ = NetIndex(
+                std::min(count, net_ + static_cast<std::uint32_t>(std::countr_zero(rest))));
             return;
         }
-        net_ = (net_ / 64 + 1) * 64;
+        net_ = NetIndex((net_ / 64 + 1) * 64);
     }
-    net_ = count;
+    net_ = NetIndex(count);
 }
 
-namespace {
-
-/// The element a terminal belongs to.
-std::uint32_t elementOfTerminal(const Drawing::Data &data, Terminal terminal) {
-    const auto &netlist = *data.netlist;
-    const auto owner = netlist.owner(terminal);
-    switch (netlist.terminalKind(terminal)) {
-    case Netlist::TerminalKind::GatePin:
-        return data.gateElement[owner];
-    case Netlist::TerminalKind::Input:
-        return data.inputElement[owner];
-    case Netlist::TerminalKind::Output:
-        break;
-    }
-    return data.outputElement[owner];
-}
-
-} // namespace
-
-std::uint32_t Drawing::channelOfNet(std::uint32_t net) const noexcept {
+std::uint32_t Drawing::channelOfNet(NetIndex net) const noexcept {
     if (data_->netTrack[net] == none)
         return none;
     for (const Terminal t : data_->netlist->drivers(net))
         if (isDrawn(t))
-            return data_->elements[elementOfTerminal(*data_, t)].column;
+            return data_->elements[data_->elementOf(t)].column;
     return none;
 }
-std::uint32_t Drawing::trackOfNet(std::uint32_t net) const noexcept {
+std::uint32_t Drawing::trackOfNet(NetIndex net) const noexcept {
     return data_->netTrack[net];
 }
 Coord Drawing::trackX(std::uint32_t channel, std::uint32_t track) const noexcept {
     return data_->columns[channel].right + channelMargin + static_cast<Coord>(track) * trackPitch;
 }
 
-void Drawing::geometryOfNet(std::uint32_t net, NetGeometry &geometry) const {
+void Drawing::geometryOfNet(NetIndex net, NetGeometry &geometry) const {
     geometry.clear();
     const auto &netlist = *data_->netlist;
     const std::uint32_t channel = channelOfNet(net);
@@ -187,7 +182,7 @@ void Drawing::geometryOfNet(std::uint32_t net, NetGeometry &geometry) const {
         const bool drives = netlist.drives(t);
         const Point at = terminalPosition(t);
         const bool onTrack =
-            wired && (drives ? data_->elements[elementOfTerminal(*data_, t)].column == channel
+            wired && (drives ? data_->elements[data_->elementOf(t)].column == channel
                              : state == PinState::Wired);
         Point from = at;
         if (state == PinState::Stubbed)
@@ -211,7 +206,7 @@ void Drawing::geometryOfNet(std::uint32_t net, NetGeometry &geometry) const {
             geometry.junctions.push_back({x, y});
 }
 
-void Drawing::segmentsOfNet(std::uint32_t net, std::vector<Segment> &segments) const {
+void Drawing::segmentsOfNet(NetIndex net, std::vector<Segment> &segments) const {
     NetGeometry geometry;
     geometryOfNet(net, geometry);
     segments.insert(segments.end(), geometry.wires.begin(), geometry.wires.end());
@@ -241,7 +236,7 @@ std::pair<std::size_t, std::size_t> columnsBetween(std::span<const Drawing::Colu
 
 } // namespace
 
-void Drawing::elementsIn(const Rect &area, std::vector<std::uint32_t> &found) const {
+void Drawing::elementsIn(const Rect &area, std::vector<ElementIndex> &found) const {
     const auto range = columnsBetween(columns(), area.x - lead, area.right() + lead);
     const std::size_t first = range.first, last = range.second;
     for (std::size_t c = first; c < last; ++c) {
@@ -249,7 +244,7 @@ void Drawing::elementsIn(const Rect &area, std::vector<std::uint32_t> &found) co
         const auto [begin, end] = elementsOfColumnBetween(column, area.y, area.bottom());
         // Every element of the column reaches from its input pins to its output pins.
         if (column.x <= area.right() && area.x <= column.right)
-            for (std::uint32_t e = begin; e < end; ++e)
+            for (ElementIndex e = begin; e < end; ++e)
                 found.push_back(e);
     }
     // Bubbles lie in the channels; they are few beside the gates they sit on, and sorted by
@@ -258,13 +253,13 @@ void Drawing::elementsIn(const Rect &area, std::vector<std::uint32_t> &found) co
     auto b = std::partition_point(elements.begin() + data_->bubbleBegin, elements.end(),
                                   [&](const PlacedElement &e) { return e.column < first; });
     for (; b != elements.end() && b->column < last; ++b) {
-        const auto e = static_cast<std::uint32_t>(b - elements.begin());
+        const ElementIndex e(static_cast<std::uint32_t>(b - elements.begin()));
         if (data_->element(e).box.intersects(area))
             found.push_back(e);
     }
 }
 
-void Drawing::netsIn(const Rect &area, std::vector<std::uint32_t> &found) const {
+void Drawing::netsIn(const Rect &area, std::vector<NetIndex> &found) const {
     const auto start = found.size();
     const auto range =
         columnsBetween(columns(), area.x - channelMargin, area.right() + channelMargin);
@@ -280,12 +275,12 @@ void Drawing::netsIn(const Rect &area, std::vector<std::uint32_t> &found) const 
                 found.push_back(run->net);
     }
     // Stubs: at the pins of the elements in range (widened by a stub and a label).
-    std::vector<std::uint32_t> near;
+    std::vector<ElementIndex> near;
     elementsIn({area.x - channelMargin, area.y - row, area.width + 2 * channelMargin,
                 area.height + 2 * row},
                near);
-    for (const std::uint32_t element : near)
-        for (const Terminal t : terminalsOf(element))
+    for (const ElementIndex element : near)
+        for (const Terminal t : terminals(element))
             if (data_->pinState(t) == PinState::Stubbed)
                 found.push_back(data_->netlist->netOf(t));
     std::sort(found.begin() + static_cast<std::ptrdiff_t>(start), found.end());
@@ -293,22 +288,22 @@ void Drawing::netsIn(const Rect &area, std::vector<std::uint32_t> &found) const 
                 found.end());
 }
 
-std::uint32_t Drawing::elementAt(Point point) const {
-    std::vector<std::uint32_t> found;
+ElementIndex Drawing::elementAt(Point point) const {
+    std::vector<ElementIndex> found;
     elementsIn({point.x, point.y, 0, 0}, found);
     for (auto e = found.rbegin(); e != found.rend(); ++e) // bubbles, listed last, lie on top
         if (data_->element(*e).box.contains(point))
             return *e;
-    return none;
+    return ElementIndex::nothing();
 }
 
 Terminal Drawing::terminalAt(Point point, Coord tolerance) const {
-    std::vector<std::uint32_t> found;
+    std::vector<ElementIndex> found;
     elementsIn({point.x - tolerance, point.y - tolerance, 2 * tolerance, 2 * tolerance}, found);
-    Terminal best = none;
+    Terminal best = Terminal::nothing();
     Coord bestDistance = tolerance + 1;
-    for (const std::uint32_t element : found)
-        for (const Terminal t : terminalsOf(element)) {
+    for (const ElementIndex element : found)
+        for (const Terminal t : terminals(element)) {
             const Point at = terminalPosition(t);
             const Coord distance = std::max(std::abs(at.x - point.x), std::abs(at.y - point.y));
             if (distance < bestDistance) {
@@ -319,11 +314,11 @@ Terminal Drawing::terminalAt(Point point, Coord tolerance) const {
     return best;
 }
 
-std::uint32_t Drawing::netAt(Point point, Coord tolerance) const {
-    std::vector<std::uint32_t> nets;
+NetIndex Drawing::netAt(Point point, Coord tolerance) const {
+    std::vector<NetIndex> nets;
     netsIn({point.x - tolerance, point.y - tolerance, 2 * tolerance, 2 * tolerance}, nets);
     std::vector<Segment> segments;
-    for (const std::uint32_t net : nets) {
+    for (const NetIndex net : nets) {
         segments.clear();
         segmentsOfNet(net, segments);
         for (const Segment &s : segments) {
@@ -335,7 +330,7 @@ std::uint32_t Drawing::netAt(Point point, Coord tolerance) const {
                 return net;
         }
     }
-    return none;
+    return NetIndex::nothing();
 }
 
 std::size_t Drawing::bytesUsed() const noexcept {

@@ -11,7 +11,7 @@ namespace quendral::layout {
 struct Run {
     Coord top;
     Coord bottom;
-    std::uint32_t net;
+    NetIndex net;
 };
 
 /// An element as the drawing holds it, in 16 bytes: its x and width follow from its column and
@@ -41,13 +41,16 @@ struct PlacedElement {
 static_assert(sizeof(PlacedElement) == 16);
 
 struct Drawing::Data {
-    const Netlist *netlist = nullptr;
+    explicit Data(const Netlist &n) : netlist(&n), symbols(n) {}
+
+    const Netlist *netlist;
+    GateSymbols symbols;
     std::vector<PlacedElement> elements; ///< columns' elements by column and y, then the bubbles
-    std::uint32_t bubbleBegin = 0;
+    ElementIndex bubbleBegin{0};
     std::vector<Column> columns;
-    std::vector<std::uint32_t> gateElement;   ///< per netlist gate
-    std::vector<std::uint32_t> inputElement;  ///< per network input
-    std::vector<std::uint32_t> outputElement; ///< per network output
+    std::vector<ElementIndex> gateElement;   ///< per netlist gate
+    std::vector<ElementIndex> inputElement;  ///< per network input
+    std::vector<ElementIndex> outputElement; ///< per network output
     /// Per terminal its PinState, in two bits: four terminals a byte.
     std::vector<std::uint8_t> pinStates;
     PinState pinState(Terminal t) const noexcept {
@@ -61,20 +64,18 @@ struct Drawing::Data {
     }
     /// A bit per net: set when something of it is drawn (wires, stubs or junctions).
     std::vector<std::uint64_t> drawnNets;
-    bool isNetDrawn(std::uint32_t net) const noexcept {
-        return (drawnNets[net / 64] >> (net % 64)) & 1;
-    }
+    bool isNetDrawn(NetIndex net) const noexcept { return (drawnNets[net / 64] >> (net % 64)) & 1; }
     /// Per net, the track of its wires, `none` when it has none; they run in the channel right
     /// of the column of its first drawn driver.
     std::vector<std::uint32_t> netTrack;
     std::vector<Run> runs;                  ///< by channel, each channel's by top
     std::vector<std::uint32_t> channelRuns; ///< per channel, where its runs begin; one more
     std::vector<Coord> channelLongestRun;   ///< per channel
-    std::vector<std::uint32_t> bubbleOfPin; ///< per terminal with a bubble on it: its element
+    std::vector<ElementIndex> bubbleOfPin;  ///< per terminal with a bubble on it: its element
     Rect bounds;
 
     /// The element as the drawing's users see it, its box whole.
-    Drawing::Element element(std::uint32_t e) const noexcept {
+    Drawing::Element element(ElementIndex e) const noexcept {
         const PlacedElement &placed = elements[e];
         const Coord x = columns[placed.column].x;
         const Rect box{placed.bubble ? x - geometry::bubble : x + geometry::lead, placed.y,
@@ -83,18 +84,17 @@ struct Drawing::Data {
         return {placed.elementKind(), placed.bubble != 0, placed.index, placed.column, box};
     }
 
-    /// The element `terminal` belongs to, `none` when that is not drawn.
-    std::uint32_t elementOf(Terminal terminal) const noexcept {
-        const auto owner = netlist->owner(terminal);
+    /// The element `terminal` belongs to, nothing when that is not drawn.
+    ElementIndex elementOf(Terminal terminal) const noexcept {
         switch (netlist->terminalKind(terminal)) {
         case Netlist::TerminalKind::GatePin:
-            return gateElement[owner];
+            return gateElement[netlist->gateOfPin(terminal)];
         case Netlist::TerminalKind::Input:
-            return inputElement[owner];
+            return inputElement[netlist->portOf(terminal)];
         case Netlist::TerminalKind::Output:
             break;
         }
-        return outputElement[owner];
+        return outputElement[netlist->portOf(terminal)];
     }
 };
 

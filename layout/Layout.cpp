@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <functional>
 #include <queue>
+#include <ranges>
 
 namespace quendral::layout {
 
@@ -18,7 +20,7 @@ Coord roundUpToRow(Coord value) {
 }
 
 /// Rows a gate's symbol is tall: as many as its longer side has pins, at least one.
-Coord gateRows(const Netlist &netlist, std::uint32_t gate) {
+Coord gateRows(const Netlist &netlist, GateIndex gate) {
     return std::max<Coord>({1, static_cast<Coord>(netlist.gateInputCount(gate)),
                             static_cast<Coord>(netlist.gateOutputCount(gate))});
 }
@@ -39,8 +41,9 @@ void placeAt(const Netlist &netlist, PlacedElement &element, Coord top) {
     }
     // Outputs stand one half row below inputs; a gate with as many outputs as rows needs the
     // half row more for its last one.
-    const Coord rows = gateRows(netlist, element.index);
-    const bool fullOutputs = static_cast<Coord>(netlist.gateOutputCount(element.index)) >= rows;
+    const Coord rows = gateRows(netlist, GateIndex(element.index));
+    const bool fullOutputs =
+        static_cast<Coord>(netlist.gateOutputCount(GateIndex(element.index))) >= rows;
     element.y = top;
     element.setHeight(rows * row + (fullOutputs ? row / 2 : 0));
 }
@@ -49,7 +52,7 @@ void placeAt(const Netlist &netlist, PlacedElement &element, Coord top) {
 
 /// Where a pin stands relative to its gate's box: inputs at y ≡ row/2 and outputs at y ≡ 0
 /// (mod row), each side centred on the taller one.
-Coord pinOffsetY(const Netlist &netlist, std::uint32_t gate, Terminal pin) {
+Coord pinOffsetY(const Netlist &netlist, GateIndex gate, Terminal pin) {
     const Coord rows = gateRows(netlist, gate);
     const Coord rank = static_cast<Coord>(netlist.pinRank(pin));
     if (netlist.drives(pin)) {
@@ -63,34 +66,30 @@ Coord pinOffsetY(const Netlist &netlist, std::uint32_t gate, Terminal pin) {
 class DrawingBuilder {
 public:
     DrawingBuilder(const Netlist &netlist, const Options &options)
-        : netlist_(netlist), options_(options), data_(std::make_unique<Drawing::Data>()) {
-        data_->netlist = &netlist;
-    }
+        : netlist_(netlist), options_(options), data_(std::make_unique<Drawing::Data>(netlist)) {}
 
     /// `gates` sorted by their map numbers; `inputs` and `outputs` ascending.
-    Drawing build(const std::vector<std::uint32_t> &gates, const std::vector<std::uint32_t> &inputs,
-                  const std::vector<std::uint32_t> &outputs);
+    Drawing build(const std::vector<GateIndex> &gates, const std::vector<PortIndex> &inputs,
+                  const std::vector<PortIndex> &outputs);
 
 private:
-    void findFeedback(const std::vector<std::uint32_t> &gates);
-    void chooseBubbles(const std::vector<std::uint32_t> &gates);
-    std::uint32_t assignColumns(const std::vector<std::uint32_t> &gates);
+    void findFeedback(const std::vector<GateIndex> &gates);
+    void chooseBubbles(const std::vector<GateIndex> &gates);
+    std::uint32_t assignColumns(const std::vector<GateIndex> &gates);
     bool driversPrecedeReaders() const;
     std::uint32_t assignColumnsInReverseDocumentOrder();
-    std::uint32_t columnsFromHeights(const std::vector<std::uint32_t> &gates,
-                                     std::uint32_t highest);
-    void placeElements(const std::vector<std::uint32_t> &gates,
-                       const std::vector<std::uint32_t> &inputs,
-                       const std::vector<std::uint32_t> &outputs, std::uint32_t columns);
+    std::uint32_t columnsFromHeights(const std::vector<GateIndex> &gates, std::uint32_t highest);
+    void placeElements(const std::vector<GateIndex> &gates, const std::vector<PortIndex> &inputs,
+                       const std::vector<PortIndex> &outputs, std::uint32_t columns);
     void stack(std::uint32_t column);
     void sweep(std::uint32_t column, std::uint32_t neighbour, std::uint32_t stamp);
     void placeBubbles();
     void route();
-    void routeNet(std::uint32_t net);
+    void routeNet(NetIndex net);
     void assignTracks();
     void placeColumns();
 
-    bool isGateIncluded(std::uint32_t gate) const { return whole_ || gateColumn_[gate] != none; }
+    bool isGateIncluded(GateIndex gate) const { return whole_ || gateColumn_[gate] != none; }
     std::uint32_t columnOf(Terminal terminal) const;
     Coord yOf(Terminal terminal) const;
     /// The net a reader pin stands for in its column: a bubbled pin, its bubble's input net.
@@ -104,7 +103,7 @@ private:
     std::vector<std::uint8_t> back_;        ///< per terminal: its edge closes a loop
     std::vector<std::uint32_t> postorder_;
     std::vector<Terminal> bubbleReader_;     ///< per gate: the reader pin a bubbled NOT sits on
-    std::vector<std::uint32_t> bubbleAtPin_; ///< per terminal: the bubbled NOT gate on it
+    std::vector<GateIndex> bubbleAtPin_;     ///< per terminal: the bubbled NOT gate on it
     std::vector<std::uint32_t> columnBegin_; ///< into data_->elements, one more than columns
     /// Per net, during a sweep: the sum and count of the y of its pins in the neighbouring
     /// column, valid when stamp is the sweep's.
@@ -122,7 +121,7 @@ private:
 std::uint32_t DrawingBuilder::columnOf(Terminal terminal) const {
     switch (netlist_.terminalKind(terminal)) {
     case Netlist::TerminalKind::GatePin:
-        return gateColumn_[netlist_.owner(terminal)];
+        return gateColumn_[netlist_.gateOfPin(terminal)];
     case Netlist::TerminalKind::Input:
         return 0;
     case Netlist::TerminalKind::Output:
@@ -132,29 +131,22 @@ std::uint32_t DrawingBuilder::columnOf(Terminal terminal) const {
 }
 
 Coord DrawingBuilder::yOf(Terminal terminal) const {
-    const auto owner = netlist_.owner(terminal);
-    switch (netlist_.terminalKind(terminal)) {
-    case Netlist::TerminalKind::GatePin: {
-        if (!bubbleReader_.empty() && bubbleReader_[owner] != none)
-            return yOf(bubbleReader_[owner]);
-        return data_->elements[data_->gateElement[owner]].y + pinOffsetY(netlist_, owner, terminal);
-    }
-    case Netlist::TerminalKind::Input:
-        return data_->elements[data_->inputElement[owner]].y + row / 2;
-    case Netlist::TerminalKind::Output:
-        break;
-    }
-    return data_->elements[data_->outputElement[owner]].y + row / 2;
+    if (netlist_.terminalKind(terminal) != Netlist::TerminalKind::GatePin)
+        return data_->elements[data_->elementOf(terminal)].y + row / 2;
+    const GateIndex gate = netlist_.gateOfPin(terminal);
+    if (!bubbleReader_.empty() && !bubbleReader_[gate].isNone())
+        return yOf(bubbleReader_[gate]); // once: a bubble's reader is no bubble
+    return data_->elements[data_->gateElement[gate]].y + pinOffsetY(netlist_, gate, terminal);
 }
 
 Terminal DrawingBuilder::effectiveReader(Terminal reader) const {
-    if (bubbleAtPin_.empty() || bubbleAtPin_[reader] == none)
+    if (bubbleAtPin_.empty() || bubbleAtPin_[reader].isNone())
         return reader;
-    return netlist_.firstPin(bubbleAtPin_[reader]) +
-           (netlist_.drives(netlist_.firstPin(bubbleAtPin_[reader])) ? 1 : 0);
+    const Terminal first = netlist_.firstPin(bubbleAtPin_[reader]);
+    return netlist_.drives(first) ? Terminal(first + 1) : first;
 }
 
-void DrawingBuilder::findFeedback(const std::vector<std::uint32_t> &gates) {
+void DrawingBuilder::findFeedback(const std::vector<GateIndex> &gates) {
     // Depth-first over gates and nets (gate → its output nets → their reader gates), with a
     // stack of our own; an edge to a node still on the stack closes a loop.
     const auto gateCount = static_cast<std::uint32_t>(netlist_.gateCount());
@@ -172,7 +164,7 @@ void DrawingBuilder::findFeedback(const std::vector<std::uint32_t> &gates) {
             stack.push_back({node, 0});
         }
     };
-    for (const std::uint32_t start : gates) {
+    for (const GateIndex start : gates) {
         if (state[start] != 0)
             continue;
         state[start] = 1;
@@ -180,21 +172,22 @@ void DrawingBuilder::findFeedback(const std::vector<std::uint32_t> &gates) {
         while (!stack.empty()) {
             const std::uint32_t node = stack.back().node;
             if (node < gateCount) {
-                const Terminal pin = netlist_.firstPin(node) + stack.back().next;
-                if (pin < netlist_.endPin(node)) {
+                const GateIndex gate(node);
+                const Terminal pin(netlist_.firstPin(gate) + stack.back().next);
+                if (pin < netlist_.endPin(gate)) {
                     ++stack.back().next;
-                    const std::uint32_t net = netlist_.netOf(pin);
-                    if (netlist_.drives(pin) && net != none)
+                    const NetIndex net = netlist_.netOf(pin);
+                    if (netlist_.drives(pin) && !net.isNone())
                         visit(gateCount + net, pin);
                     continue;
                 }
             } else {
-                const auto readers = netlist_.readers(node - gateCount);
+                const auto readers = netlist_.readers(NetIndex(node - gateCount));
                 if (stack.back().next < readers.size()) {
                     const Terminal reader = readers[stack.back().next++];
                     if (netlist_.terminalKind(reader) == Netlist::TerminalKind::GatePin &&
-                        isGateIncluded(netlist_.owner(reader)))
-                        visit(netlist_.owner(reader), reader);
+                        isGateIncluded(netlist_.gateOfPin(reader)))
+                        visit(netlist_.gateOfPin(reader), reader);
                     continue;
                 }
             }
@@ -205,31 +198,31 @@ void DrawingBuilder::findFeedback(const std::vector<std::uint32_t> &gates) {
     }
 }
 
-void DrawingBuilder::chooseBubbles(const std::vector<std::uint32_t> &gates) {
-    bubbleReader_.assign(netlist_.gateCount(), none);
-    bubbleAtPin_.assign(netlist_.terminalCount(), none);
-    for (const std::uint32_t gate : gates) {
-        if (netlist_.gateSymbol(gate) != Symbol::Not || netlist_.gateInputCount(gate) != 1 ||
+void DrawingBuilder::chooseBubbles(const std::vector<GateIndex> &gates) {
+    bubbleReader_.assign(netlist_.gateCount(), Terminal::nothing());
+    bubbleAtPin_.assign(netlist_.terminalCount(), GateIndex::nothing());
+    for (const GateIndex gate : gates) {
+        if (data_->symbols.of(gate) != Symbol::Not || netlist_.gateInputCount(gate) != 1 ||
             netlist_.gateOutputCount(gate) != 1)
             continue;
         const Terminal first = netlist_.firstPin(gate);
-        const Terminal out = netlist_.drives(first) ? first : first + 1;
-        const std::uint32_t net = netlist_.netOf(out);
-        if (net == none || back_[out] || netlist_.drivers(net).size() != 1 ||
+        const Terminal out = netlist_.drives(first) ? first : Terminal(first + 1);
+        const NetIndex net = netlist_.netOf(out);
+        if (net.isNone() || back_[out] || netlist_.drivers(net).size() != 1 ||
             netlist_.readers(net).size() != 1)
             continue;
         const Terminal reader = netlist_.readers(net)[0];
         if (netlist_.terminalKind(reader) != Netlist::TerminalKind::GatePin || back_[reader])
             continue;
-        const std::uint32_t target = netlist_.owner(reader);
-        if (target == gate || !isGateIncluded(target) || netlist_.gateSymbol(target) == Symbol::Not)
+        const GateIndex target = netlist_.gateOfPin(reader);
+        if (target == gate || !isGateIncluded(target) || data_->symbols.of(target) == Symbol::Not)
             continue;
         bubbleReader_[gate] = reader;
         bubbleAtPin_[reader] = gate;
     }
 }
 
-std::uint32_t DrawingBuilder::assignColumns(const std::vector<std::uint32_t> &gates) {
+std::uint32_t DrawingBuilder::assignColumns(const std::vector<GateIndex> &gates) {
     // Heights over the loop-free graph, in postorder: a net one above its highest reader gate,
     // a gate as high as its highest output net (a bubble as high as the gate it sits on).
     const auto gateCount = static_cast<std::uint32_t>(netlist_.gateCount());
@@ -238,28 +231,28 @@ std::uint32_t DrawingBuilder::assignColumns(const std::vector<std::uint32_t> &ga
     for (const std::uint32_t node : postorder_) {
         std::uint32_t h = 0;
         if (node < gateCount) {
-            for (Terminal pin = netlist_.firstPin(node); pin < netlist_.endPin(node); ++pin)
-                if (netlist_.drives(pin) && netlist_.netOf(pin) != none && !back_[pin])
+            for (const Terminal pin : netlist_.pins(GateIndex(node)))
+                if (netlist_.drives(pin) && !netlist_.netOf(pin).isNone() && !back_[pin])
                     h = std::max(h, height[gateCount + netlist_.netOf(pin)]);
-            if (!bubbleReader_.empty() && bubbleReader_[node] != none)
+            if (!bubbleReader_.empty() && !bubbleReader_[node].isNone())
                 h -= 1;
             highest = std::max(highest, h);
         } else {
-            for (const Terminal reader : netlist_.readers(node - gateCount))
+            for (const Terminal reader : netlist_.readers(NetIndex(node - gateCount)))
                 if (netlist_.terminalKind(reader) == Netlist::TerminalKind::GatePin &&
-                    isGateIncluded(netlist_.owner(reader)) && !back_[reader])
-                    h = std::max(h, height[netlist_.owner(reader)] + 1);
+                    isGateIncluded(netlist_.gateOfPin(reader)) && !back_[reader])
+                    h = std::max(h, height[netlist_.gateOfPin(reader)] + 1);
         }
         height[node] = h;
     }
-    for (const std::uint32_t gate : gates)
+    for (const GateIndex gate : gates)
         gateColumn_[gate] = height[gate];
     return columnsFromHeights(gates, highest);
 }
 
-std::uint32_t DrawingBuilder::columnsFromHeights(const std::vector<std::uint32_t> &gates,
+std::uint32_t DrawingBuilder::columnsFromHeights(const std::vector<GateIndex> &gates,
                                                  std::uint32_t highest) {
-    for (const std::uint32_t gate : gates)
+    for (const GateIndex gate : gates)
         gateColumn_[gate] = 1 + highest - gateColumn_[gate];
     return gates.empty() ? 2 : highest + 3;
 }
@@ -267,14 +260,13 @@ std::uint32_t DrawingBuilder::columnsFromHeights(const std::vector<std::uint32_t
 bool DrawingBuilder::driversPrecedeReaders() const {
     // Per net, one more than its last driving gate (0: driven by no gate).
     std::vector<std::uint32_t> lastDriver(netlist_.netCount(), 0);
-    const auto gateCount = static_cast<std::uint32_t>(netlist_.gateCount());
-    for (std::uint32_t gate = 0; gate < gateCount; ++gate)
-        for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin)
-            if (netlist_.drives(pin) && netlist_.netOf(pin) != none)
+    for (const GateIndex gate : netlist_.gates())
+        for (const Terminal pin : netlist_.pins(gate))
+            if (netlist_.drives(pin) && !netlist_.netOf(pin).isNone())
                 lastDriver[netlist_.netOf(pin)] = gate + 1;
-    for (std::uint32_t gate = 0; gate < gateCount; ++gate)
-        for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin)
-            if (!netlist_.drives(pin) && netlist_.netOf(pin) != none &&
+    for (const GateIndex gate : netlist_.gates())
+        for (const Terminal pin : netlist_.pins(gate))
+            if (!netlist_.drives(pin) && !netlist_.netOf(pin).isNone() &&
                 lastDriver[netlist_.netOf(pin)] > gate)
                 return false;
     return true;
@@ -286,36 +278,36 @@ std::uint32_t DrawingBuilder::assignColumnsInReverseDocumentOrder() {
     // so one pass in the order of memory does, with no search for loops.
     std::vector<std::uint32_t> netHeight(netlist_.netCount(), 0);
     std::uint32_t highest = 0;
-    std::vector<std::uint32_t> gates(netlist_.gateCount());
-    for (auto gate = static_cast<std::uint32_t>(gates.size()); gate-- > 0;) {
+    std::vector<GateIndex> gates(netlist_.gateCount());
+    for (auto g = static_cast<std::uint32_t>(gates.size()); g-- > 0;) {
+        const GateIndex gate(g);
         gates[gate] = gate;
         std::uint32_t h = 0;
-        for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin)
-            if (netlist_.drives(pin) && netlist_.netOf(pin) != none)
+        for (const Terminal pin : netlist_.pins(gate))
+            if (netlist_.drives(pin) && !netlist_.netOf(pin).isNone())
                 h = std::max(h, netHeight[netlist_.netOf(pin)]);
-        if (!bubbleReader_.empty() && bubbleReader_[gate] != none)
+        if (!bubbleReader_.empty() && !bubbleReader_[gate].isNone())
             h -= 1;
         highest = std::max(highest, h);
         gateColumn_[gate] = h;
-        for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin)
-            if (!netlist_.drives(pin) && netlist_.netOf(pin) != none)
+        for (const Terminal pin : netlist_.pins(gate))
+            if (!netlist_.drives(pin) && !netlist_.netOf(pin).isNone())
                 netHeight[netlist_.netOf(pin)] = std::max(netHeight[netlist_.netOf(pin)], h + 1);
     }
     return columnsFromHeights(gates, highest);
 }
 
-void DrawingBuilder::placeElements(const std::vector<std::uint32_t> &gates,
-                                   const std::vector<std::uint32_t> &inputs,
-                                   const std::vector<std::uint32_t> &outputs,
-                                   std::uint32_t columns) {
+void DrawingBuilder::placeElements(const std::vector<GateIndex> &gates,
+                                   const std::vector<PortIndex> &inputs,
+                                   const std::vector<PortIndex> &outputs, std::uint32_t columns) {
     auto &elements = data_->elements;
     data_->columns.assign(columns, {});
     columnBegin_.assign(columns + 1, 0);
-    const auto isBubble = [&](std::uint32_t gate) {
-        return !bubbleReader_.empty() && bubbleReader_[gate] != none;
+    const auto isBubble = [&](GateIndex gate) {
+        return !bubbleReader_.empty() && !bubbleReader_[gate].isNone();
     };
     columnBegin_[1] = static_cast<std::uint32_t>(inputs.size());
-    for (const std::uint32_t gate : gates)
+    for (const GateIndex gate : gates)
         if (!isBubble(gate))
             ++columnBegin_[gateColumn_[gate] + 1];
     columnBegin_[columns] += static_cast<std::uint32_t>(outputs.size());
@@ -323,13 +315,13 @@ void DrawingBuilder::placeElements(const std::vector<std::uint32_t> &gates,
         columnBegin_[c] += columnBegin_[c - 1];
     elements.resize(columnBegin_[columns]);
     std::vector<std::uint32_t> fill(columnBegin_.begin(), columnBegin_.end() - 1);
-    for (const std::uint32_t input : inputs)
+    for (const PortIndex input : inputs)
         elements[fill[0]++] = {Drawing::ElementKind::Input, input, 0};
-    for (const std::uint32_t gate : gates)
+    for (const GateIndex gate : gates)
         if (!isBubble(gate))
             elements[fill[gateColumn_[gate]]++] = {Drawing::ElementKind::Gate, gate,
                                                    gateColumn_[gate]};
-    for (const std::uint32_t output : outputs)
+    for (const PortIndex output : outputs)
         elements[fill[columns - 1]++] = {Drawing::ElementKind::Output, output, columns - 1};
     for (std::uint32_t c = 0; c < columns; ++c)
         stack(c);
@@ -343,7 +335,8 @@ void DrawingBuilder::stack(std::uint32_t column) {
         const auto kind = element.elementKind();
         (kind == Drawing::ElementKind::Gate    ? data_->gateElement[element.index]
          : kind == Drawing::ElementKind::Input ? data_->inputElement[element.index]
-                                               : data_->outputElement[element.index]) = e;
+                                               : data_->outputElement[element.index]) =
+            ElementIndex(e);
         top = roundUpToRow(element.bottom()) + gap;
     }
 }
@@ -353,14 +346,14 @@ template <typename Visit>
 void forEachTerminal(const Netlist &netlist, const PlacedElement &element, Visit &&visit) {
     switch (element.elementKind()) {
     case Drawing::ElementKind::Gate:
-        for (Terminal t = netlist.firstPin(element.index); t < netlist.endPin(element.index); ++t)
+        for (const Terminal t : netlist.pins(GateIndex(element.index)))
             visit(t);
         return;
     case Drawing::ElementKind::Input:
-        visit(netlist.inputTerminal(element.index));
+        visit(netlist.inputTerminal(PortIndex(element.index)));
         return;
     case Drawing::ElementKind::Output:
-        visit(netlist.outputTerminal(element.index));
+        visit(netlist.outputTerminal(PortIndex(element.index)));
         return;
     }
 }
@@ -377,14 +370,14 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
         forEachTerminal(netlist_, element, [&](Terminal t) {
             if (netlist_.drives(t) != forward)
                 return;
-            const std::uint32_t net = netlist_.netOf(forward ? t : effectiveReader(t));
-            if (net == none)
+            const NetIndex net = netlist_.netOf(forward ? t : effectiveReader(t));
+            if (net.isNone())
                 return;
             auto &places = netPlaces_[net];
             if (places.stamp != stamp)
                 places = {0, 0, stamp};
             places.sum += element.y + (element.elementKind() == Drawing::ElementKind::Gate
-                                           ? pinOffsetY(netlist_, element.index, t)
+                                           ? pinOffsetY(netlist_, GateIndex(element.index), t)
                                            : row / 2);
             ++places.count;
         });
@@ -399,8 +392,8 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
         forEachTerminal(netlist_, element, [&](Terminal t) {
             if (netlist_.drives(t) == forward)
                 return;
-            const std::uint32_t net = netlist_.netOf(forward ? effectiveReader(t) : t);
-            if (net != none && netPlaces_[net].stamp == stamp) {
+            const NetIndex net = netlist_.netOf(forward ? effectiveReader(t) : t);
+            if (!net.isNone() && netPlaces_[net].stamp == stamp) {
                 sum += netPlaces_[net].sum;
                 count += netPlaces_[net].count;
             }
@@ -419,30 +412,31 @@ void DrawingBuilder::sweep(std::uint32_t column, std::uint32_t neighbour, std::u
 
 void DrawingBuilder::placeBubbles() {
     auto &data = *data_;
-    data.bubbleBegin = static_cast<std::uint32_t>(data.elements.size());
+    data.bubbleBegin = ElementIndex(static_cast<std::uint32_t>(data.elements.size()));
     if (bubbleReader_.empty())
         return;
     for (std::uint32_t e = 0; e < data.bubbleBegin; ++e) {
         const auto element = data.elements[e];
         if (element.elementKind() != Drawing::ElementKind::Gate)
             continue;
-        for (Terminal t = netlist_.firstPin(element.index); t < netlist_.endPin(element.index);
-             ++t) {
-            const std::uint32_t gate = bubbleAtPin_[t];
-            if (gate == none)
+        for (const Terminal t : netlist_.pins(GateIndex(element.index))) {
+            const GateIndex gate = bubbleAtPin_[t];
+            if (gate.isNone())
                 continue;
             const Coord y = yOf(t);
-            data.gateElement[gate] = static_cast<std::uint32_t>(data.elements.size());
+            data.gateElement[gate] = ElementIndex(static_cast<std::uint32_t>(data.elements.size()));
             PlacedElement placed(Drawing::ElementKind::Gate, gate, element.column, true);
             placed.y = y - bubble / 2;
             placed.setHeight(bubble);
             data.elements.push_back(placed);
         }
     }
-    data.bubbleOfPin = std::move(bubbleAtPin_);
-    for (auto &gate : data.bubbleOfPin)
-        if (gate != none)
-            gate = data.gateElement[gate];
+    data.bubbleOfPin.resize(bubbleAtPin_.size());
+    std::transform(bubbleAtPin_.begin(), bubbleAtPin_.end(), data.bubbleOfPin.begin(),
+                   [&](GateIndex gate) {
+                       return gate.isNone() ? ElementIndex::nothing() : data.gateElement[gate];
+                   });
+    bubbleAtPin_ = {};
 }
 
 void DrawingBuilder::route() {
@@ -455,8 +449,8 @@ void DrawingBuilder::route() {
     std::size_t touched = 0;
     for (const auto &element : data.elements)
         forEachTerminal(netlist_, element, [&](Terminal t) {
-            const std::uint32_t net = netlist_.netOf(t);
-            if (net != none && !data.isNetDrawn(net)) {
+            const NetIndex net = netlist_.netOf(t);
+            if (!net.isNone() && !data.isNetDrawn(net)) {
                 data.drawnNets[net / 64] |= std::uint64_t{1} << (net % 64);
                 ++touched;
             }
@@ -470,7 +464,7 @@ void DrawingBuilder::route() {
     };
     for (std::size_t w = 0; w < data.drawnNets.size(); ++w)
         for (std::uint64_t bits = data.drawnNets[w]; bits != 0; bits &= bits - 1) {
-            const auto net = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
+            const NetIndex net(static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits)));
             routeNet(net);
             if (std::all_of(netlist_.drivers(net).begin(), netlist_.drivers(net).end(), bare) &&
                 std::all_of(netlist_.readers(net).begin(), netlist_.readers(net).end(), bare))
@@ -478,37 +472,38 @@ void DrawingBuilder::route() {
         }
 }
 
-void DrawingBuilder::routeNet(std::uint32_t net) {
+void DrawingBuilder::routeNet(NetIndex net) {
     // A net is wired in the channel right of its first drawn driver's column: that column's
     // drivers and the readers in the next column within reach. Everything else drawn of it gets
     // a stub, and so do the wired drivers when any part of the net is elsewhere.
     const auto setState = [&](Terminal t, Drawing::PinState state) {
         data_->setPinState(t, state);
     };
-    const auto drawn = [&](Terminal t) { return whole_ || data_->elementOf(t) != none; };
+    const auto drawn = [&](Terminal t) { return whole_ || !data_->elementOf(t).isNone(); };
     const auto drivers = netlist_.drivers(net);
     const auto readers = netlist_.readers(net);
     const bool bubbled = drivers.size() == 1 && readers.size() == 1 && !bubbleReader_.empty() &&
                          netlist_.terminalKind(drivers[0]) == Netlist::TerminalKind::GatePin &&
-                         bubbleReader_[netlist_.owner(drivers[0])] == readers[0] &&
+                         bubbleReader_[netlist_.gateOfPin(drivers[0])] == readers[0] &&
                          drawn(drivers[0]);
     if (bubbled) {
         setState(drivers[0], Drawing::PinState::OnPin);
         setState(readers[0], Drawing::PinState::OnPin);
         return;
     }
-    Terminal main = none;
-    std::size_t drawnCount = 0;
+    Terminal main = Terminal::nothing();
+    std::size_t drawnCount = 0, drawnReaders = 0;
     for (const Terminal t : drivers)
         if (drawn(t)) {
             ++drawnCount;
-            if (main == none)
+            if (main.isNone())
                 main = t;
         }
     for (const Terminal t : readers)
-        drawnCount += drawn(t) ? 1 : 0;
+        drawnReaders += drawn(t) ? 1 : 0;
+    drawnCount += drawnReaders;
     const bool elsewhere = drawnCount < drivers.size() + readers.size();
-    if (main == none) { // nothing drawn drives it: each reader names its net
+    if (main.isNone()) { // nothing drawn drives it: each reader names its net
         for (const Terminal t : readers)
             if (drawn(t))
                 setState(t, Drawing::PinState::Stubbed);
@@ -516,7 +511,9 @@ void DrawingBuilder::routeNet(std::uint32_t net) {
     }
     const std::uint32_t channel = columnOf(main);
     const Coord mainY = yOf(main);
-    const bool tooMany = readers.size() > static_cast<std::size_t>(options_.maxWiredReaders);
+    // Only the readers drawn count: in a cone, a net read all over the network may still join
+    // two neighbouring gates by a wire.
+    const bool tooMany = drawnReaders > static_cast<std::size_t>(options_.maxWiredReaders);
     const Coord reach = static_cast<Coord>(options_.stubRows) * row;
     Coord top = mainY, bottom = mainY;
     bool anyWired = false, anyStubbed = elsewhere;
@@ -615,8 +612,8 @@ void DrawingBuilder::placeColumns() {
         auto &column = data.columns[c];
         column.x = x;
         column.right = x + 2 * lead + bodyWidth;
-        column.firstElement = columnBegin_[c];
-        column.endElement = columnBegin_[c + 1];
+        column.firstElement = ElementIndex(columnBegin_[c]);
+        column.endElement = ElementIndex(columnBegin_[c + 1]);
         if (column.endElement > column.firstElement)
             bottom = std::max(bottom, data.elements[column.endElement - 1].bottom());
         const Coord tracks = static_cast<Coord>(column.trackCount);
@@ -626,17 +623,17 @@ void DrawingBuilder::placeColumns() {
     data.bounds = {-channelMargin, -row, right + 2 * channelMargin, bottom + 2 * row};
 }
 
-Drawing DrawingBuilder::build(const std::vector<std::uint32_t> &gates,
-                              const std::vector<std::uint32_t> &inputs,
-                              const std::vector<std::uint32_t> &outputs) {
+Drawing DrawingBuilder::build(const std::vector<GateIndex> &gates,
+                              const std::vector<PortIndex> &inputs,
+                              const std::vector<PortIndex> &outputs) {
     auto &data = *data_;
     whole_ = gates.size() == netlist_.gateCount();
     gateColumn_.assign(netlist_.gateCount(), none);
-    for (const std::uint32_t gate : gates)
+    for (const GateIndex gate : gates)
         gateColumn_[gate] = 0;
-    data.gateElement.assign(netlist_.gateCount(), none);
-    data.inputElement.assign(netlist_.inputCount(), none);
-    data.outputElement.assign(netlist_.outputCount(), none);
+    data.gateElement.assign(netlist_.gateCount(), ElementIndex::nothing());
+    data.inputElement.assign(netlist_.inputCount(), ElementIndex::nothing());
+    data.outputElement.assign(netlist_.outputCount(), ElementIndex::nothing());
     back_.assign(netlist_.terminalCount(), 0);
     const bool inOrder = whole_ && driversPrecedeReaders();
     if (!inOrder)
@@ -665,71 +662,72 @@ Drawing DrawingBuilder::build(const std::vector<std::uint32_t> &gates,
 }
 
 Drawing layoutNetwork(const Netlist &netlist, const Options &options) {
-    std::vector<std::uint32_t> gates(netlist.gateCount());
+    std::vector<GateIndex> gates(netlist.gateCount());
     for (std::uint32_t number = 1; number <= gates.size(); ++number)
         gates[number - 1] = netlist.gateNumbered(number);
-    std::vector<std::uint32_t> inputs(netlist.inputCount()), outputs(netlist.outputCount());
-    for (std::uint32_t i = 0; i < inputs.size(); ++i)
-        inputs[i] = i;
-    for (std::uint32_t i = 0; i < outputs.size(); ++i)
-        outputs[i] = i;
+    const auto ports = [](std::size_t count) {
+        const auto all =
+            std::views::iota(PortIndex(0), PortIndex(static_cast<std::uint32_t>(count)));
+        return std::vector<PortIndex>(all.begin(), all.end());
+    };
+    const std::vector<PortIndex> inputs = ports(netlist.inputCount());
+    const std::vector<PortIndex> outputs = ports(netlist.outputCount());
     return DrawingBuilder(netlist, options).build(gates, inputs, outputs);
 }
 
 ConeStart findConeStart(const Netlist &netlist, const ConeRequest &request) {
     if (!request.isGateNumber)
-        return {netlist.netNamed(request.start), none};
+        return {netlist.netNamed(request.start), GateIndex::nothing()};
     std::uint32_t number = 0;
-    for (const char c : request.start) {
-        if (c < '0' || c > '9' || number > 100'000'000)
-            return {};
-        number = number * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return {none, request.start.empty() ? none : netlist.gateNumbered(number)};
+    const char *const end = request.start.data() + request.start.size();
+    const auto [stop, error] = std::from_chars(request.start.data(), end, number);
+    if (request.start.empty() || error != std::errc() || stop != end)
+        return {};
+    return {NetIndex::nothing(), netlist.gateNumbered(number)};
 }
 
 Drawing layoutCone(const Netlist &netlist, ConeStart start, int depth, ConeDirection direction,
                    const Options &options) {
     // Breadth first from the start, once for each direction asked for.
     std::vector<std::uint8_t> inCone(netlist.gateCount(), 0);
-    std::vector<std::uint32_t> gates;
-    const auto add = [&](std::uint32_t gate) {
+    std::vector<GateIndex> gates;
+    const auto add = [&](GateIndex gate) {
         if (!inCone[gate]) {
             inCone[gate] = 1;
             gates.push_back(gate);
         }
     };
     const auto grow = [&](bool backwards) {
-        std::vector<std::uint32_t> layer, next;
+        std::vector<GateIndex> layer, next;
         std::vector<std::uint8_t> reached(netlist.gateCount(), 0);
         std::vector<std::uint8_t> netReached(netlist.netCount(), 0);
-        const auto reach = [&](std::uint32_t net) {
-            if (net == none || netReached[net])
+        const auto reach = [&](NetIndex net) {
+            if (net.isNone() || netReached[net])
                 return;
             netReached[net] = 1;
             for (const Terminal t : backwards ? netlist.drivers(net) : netlist.readers(net))
                 if (netlist.terminalKind(t) == Netlist::TerminalKind::GatePin &&
-                    !reached[netlist.owner(t)]) {
-                    reached[netlist.owner(t)] = 1;
-                    next.push_back(netlist.owner(t));
+                    !reached[netlist.gateOfPin(t)]) {
+                    reached[netlist.gateOfPin(t)] = 1;
+                    next.push_back(netlist.gateOfPin(t));
                 }
         };
         int level = 0;
-        if (start.gate != none) {
+        if (!start.gate.isNone()) {
             reached[start.gate] = 1;
             next.push_back(start.gate);
-        } else if (start.net != none && depth >= 1) {
+        } else if (!start.net.isNone() && depth >= 1) {
             reach(start.net);
             level = 1;
         }
         while (!next.empty()) {
             layer.swap(next);
             next.clear();
-            for (const std::uint32_t gate : layer) {
+            for (const GateIndex gate : layer) {
                 add(gate);
                 if (level == depth)
                     continue;
-                for (Terminal t = netlist.firstPin(gate); t < netlist.endPin(gate); ++t)
+                for (const Terminal t : netlist.pins(gate))
                     if (netlist.drives(t) != backwards)
                         reach(netlist.netOf(t));
             }
@@ -740,23 +738,23 @@ Drawing layoutCone(const Netlist &netlist, ConeStart start, int depth, ConeDirec
         grow(true);
     if (direction != ConeDirection::FanIn)
         grow(false);
-    std::sort(gates.begin(), gates.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::sort(gates.begin(), gates.end(), [&](GateIndex a, GateIndex b) {
         return netlist.gateNumber(a) < netlist.gateNumber(b);
     });
-    std::vector<std::uint32_t> inputs, outputs;
+    std::vector<PortIndex> inputs, outputs;
     std::vector<std::uint8_t> netSeen(netlist.netCount(), 0);
-    for (const std::uint32_t gate : gates)
-        for (Terminal t = netlist.firstPin(gate); t < netlist.endPin(gate); ++t) {
-            const std::uint32_t net = netlist.netOf(t);
-            if (net == none || netSeen[net])
+    for (const GateIndex gate : gates)
+        for (const Terminal t : netlist.pins(gate)) {
+            const NetIndex net = netlist.netOf(t);
+            if (net.isNone() || netSeen[net])
                 continue;
             netSeen[net] = 1;
             for (const Terminal other : netlist.drivers(net))
                 if (netlist.terminalKind(other) == Netlist::TerminalKind::Input)
-                    inputs.push_back(netlist.owner(other));
+                    inputs.push_back(netlist.portOf(other));
             for (const Terminal other : netlist.readers(net))
                 if (netlist.terminalKind(other) == Netlist::TerminalKind::Output)
-                    outputs.push_back(netlist.owner(other));
+                    outputs.push_back(netlist.portOf(other));
         }
     for (auto *ports : {&inputs, &outputs}) {
         std::sort(ports->begin(), ports->end());

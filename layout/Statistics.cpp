@@ -50,19 +50,8 @@ Statistics statisticsOf(const Drawing &drawing) {
     const auto columns = drawing.columns();
     std::vector<std::vector<std::pair<Coord, Coord>>> edges(columns.size()),
         wiredEdges(columns.size());
-    const auto columnOf = [&](Terminal t) {
-        const auto owner = netlist.owner(t);
-        switch (netlist.terminalKind(t)) {
-        case Netlist::TerminalKind::GatePin:
-            return drawing.element(drawing.elementOfGate(owner)).column;
-        case Netlist::TerminalKind::Input:
-            return drawing.element(drawing.elementOfInput(owner)).column;
-        case Netlist::TerminalKind::Output:
-            break;
-        }
-        return drawing.element(drawing.elementOfOutput(owner)).column;
-    };
-    for (const std::uint32_t net : drawing.drawnNets())
+    const auto columnOf = [&](Terminal t) { return drawing.element(drawing.elementOf(t)).column; };
+    for (const NetIndex net : drawing.drawnNets())
         for (const Terminal d : netlist.drivers(net)) {
             if (!drawing.isDrawn(d))
                 continue;
@@ -86,7 +75,7 @@ Statistics statisticsOf(const Drawing &drawing) {
     for (const auto &column : columns)
         figures.maxTracks = std::max(figures.maxTracks, column.trackCount);
     Drawing::NetGeometry geometry;
-    for (const std::uint32_t net : drawing.drawnNets()) {
+    for (const NetIndex net : drawing.drawnNets()) {
         if (drawing.trackOfNet(net) != none)
             ++figures.wiredNets;
         for (const Terminal t : netlist.drivers(net))

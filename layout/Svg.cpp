@@ -149,8 +149,8 @@ public:
     Markup(const Drawing &drawing, const Symbols &symbols, const Rect *area)
         : drawing_(drawing), netlist_(drawing.netlist()), symbols_(symbols), area_(area) {}
 
-    void net(std::uint32_t net);
-    void element(std::uint32_t index);
+    void net(NetIndex net);
+    void element(ElementIndex index);
     Text &text() { return out_; }
 
 private:
@@ -158,17 +158,17 @@ private:
 
     void gate(const Element &element);
     void port(const Element &element);
-    void pins(const Element &element);
+    void pins(ElementIndex element);
     void path(const char *cssClass, const Text &d);
     /// The key of a gate's symbol; every drawn gate's type is known by now.
-    SymbolKey keyOfDrawn(std::uint32_t gate) const {
-        const Symbol symbol = netlist_.gateSymbol(gate);
+    SymbolKey keyOfDrawn(GateIndex gate) const {
+        const Symbol symbol = drawing_.gateSymbol(gate);
         return {symbol, netlist_.gateInputCount(gate), netlist_.gateOutputCount(gate),
                 symbol == Symbol::Box ? symbols_.boxTypes.at(netlist_.gateType(gate)) : 0};
     }
     std::string_view netIdOf(Terminal t) const {
-        const std::uint32_t net = netlist_.netOf(t);
-        return net == none ? std::string_view() : netlist_.netId(net);
+        const NetIndex net = netlist_.netOf(t);
+        return net.isNone() ? std::string_view() : netlist_.netId(net);
     }
 
     const Drawing &drawing_;
@@ -219,14 +219,14 @@ private:
     static const xmlChar *xml(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
     void writeSymbols();
-    void writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint32_t id);
+    void writeSymbol(const SymbolKey &key, GateIndex gate, std::uint32_t id);
     template <typename Format> void writeInPieces(std::size_t count, Format format);
-    void writeNets(std::span<const std::uint32_t> nets) {
+    void writeNets(std::span<const NetIndex> nets) {
         writeInPieces(nets.size(), [&](Markup &markup, std::size_t i) { markup.net(nets[i]); });
     }
     void writeDrawnNets() {
         writeInPieces(netlist_.netCount(), [&](Markup &markup, std::size_t i) {
-            const auto net = static_cast<std::uint32_t>(i);
+            const NetIndex net(static_cast<std::uint32_t>(i));
             if (drawing_.isNetDrawn(net))
                 markup.net(net);
         });
@@ -250,9 +250,10 @@ private:
 };
 
 /// What a gate's symbol looks like; `boxTypes` numbers the texts of boxes as first met.
-SymbolKey keyOf(const Netlist &netlist, std::uint32_t gate,
+SymbolKey keyOf(const Drawing &drawing, GateIndex gate,
                 std::unordered_map<std::string_view, std::uint32_t> &boxTypes) {
-    const Symbol symbol = netlist.gateSymbol(gate);
+    const Netlist &netlist = drawing.netlist();
+    const Symbol symbol = drawing.gateSymbol(gate);
     std::uint32_t type = 0;
     if (symbol == Symbol::Box) // a box shows its type
         type = boxTypes
@@ -322,12 +323,12 @@ void SvgWriter::write() {
     if (area_ == nullptr) {
         writeDrawnNets();
         writeElements(static_cast<std::uint32_t>(drawing_.elements().size()),
-                      [](std::uint32_t i) { return i; });
+                      [](std::uint32_t i) { return ElementIndex(i); });
     } else {
-        std::vector<std::uint32_t> found;
-        drawing_.netsIn(*area_, found);
-        writeNets(found);
-        found.clear();
+        std::vector<NetIndex> nets;
+        drawing_.netsIn(*area_, nets);
+        writeNets(nets);
+        std::vector<ElementIndex> found;
         drawing_.elementsIn(*area_, found);
         std::sort(found.begin(), found.end());
         writeElements(static_cast<std::uint32_t>(found.size()),
@@ -369,16 +370,16 @@ void SvgWriter::writeSymbols() {
         if (element.kind != Drawing::ElementKind::Gate || element.bubble)
             continue;
         const auto [at, added] =
-            symbols_.ids.try_emplace(keyOf(netlist_, element.index, symbols_.boxTypes), next);
+            symbols_.ids.try_emplace(keyOf(drawing_, element.gate(), symbols_.boxTypes), next);
         if (!added)
             continue;
-        writeSymbol(at->first, element.index, next++);
+        writeSymbol(at->first, element.gate(), next++);
         flushGroup();
     }
     end();
 }
 
-void SvgWriter::writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint32_t id) {
+void SvgWriter::writeSymbol(const SymbolKey &key, GateIndex gate, std::uint32_t id) {
     const Rect b{0, 0, bodyWidth, drawing_.element(drawing_.elementOfGate(gate)).box.height};
     const Symbol symbol = key.symbol;
     const bool curvedBack = symbol == Symbol::Or || symbol == Symbol::Nor ||
@@ -397,7 +398,7 @@ void SvgWriter::writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint3
     Coord firstOutput = mid2 / 2;
     bool anyOutput = false;
     std::vector<Coord> outputYs;
-    for (Terminal t = netlist_.firstPin(gate); t < netlist_.endPin(gate); ++t) {
+    for (const Terminal t : netlist_.pins(gate)) {
         const bool drives = netlist_.drives(t);
         // Where the pin stands relative to the body; a bubble on an input leaves it in place.
         const Coord y = drawing_.terminalPosition(t).y - placed.y;
@@ -463,7 +464,7 @@ void SvgWriter::writeSymbol(const SymbolKey &key, std::uint32_t gate, std::uint3
     group_ << "</g>";
 }
 
-void Markup::net(std::uint32_t net) {
+void Markup::net(NetIndex net) {
     drawing_.geometryOfNet(net, geometry_);
     out_ << "<g class=\"net\" data-net=\"";
     out_.escaped(netlist_.netId(net)) << "\">";
@@ -489,18 +490,18 @@ void Markup::net(std::uint32_t net) {
     out_ << "</g>";
 }
 
-void Markup::element(std::uint32_t index) {
+void Markup::element(ElementIndex index) {
     const Element element = drawing_.element(index);
     if (element.kind == Drawing::ElementKind::Gate)
         gate(element);
     else
         port(element);
-    pins(element);
+    pins(index);
     out_ << "</g>";
 }
 
 void Markup::gate(const Element &element) {
-    const std::uint32_t gate = element.index;
+    const GateIndex gate = element.gate();
     const std::uint32_t number = netlist_.gateNumber(gate);
     const std::string_view type = netlist_.gateType(gate);
     const Rect &b = element.box;
@@ -510,10 +511,10 @@ void Markup::gate(const Element &element) {
     out_.escaped(type);
     for (const bool outputs : {false, true}) {
         out_ << (outputs ? "\nout:" : "\nin:");
-        for (Terminal t = netlist_.firstPin(gate); t < netlist_.endPin(gate); ++t)
+        for (const Terminal t : netlist_.pins(gate))
             if (netlist_.drives(t) == outputs) {
                 out_ << ' ';
-                if (netlist_.netOf(t) == none)
+                if (netlist_.netOf(t).isNone())
                     out_ << "(none)";
                 else
                     out_.escaped(netlist_.netId(netlist_.netOf(t)));
@@ -531,8 +532,8 @@ void Markup::gate(const Element &element) {
 
 void Markup::port(const Element &element) {
     const bool input = element.kind == Drawing::ElementKind::Input;
-    const std::string_view id = netIdOf(input ? netlist_.inputTerminal(element.index)
-                                              : netlist_.outputTerminal(element.index));
+    const std::string_view id = netIdOf(input ? netlist_.inputTerminal(element.port())
+                                              : netlist_.outputTerminal(element.port()));
     const Rect &b = element.box;
     out_ << "<g class=\"port\" data-dir=\"" << (input ? "in" : "out") << "\" data-net=\"";
     out_.escaped(id) << "\" data-box=\"" << b.x << ' ' << b.y << ' ' << b.width << ' ' << b.height
@@ -556,25 +557,10 @@ void Markup::port(const Element &element) {
     out_.escaped(shortened(id, 7)) << "</text>";
 }
 
-void Markup::pins(const Element &element) {
-    Terminal first = 0, last = 0;
-    switch (element.kind) {
-    case Drawing::ElementKind::Gate:
-        first = netlist_.firstPin(element.index);
-        last = netlist_.endPin(element.index);
-        break;
-    case Drawing::ElementKind::Input:
-        first = netlist_.inputTerminal(element.index);
-        last = first + 1;
-        break;
-    case Drawing::ElementKind::Output:
-        first = netlist_.outputTerminal(element.index);
-        last = first + 1;
-        break;
-    }
-    for (Terminal t = first; t < last; ++t) {
+void Markup::pins(ElementIndex element) {
+    for (const Terminal t : drawing_.terminals(element)) {
         const Point at = drawing_.terminalPosition(t);
-        const bool connected = netlist_.netOf(t) != none;
+        const bool connected = !netlist_.netOf(t).isNone();
         out_ << "<circle class=\"pin\" data-dir=\"" << (netlist_.drives(t) ? "out" : "in")
              << "\" data-net=\"";
         out_.escaped(netIdOf(t)) << "\" cx=\"" << at.x << "\" cy=\"" << at.y << "\" r=\"";

@@ -1,7 +1,7 @@
 // The one place that reads the netlist: it becomes the simulator's flat, level-ordered form.
 #include <quendral/sim/Circuit.h>
 
-#include <quendral/layout/Netlist.h>
+#include <quendral/netlist/Netlist.h>
 
 #include <algorithm>
 #include <numeric>
@@ -13,8 +13,8 @@ namespace quendral::sim {
 
 namespace {
 
-using layout::Netlist;
-using layout::Terminal;
+using netlist::Netlist;
+using netlist::Terminal;
 constexpr std::uint32_t none = Circuit::none;
 
 /// A step before the steps are put in level order.
@@ -71,7 +71,7 @@ private:
     std::unordered_map<std::string_view, std::size_t> unknownIndex_;
 };
 
-Circuit Circuit::compile(const layout::Netlist &netlist) {
+Circuit Circuit::compile(const netlist::Netlist &netlist) {
     return Compiler(netlist).compile();
 }
 
@@ -105,11 +105,11 @@ void Compiler::makeSlots() {
     const auto nets = static_cast<std::uint32_t>(netlist_.netCount());
     circuit_.netIds_.reserve(nets);
     for (std::uint32_t net = 0; net < nets; ++net) {
-        circuit_.netIds_.push_back(netlist_.netId(net));
+        circuit_.netIds_.push_back(netlist_.netId(netlist::NetIndex(net)));
         newSlot(net, SlotSource::Nothing);
     }
     for (std::uint32_t net = 0; net < nets; ++net) {
-        const auto drivers = netlist_.drivers(net);
+        const auto drivers = netlist_.drivers(netlist::NetIndex(net));
         if (drivers.size() < 2)
             continue;
         severalDrivers_.push_back(net);
@@ -123,7 +123,7 @@ void Compiler::makeSlots() {
 
 std::uint32_t Compiler::writtenSlot(Terminal terminal) {
     const std::uint32_t net = netlist_.netOf(terminal);
-    if (net == layout::none)
+    if (net == netlist::none)
         return circuit_.sinkSlot_;
     if (const auto found = driverSlot_.find(terminal); found != driverSlot_.end())
         return found->second;
@@ -132,39 +132,40 @@ std::uint32_t Compiler::writtenSlot(Terminal terminal) {
 
 std::uint32_t Compiler::readSlot(Terminal terminal) const {
     const std::uint32_t net = netlist_.netOf(terminal);
-    return net == layout::none ? circuit_.unknownSlot_ : net;
+    return net == netlist::none ? circuit_.unknownSlot_ : net;
 }
 
 void Compiler::addPorts() {
     for (std::uint32_t input = 0; input < netlist_.inputCount(); ++input) {
-        const Terminal terminal = netlist_.inputTerminal(input);
+        const Terminal terminal = netlist_.inputTerminal(netlist::PortIndex(input));
         const std::uint32_t slot = writtenSlot(terminal);
         if (slot != circuit_.sinkSlot_)
             circuit_.slotSource_[slot] = SlotSource::Input;
         circuit_.inputSlot_.push_back(slot);
-        circuit_.inputIds_.push_back(slot == circuit_.sinkSlot_
-                                         ? std::string_view{}
-                                         : netlist_.netId(netlist_.netOf(terminal)));
+        circuit_.inputIds_.push_back(slot == circuit_.sinkSlot_ ? std::string_view{}
+                                                                : netlist_.netId(netlist::NetIndex(
+                                                                      netlist_.netOf(terminal))));
     }
     for (std::uint32_t output = 0; output < netlist_.outputCount(); ++output) {
-        const Terminal terminal = netlist_.outputTerminal(output);
+        const Terminal terminal = netlist_.outputTerminal(netlist::PortIndex(output));
         const std::uint32_t slot = readSlot(terminal);
         circuit_.outputSlot_.push_back(slot);
-        circuit_.outputIds_.push_back(slot == circuit_.unknownSlot_ ? std::string_view{}
-                                                                    : netlist_.netId(slot));
+        circuit_.outputIds_.push_back(slot == circuit_.unknownSlot_
+                                          ? std::string_view{}
+                                          : netlist_.netId(netlist::NetIndex(slot)));
     }
 }
 
 void Compiler::addGate(std::uint32_t gate) {
-    const std::string_view type = netlist_.gateType(gate);
+    const std::string_view type = netlist_.gateType(netlist::GateIndex(gate));
     auto known = operations_.find(type);
     if (known == operations_.end())
         known = operations_.emplace(type, operationOf(type)).first;
     std::vector<std::uint32_t> &inputs = gateInputs_;
     std::vector<Terminal> &outputs = gateOutputs_;
-    inputs.assign(netlist_.gateInputCount(gate), 0);
-    outputs.assign(netlist_.gateOutputCount(gate), 0);
-    for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin) {
+    inputs.assign(netlist_.gateInputCount(netlist::GateIndex(gate)), 0);
+    outputs.assign(netlist_.gateOutputCount(netlist::GateIndex(gate)), Terminal(0));
+    for (const Terminal pin : netlist_.pins(netlist::GateIndex(gate))) {
         if (netlist_.drives(pin))
             outputs[netlist_.pinRank(pin)] = pin;
         else
@@ -197,7 +198,8 @@ void Compiler::addGate(std::uint32_t gate) {
 }
 
 void Compiler::addUnknown(std::uint32_t gate, std::string_view type, std::string_view reason) {
-    for (Terminal pin = netlist_.firstPin(gate); pin < netlist_.endPin(gate); ++pin) {
+    for (Terminal pin = netlist_.firstPin(netlist::GateIndex(gate));
+         pin < netlist_.endPin(netlist::GateIndex(gate)); ++pin) {
         if (!netlist_.drives(pin))
             continue;
         const std::uint32_t slot = writtenSlot(pin);
@@ -229,7 +231,7 @@ void Compiler::addStorage(std::uint32_t gate, const Operation &operation,
 void Compiler::addResolvingSteps() {
     for (const std::uint32_t net : severalDrivers_) {
         std::vector<std::uint32_t> inputs;
-        for (const Terminal driver : netlist_.drivers(net))
+        for (const Terminal driver : netlist_.drivers(netlist::NetIndex(net)))
             inputs.push_back(driverSlot_.at(driver));
         addDraft({Circuit::resolving, 0, 0, net, none}, inputs, none);
     }

@@ -40,16 +40,18 @@ SchematicView *ViewWindow::addSchematic(const QString &title,
 void ViewWindow::openCone(layout::ConeDirection direction) {
     if (!shown_)
         return;
-    layout::ConeStart start{selection_.net(), selection_.gate()};
+    layout::ConeStart start{layout::NetIndex(selection_.net()),
+                            layout::GateIndex(selection_.gate())};
     if (start.net == none && start.gate == none) {
         MessageBox::showError(QStringLiteral("Quendral-view"),
                               QStringLiteral("Nejprve vyberte hradlo nebo síť."));
         return;
     }
     const auto &netlist = *shown_->netlist;
-    const QString from = start.gate != none
-                             ? QStringLiteral("hradlo %1").arg(netlist.gateNumber(start.gate))
-                             : QStringLiteral("síť %1").arg(textOf(netlist.netId(start.net)));
+    const QString from =
+        start.gate != none
+            ? QStringLiteral("hradlo %1").arg(netlist.gateNumber(layout::GateIndex(start.gate)))
+            : QStringLiteral("síť %1").arg(textOf(netlist.netId(layout::NetIndex(start.net))));
     const QString kind = direction == layout::ConeDirection::FanIn ? QStringLiteral("Kužel vstupů")
                          : direction == layout::ConeDirection::FanOut
                              ? QStringLiteral("Kužel výstupů")

@@ -28,7 +28,7 @@ SchematicView::Hit SchematicView::hitAt(QPointF widgetPoint) const {
     const Level level = this->level();
     if (level == Level::Near) {
         // A stub or its label: the stub's net, and the terminal it stands for.
-        std::vector<std::uint32_t> nets;
+        std::vector<layout::NetIndex> nets;
         const Coord reach = geometry::labelSize * 16;
         drawing_->netsIn({point.x - reach, point.y - reach, 2 * reach, 2 * reach}, nets);
         Drawing::NetGeometry geometry;
@@ -38,9 +38,9 @@ SchematicView::Hit SchematicView::hitAt(QPointF widgetPoint) const {
             return font;
         }());
         for (const std::uint32_t net : nets) {
-            drawing_->geometryOfNet(net, geometry);
+            drawing_->geometryOfNet(layout::NetIndex(net), geometry);
             const double labelWidth =
-                metrics.horizontalAdvance(textOf(drawing_->netlist().netId(net)));
+                metrics.horizontalAdvance(textOf(drawing_->netlist().netId(layout::NetIndex(net))));
             for (const auto &stub : geometry.stubs) {
                 const QRectF line = QRectF(pointOf(stub.line.from), pointOf(stub.line.to))
                                         .normalized()
@@ -71,12 +71,13 @@ SchematicView::Hit SchematicView::hitAt(QPointF widgetPoint) const {
         return hit;
     }
     // Further out, the gate nearest the point within a few pixels.
-    std::vector<std::uint32_t> near;
+    std::vector<layout::ElementIndex> near;
     drawing_->elementsIn({point.x - tolerance, point.y - tolerance, 2 * tolerance, 2 * tolerance},
                          near);
     double best = 0;
     for (const std::uint32_t element : near) {
-        const QPointF centre = rectOf(drawing_->element(element).box).center();
+        const QPointF centre =
+            rectOf(drawing_->element(layout::ElementIndex(element)).box).center();
         const double distance = std::hypot(centre.x() - at.x(), centre.y() - at.y());
         if (hit.element == none || distance < best) {
             hit.element = element;
@@ -87,33 +88,37 @@ SchematicView::Hit SchematicView::hitAt(QPointF widgetPoint) const {
 }
 
 QString SchematicView::elementName(std::uint32_t element) const {
-    const auto e = drawing_->element(element);
+    const auto e = drawing_->element(layout::ElementIndex(element));
     const auto &netlist = drawing_->netlist();
     switch (e.kind) {
     case Drawing::ElementKind::Gate:
         return QStringLiteral("Hradlo %1 (%2)")
-            .arg(netlist.gateNumber(e.index))
-            .arg(textOf(netlist.gateType(e.index)));
+            .arg(netlist.gateNumber(layout::GateIndex(e.index)))
+            .arg(textOf(netlist.gateType(layout::GateIndex(e.index))));
     case Drawing::ElementKind::Input:
         return QStringLiteral("Vstup sítě %1")
-            .arg(textOf(netlist.netId(netlist.netOf(netlist.inputTerminal(e.index)))));
+            .arg(textOf(netlist.netId(layout::NetIndex(
+                netlist.netOf(netlist.inputTerminal(layout::PortIndex(e.index)))))));
     case Drawing::ElementKind::Output:
         return QStringLiteral("Výstup sítě %1")
-            .arg(textOf(netlist.netId(netlist.netOf(netlist.outputTerminal(e.index)))));
+            .arg(textOf(netlist.netId(layout::NetIndex(
+                netlist.netOf(netlist.outputTerminal(layout::PortIndex(e.index)))))));
     }
     return {};
 }
 
 QString SchematicView::describe(std::uint32_t element) const {
-    const auto e = drawing_->element(element);
+    const auto e = drawing_->element(layout::ElementIndex(element));
     const auto &netlist = drawing_->netlist();
     if (e.kind != Drawing::ElementKind::Gate || netlist.netCount() == 0)
         return elementName(element);
     QStringList inputs;
     QStringList outputs;
-    for (layout::Terminal pin = netlist.firstPin(e.index); pin < netlist.endPin(e.index); ++pin) {
+    for (layout::Terminal pin = netlist.firstPin(layout::GateIndex(e.index));
+         pin < netlist.endPin(layout::GateIndex(e.index)); ++pin) {
         const std::uint32_t net = netlist.netOf(pin);
-        const QString id = net == none ? QStringLiteral("—") : textOf(netlist.netId(net));
+        const QString id =
+            net == none ? QStringLiteral("—") : textOf(netlist.netId(layout::NetIndex(net)));
         (netlist.drives(pin) ? outputs : inputs).push_back(id);
     }
     QString text = elementName(element);

@@ -59,7 +59,8 @@ public:
         const auto number = static_cast<std::uint32_t>(lines_.gateLine.size() + 1);
         if (number <= netlist_.gateCount()) {
             const std::uint32_t gate = netlist_.gateNumbered(number);
-            if (gate != none && line == formatter_.gateHeader(number, netlist_.gateType(gate)))
+            if (gate != none &&
+                line == formatter_.gateHeader(number, netlist_.gateType(layout::GateIndex(gate))))
                 lines_.gateLine.push_back(lineCount_);
         }
         next_.appendLine(line);
@@ -169,12 +170,13 @@ ProblemTarget ProblemTargets::of(const Problem &problem) const {
     const auto &netlist = *loaded_.netlist;
     if (node.kind == Document::Kind::Gate) {
         target.gate = childGate_[child];
-        target.element = drawing.elementOfGate(target.gate);
+        target.element = drawing.elementOfGate(layout::GateIndex(target.gate));
         if (doc.place(node) == problem.place)
             return target;
         // A problem at one of the gate's pins: that pin's net too.
-        const layout::Terminal first = netlist.firstPin(target.gate);
-        for (layout::Terminal pin = first; pin < netlist.endPin(target.gate); ++pin)
+        const layout::Terminal first = netlist.firstPin(layout::GateIndex(target.gate));
+        for (layout::Terminal pin = first; pin < netlist.endPin(layout::GateIndex(target.gate));
+             ++pin)
             if (doc.place(doc.child(node, pin - first)) == problem.place) {
                 target.net = netlist.netOf(pin);
                 return target;
@@ -185,11 +187,11 @@ ProblemTarget ProblemTargets::of(const Problem &problem) const {
         return target;
     const std::uint32_t port = childGate_[child];
     if (node.kind == Document::Kind::Input) {
-        target.element = drawing.elementOfInput(port);
-        target.net = netlist.netOf(netlist.inputTerminal(port));
+        target.element = drawing.elementOfInput(layout::PortIndex(port));
+        target.net = netlist.netOf(netlist.inputTerminal(layout::PortIndex(port)));
     } else {
-        target.element = drawing.elementOfOutput(port);
-        target.net = netlist.netOf(netlist.outputTerminal(port));
+        target.element = drawing.elementOfOutput(layout::PortIndex(port));
+        target.net = netlist.netOf(netlist.outputTerminal(layout::PortIndex(port)));
     }
     return target;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <quendral/layout/Drawing.h>
-#include <quendral/layout/Netlist.h>
 #include <quendral/map/Check.h>
 #include <quendral/map/Document.h>
 #include <quendral/map/Listing.h>
+#include <quendral/netlist/Netlist.h>
 
 #include <atomic>
 #include <cstdint>
@@ -49,9 +49,9 @@ struct MapLines {
 /// What a problem points at: the gate whose element holds its place, and the net of the pin or
 /// port it stands at (each `none` when there is none).
 struct ProblemTarget {
-    std::uint32_t gate = layout::none;
-    std::uint32_t net = layout::none;
-    std::uint32_t element = layout::none; ///< of the drawing (gates and ports)
+    std::uint32_t gate = netlist::none;
+    std::uint32_t net = netlist::none;
+    std::uint32_t element = netlist::none; ///< of the drawing (gates and ports)
 };
 
 /// The problems of a network in compact records, their texts one after another in one string,

@@ -47,7 +47,7 @@ Overview::Picture Overview::pictureOf(const layout::Drawing &drawing) {
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(width) * height);
     for (const auto &column : drawing.columns())
         for (std::uint32_t e = column.firstElement; e < column.endElement; ++e) {
-            const QPointF centre = rectOf(drawing.element(e).box).center();
+            const QPointF centre = rectOf(drawing.element(layout::ElementIndex(e)).box).center();
             const QPointF point = pointOf(picture, bounds, centre.x(), centre.y());
             const int x = std::clamp(static_cast<int>(point.x()), 0, width - 1);
             const int y = std::clamp(static_cast<int>(point.y()), 0, height - 1);

@@ -104,7 +104,7 @@ void NetModel::findNets() {
     auto take = [&](std::uint32_t net, bool equal) {
         if (!equal)
             nets_.push_back(net);
-        else if (netlist.netId(net) == filter_)
+        else if (netlist.netId(layout::NetIndex(net)) == filter_)
             exact.push_back(net);
         else
             otherCase.push_back(net);
@@ -113,11 +113,12 @@ void NetModel::findNets() {
         std::string lowered = filter_;
         std::ranges::transform(lowered, lowered.begin(), lowerAscii);
         for (std::uint32_t net = 0; net < netlist.netCount(); ++net)
-            if (const auto id = netlist.netId(net); holdsIgnoringCase(id, lowered))
+            if (const auto id = netlist.netId(layout::NetIndex(net));
+                holdsIgnoringCase(id, lowered))
                 take(net, equalIgnoringCase(id, lowered));
     } else {
         for (std::uint32_t net = 0; net < netlist.netCount(); ++net) {
-            const auto id = netlist.netId(net);
+            const auto id = netlist.netId(layout::NetIndex(net));
             const QString text = QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size()));
             if (text.contains(filterText_, Qt::CaseInsensitive))
                 take(net, text.compare(filterText_, Qt::CaseInsensitive) == 0);
@@ -146,7 +147,7 @@ QVariant NetModel::data(const QModelIndex &index, int role) const {
         return net;
     if (role != Qt::DisplayRole)
         return {};
-    const auto id = loaded_->netlist->netId(net);
+    const auto id = loaded_->netlist->netId(layout::NetIndex(net));
     return QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size()));
 }
 

@@ -25,13 +25,9 @@ void ViewWindow::followSelection(const QObject *origin) {
     if (origin != schematic_) {
         std::uint32_t element = none;
         if (gate != none)
-            element = drawing.elementOfGate(gate);
-        else if (net != none && !netlist.drivers(net).empty()) {
-            const auto driver = netlist.drivers(net).front();
-            const auto owner = netlist.owner(driver);
-            element = netlist.terminalKind(driver) == layout::Netlist::TerminalKind::Input
-                          ? drawing.elementOfInput(owner)
-                          : drawing.elementOfGate(owner);
+            element = drawing.elementOfGate(layout::GateIndex(gate));
+        else if (net != none && !netlist.drivers(layout::NetIndex(net)).empty()) {
+            element = drawing.elementOf(netlist.drivers(layout::NetIndex(net)).front());
         }
         if (element != none)
             schematic_->centreOnElement(element);
@@ -60,7 +56,7 @@ void ViewWindow::showNetInList(std::uint32_t net) {
 
 void ViewWindow::scrollMapToGate(std::uint32_t gate) {
     const auto &lines = shown_->mapLines.gateLine;
-    const std::uint32_t number = shown_->netlist->gateNumber(gate);
+    const std::uint32_t number = shown_->netlist->gateNumber(layout::GateIndex(gate));
     if (number == 0 || number > lines.size())
         return;
     const int line = static_cast<int>(lines[number - 1]);
@@ -82,7 +78,8 @@ void ViewWindow::mapCursorMoved(int line) {
     // The block of a gate ends where the next block (or the outputs) begins.
     const auto &netlist = *shown_->netlist;
     const std::uint32_t gate = netlist.gateNumbered(number);
-    const std::uint32_t pins = netlist.endPin(gate) - netlist.firstPin(gate);
+    const std::uint32_t pins =
+        netlist.endPin(layout::GateIndex(gate)) - netlist.firstPin(layout::GateIndex(gate));
     if (static_cast<std::uint32_t>(line) > shown_->mapLines.gateLine[number - 1] + pins)
         return;
     selection_.chooseGate(gate, ui_->map);
@@ -111,7 +108,7 @@ void ViewWindow::netChosen(const QModelIndex &index) {
 
 void ViewWindow::jumpTo(SchematicView &view, std::uint32_t element) {
     view.centreOnElement(element);
-    const auto chosen = view.drawing()->element(element);
+    const auto chosen = view.drawing()->element(layout::ElementIndex(element));
     if (chosen.kind == layout::Drawing::ElementKind::Gate)
         selection_.chooseGate(chosen.index, &view); // the map and the lists follow
 }
@@ -124,25 +121,13 @@ void ViewWindow::offerStubJump(std::uint32_t net, layout::Terminal terminal, QPo
     const auto &drawing = *view->drawing();
     const auto &netlist = drawing.netlist();
     QMenu menu(this);
-    menu.addSection(QStringLiteral("Síť %1").arg(textOf(netlist.netId(net))));
+    menu.addSection(QStringLiteral("Síť %1").arg(textOf(netlist.netId(layout::NetIndex(net)))));
     constexpr int most = 20;
     int offered = 0;
     auto offer = [&](layout::Terminal other) {
         if (other == terminal || offered >= most || !drawing.isDrawn(other))
             return;
-        const auto owner = netlist.owner(other);
-        std::uint32_t element = none;
-        switch (netlist.terminalKind(other)) {
-        case layout::Netlist::TerminalKind::GatePin:
-            element = drawing.elementOfGate(owner);
-            break;
-        case layout::Netlist::TerminalKind::Input:
-            element = drawing.elementOfInput(owner);
-            break;
-        case layout::Netlist::TerminalKind::Output:
-            element = drawing.elementOfOutput(owner);
-            break;
-        }
+        const std::uint32_t element = drawing.elementOf(other);
         if (element == none)
             return;
         const QString name = view->describe(element).section(QLatin1Char('\n'), 0, 0);
@@ -150,9 +135,9 @@ void ViewWindow::offerStubJump(std::uint32_t net, layout::Terminal terminal, QPo
                        [this, view, element] { jumpTo(*view, element); });
         ++offered;
     };
-    for (const auto other : netlist.drivers(net))
+    for (const auto other : netlist.drivers(layout::NetIndex(net)))
         offer(other);
-    for (const auto other : netlist.readers(net))
+    for (const auto other : netlist.readers(layout::NetIndex(net)))
         offer(other);
     if (offered > 0)
         menu.exec(where);

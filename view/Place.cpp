@@ -17,7 +17,7 @@ Place placeOf(const SchematicView &view) {
         return place;
     // The gate nearest the centre within a few dozen pixels.
     const double reach = 40 / place.scale;
-    std::vector<std::uint32_t> near;
+    std::vector<layout::ElementIndex> near;
     drawing->elementsIn({static_cast<layout::Coord>(place.centre.x() - reach),
                          static_cast<layout::Coord>(place.centre.y() - reach),
                          static_cast<layout::Coord>(2 * reach),
@@ -25,7 +25,7 @@ Place placeOf(const SchematicView &view) {
                         near);
     double best = -1;
     for (const std::uint32_t e : near) {
-        const auto element = drawing->element(e);
+        const auto element = drawing->element(layout::ElementIndex(e));
         if (element.kind != layout::Drawing::ElementKind::Gate)
             continue;
         const QPointF centre(element.box.x + element.box.width / 2.0,
@@ -36,11 +36,12 @@ Place placeOf(const SchematicView &view) {
             continue;
         best = distance;
         const auto &netlist = drawing->netlist();
-        place.gateNumber = netlist.gateNumber(element.index);
+        place.gateNumber = netlist.gateNumber(layout::GateIndex(element.index));
         place.netId.clear();
-        for (auto pin = netlist.firstPin(element.index); pin < netlist.endPin(element.index); ++pin)
+        for (auto pin = netlist.firstPin(layout::GateIndex(element.index));
+             pin < netlist.endPin(layout::GateIndex(element.index)); ++pin)
             if (netlist.drives(pin) && netlist.netOf(pin) != none) {
-                place.netId = netlist.netId(netlist.netOf(pin));
+                place.netId = netlist.netId(layout::NetIndex(netlist.netOf(pin)));
                 break;
             }
         place.offset = offset;
@@ -54,20 +55,21 @@ void restorePlace(SchematicView &view, const Loaded &loaded, const Place &place)
     if (!place.netId.empty()) {
         const std::uint32_t net = netlist.netNamed(place.netId);
         if (net != none)
-            for (const layout::Terminal driver : netlist.drivers(net))
+            for (const layout::Terminal driver : netlist.drivers(layout::NetIndex(net)))
                 if (netlist.terminalKind(driver) == layout::Netlist::TerminalKind::GatePin) {
-                    gate = netlist.owner(driver);
+                    gate = netlist.gateOfPin(driver);
                     break;
                 }
     }
     if (gate == none && place.gateNumber != 0)
         gate = netlist.gateNumbered(place.gateNumber);
-    const std::uint32_t element = gate != none ? loaded.drawing->elementOfGate(gate) : none;
+    const std::uint32_t element =
+        gate != none ? loaded.drawing->elementOfGate(layout::GateIndex(gate)) : none;
     if (element == none) {
         view.setPlace(place.scale, place.centre);
         return;
     }
-    const auto box = loaded.drawing->element(element).box;
+    const auto box = loaded.drawing->element(layout::ElementIndex(element)).box;
     const QPointF centre(box.x + box.width / 2.0, box.y + box.height / 2.0);
     view.setPlace(place.scale, centre - place.offset);
 }

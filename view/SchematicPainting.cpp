@@ -145,7 +145,7 @@ void SchematicView::paintDensity(QPainter &painter, QPointF origin, QSize size, 
     for (std::size_t c = firstColumn; c < endColumn; ++c) {
         const auto [first, end] = drawing_->elementsOfColumnBetween(columns[c], top, bottom);
         for (std::uint32_t e = first; e < end; ++e) {
-            const Rect box = drawing_->element(e).box;
+            const Rect box = drawing_->element(layout::ElementIndex(e)).box;
             const int x0 = cell(box.x - left, width - 1);
             const int x1 = std::max(x0, cell(box.right() - left, width - 1));
             const int y0 = cell(box.y - upper, height - 1);
@@ -159,13 +159,14 @@ void SchematicView::paintDensity(QPainter &painter, QPointF origin, QSize size, 
                       densityImage(counts, width, height));
 }
 
-std::size_t SchematicView::paintBoxes(QPainter &painter, std::span<const std::uint32_t> elements,
+std::size_t SchematicView::paintBoxes(QPainter &painter,
+                                      std::span<const layout::ElementIndex> elements,
                                       double scale) {
     std::vector<QRectF> gates;
     std::vector<QRectF> ports;
     gates.reserve(elements.size());
     for (const std::uint32_t e : elements) {
-        const auto element = drawing_->element(e);
+        const auto element = drawing_->element(layout::ElementIndex(e));
         (element.kind == Drawing::ElementKind::Gate ? gates : ports).push_back(rectOf(element.box));
     }
     painter.setPen(scale * geometry::bodyWidth >= 8 ? QPen(ink, 0) : QPen(Qt::NoPen));
@@ -197,17 +198,17 @@ void SchematicView::paintSymbol(QPainter &painter, const Drawing::Element &eleme
         painter.setBrush(portFill);
         painter.drawPath(arrow);
         const auto terminal = element.kind == Drawing::ElementKind::Input
-                                  ? netlist.inputTerminal(element.index)
-                                  : netlist.outputTerminal(element.index);
+                                  ? netlist.inputTerminal(element.port())
+                                  : netlist.outputTerminal(element.port());
         const std::uint32_t net = netlist.netOf(terminal);
         if (net != none)
             painter.drawText(box.adjusted(1, 0, -tip, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                             painter.fontMetrics().elidedText(textOf(netlist.netId(net)),
-                                                              Qt::ElideRight,
-                                                              static_cast<int>(box.width() - tip)));
+                             painter.fontMetrics().elidedText(
+                                 textOf(netlist.netId(layout::NetIndex(net))), Qt::ElideRight,
+                                 static_cast<int>(box.width() - tip)));
         return;
     }
-    const auto symbol = netlist.gateSymbol(element.index);
+    const auto symbol = drawing_->gateSymbol(element.gate());
     using layout::Symbol;
     const bool inverted = symbol == Symbol::Nand || symbol == Symbol::Nor ||
                           symbol == Symbol::Xnor || symbol == Symbol::Not;
@@ -260,14 +261,16 @@ void SchematicView::paintSymbol(QPainter &painter, const Drawing::Element &eleme
         painter.setBrush(paper);
         painter.drawEllipse(QRectF(body.right(), midY - bubble / 2, bubble, bubble));
     }
-    const QString type = textOf(layout::boxLabel(netlist.gateType(element.index)));
+    const QString type =
+        textOf(layout::boxLabel(netlist.gateType(layout::GateIndex(element.index))));
     // Centred, so that the text stays clear of an OR's curved back.
     painter.drawText(
         body.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextSingleLine,
         painter.fontMetrics().elidedText(type, Qt::ElideRight, static_cast<int>(body.width() - 4)));
 }
 
-std::size_t SchematicView::paintNear(QPainter &painter, std::span<const std::uint32_t> elements,
+std::size_t SchematicView::paintNear(QPainter &painter,
+                                     std::span<const layout::ElementIndex> elements,
                                      const Rect &area, double scale) {
     std::size_t items = 0;
     QFont font = painter.font();
@@ -276,7 +279,7 @@ std::size_t SchematicView::paintNear(QPainter &painter, std::span<const std::uin
     const bool texts = scale * geometry::labelSize >= 5;
 
     // Wires, stubs and junctions of the nets in view.
-    std::vector<std::uint32_t> nets;
+    std::vector<layout::NetIndex> nets;
     drawing_->netsIn(area, nets);
     std::vector<QLineF> wires;
     std::vector<QLineF> stubs;
@@ -288,7 +291,7 @@ std::size_t SchematicView::paintNear(QPainter &painter, std::span<const std::uin
     };
     std::vector<Label> labels;
     for (const std::uint32_t net : nets) {
-        drawing_->geometryOfNet(net, geometry_);
+        drawing_->geometryOfNet(layout::NetIndex(net), geometry_);
         for (const auto &segment : geometry_.wires)
             wires.emplace_back(pointOf(segment.from), pointOf(segment.to));
         for (const auto &stub : geometry_.stubs) {
@@ -313,7 +316,7 @@ std::size_t SchematicView::paintNear(QPainter &painter, std::span<const std::uin
         painter.setPen(stubColour);
         const QFontMetricsF metrics(font);
         for (const Label &label : labels) {
-            const QString id = textOf(drawing_->netlist().netId(label.net));
+            const QString id = textOf(drawing_->netlist().netId(layout::NetIndex(label.net)));
             const double width = metrics.horizontalAdvance(id);
             const QPointF at = label.endsAtAnchor ? label.anchor - QPointF(width, 0) : label.anchor;
             painter.drawText(at, id);
@@ -328,8 +331,8 @@ std::size_t SchematicView::paintNear(QPainter &painter, std::span<const std::uin
     std::vector<QLineF> leads;
     std::vector<QPointF> openPins;
     for (const std::uint32_t e : elements) {
-        const auto element = drawing_->element(e);
-        for (const layout::Terminal terminal : drawing_->terminalsOf(e)) {
+        const auto element = drawing_->element(layout::ElementIndex(e));
+        for (const layout::Terminal terminal : drawing_->terminals(layout::ElementIndex(e))) {
             const QPointF pin = pointOf(drawing_->terminalPosition(terminal));
             const bool drives = netlist.drives(terminal);
             const double edge = drives ? element.box.right() : element.box.x;
@@ -344,7 +347,7 @@ std::size_t SchematicView::paintNear(QPainter &painter, std::span<const std::uin
     painter.drawLines(leads.data(), static_cast<int>(leads.size()));
     for (const std::uint32_t e : elements) {
         painter.setPen(QPen(ink, 0.6));
-        paintSymbol(painter, drawing_->element(e));
+        paintSymbol(painter, drawing_->element(layout::ElementIndex(e)));
     }
     painter.setPen(QPen(chosenWire, 0.5));
     painter.setBrush(paper);
@@ -361,38 +364,30 @@ void SchematicView::paintSelection(QPainter &painter, const Rect &area, double s
     // Small boxes are widened so that a chosen gate shows at any zoom.
     const double least = 6 / scale;
     auto boxOf = [&](std::uint32_t element) {
-        QRectF box = rectOf(drawing_->element(element).box);
+        QRectF box = rectOf(drawing_->element(layout::ElementIndex(element)).box);
         if (box.width() < least || box.height() < least)
             box = QRectF(box.center() - QPointF(least, least) / 2, QSizeF(least, least));
         return box;
     };
     auto elementOfTerminal = [&](layout::Terminal terminal) {
-        const std::uint32_t owner = netlist.owner(terminal);
-        switch (netlist.terminalKind(terminal)) {
-        case layout::Netlist::TerminalKind::GatePin:
-            return drawing_->elementOfGate(owner);
-        case layout::Netlist::TerminalKind::Input:
-            return drawing_->elementOfInput(owner);
-        case layout::Netlist::TerminalKind::Output:
-            return drawing_->elementOfOutput(owner);
-        }
-        return none;
+        return drawing_->elementOf(terminal);
     };
     const QRectF view = rectOf(area);
     if (const std::uint32_t gate = selection_.gate(); gate != none) {
-        const std::uint32_t element = drawing_->elementOfGate(gate);
+        const std::uint32_t element = drawing_->elementOfGate(layout::GateIndex(gate));
         if (element != none)
             chosen.push_back(boxOf(element));
-        for (layout::Terminal pin = netlist.firstPin(gate); pin < netlist.endPin(gate); ++pin)
+        for (layout::Terminal pin = netlist.firstPin(layout::GateIndex(gate));
+             pin < netlist.endPin(layout::GateIndex(gate)); ++pin)
             if (netlist.netOf(pin) != none)
                 nets.push_back(netlist.netOf(pin));
     }
     if (const std::uint32_t net = selection_.net(); net != none) {
         nets.push_back(net);
-        for (const layout::Terminal terminal : netlist.drivers(net))
+        for (const layout::Terminal terminal : netlist.drivers(layout::NetIndex(net)))
             if (const auto element = elementOfTerminal(terminal); element != none)
                 chosen.push_back(boxOf(element));
-        for (const layout::Terminal terminal : netlist.readers(net)) {
+        for (const layout::Terminal terminal : netlist.readers(layout::NetIndex(net))) {
             if (readers.size() >= maxItems)
                 break;
             if (const auto element = elementOfTerminal(terminal); element != none)
@@ -402,7 +397,7 @@ void SchematicView::paintSelection(QPainter &painter, const Rect &area, double s
     }
     std::vector<layout::Segment> segments;
     for (const std::uint32_t net : nets)
-        drawing_->segmentsOfNet(net, segments);
+        drawing_->segmentsOfNet(layout::NetIndex(net), segments);
     std::vector<QLineF> lines;
     for (const auto &segment : segments)
         lines.emplace_back(pointOf(segment.from), pointOf(segment.to));

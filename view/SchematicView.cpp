@@ -142,7 +142,7 @@ void SchematicView::zoomBy(double factor, QPointF widgetPoint) {
 }
 
 QPointF SchematicView::elementCentre(std::uint32_t element) const {
-    return toWidget(rectOf(drawing_->element(element).box).center());
+    return toWidget(rectOf(drawing_->element(layout::ElementIndex(element)).box).center());
 }
 
 void SchematicView::centreOnElement(std::uint32_t element) {
@@ -150,7 +150,7 @@ void SchematicView::centreOnElement(std::uint32_t element) {
         return;
     if (scale_ < nearScale)
         scale_ = nearScale * 1.5;
-    centre_ = rectOf(drawing_->element(element).box).center();
+    centre_ = rectOf(drawing_->element(layout::ElementIndex(element)).box).center();
     fitted_ = false;
     clampPlace();
     placeChanged();
@@ -199,14 +199,15 @@ void SchematicView::mouseReleaseEvent(QMouseEvent *event) {
     if (hit.stubTerminal != none) {
         emit stubClicked(hit.net, hit.stubTerminal, event->globalPosition().toPoint());
     } else if (hit.element != none) {
-        const auto element = drawing_->element(hit.element);
+        const auto element = drawing_->element(layout::ElementIndex(hit.element));
         const auto &netlist = drawing_->netlist();
         if (element.kind == Drawing::ElementKind::Gate)
             emit gateClicked(element.index);
         else
-            emit netClicked(netlist.netOf(element.kind == Drawing::ElementKind::Input
-                                              ? netlist.inputTerminal(element.index)
-                                              : netlist.outputTerminal(element.index)));
+            emit netClicked(
+                netlist.netOf(element.kind == Drawing::ElementKind::Input
+                                  ? netlist.inputTerminal(layout::PortIndex(element.port()))
+                                  : netlist.outputTerminal(layout::PortIndex(element.port()))));
     } else if (hit.net != none) {
         emit netClicked(hit.net);
     } else {
@@ -270,9 +271,10 @@ bool SchematicView::event(QEvent *event) {
         if (hit.element != none)
             QToolTip::showText(help->globalPos(), describe(hit.element), this);
         else if (hit.net != none)
-            QToolTip::showText(
-                help->globalPos(),
-                QStringLiteral("Síť %1").arg(textOf(drawing_->netlist().netId(hit.net))), this);
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("Síť %1").arg(
+                                   textOf(drawing_->netlist().netId(layout::NetIndex(hit.net)))),
+                               this);
         else
             QToolTip::hideText();
         return true;

@@ -68,9 +68,9 @@ public:
 
     /// What lies under a widget point, as a click sees it at the current level.
     struct Hit {
-        std::uint32_t element = layout::none;
-        std::uint32_t net = layout::none;
-        layout::Terminal stubTerminal = layout::none; ///< the terminal of a clicked stub
+        std::uint32_t element = netlist::none;
+        std::uint32_t net = netlist::none;
+        layout::Terminal stubTerminal = layout::Terminal::nothing(); ///< of a clicked stub
     };
     Hit hitAt(QPointF widgetPoint) const;
 
@@ -111,9 +111,9 @@ private:
     void clampPlace();
     Level levelAt(double scale) const noexcept;
     void paintDensity(QPainter &painter, QPointF origin, QSize size, double scale);
-    std::size_t paintBoxes(QPainter &painter, std::span<const std::uint32_t> elements,
+    std::size_t paintBoxes(QPainter &painter, std::span<const layout::ElementIndex> elements,
                            double scale);
-    std::size_t paintNear(QPainter &painter, std::span<const std::uint32_t> elements,
+    std::size_t paintNear(QPainter &painter, std::span<const layout::ElementIndex> elements,
                           const layout::Rect &area, double scale);
     void paintSymbol(QPainter &painter, const layout::Drawing::Element &element);
     void paintSelection(QPainter &painter, const layout::Rect &area, double scale);
@@ -128,7 +128,7 @@ private:
     QPointF centre_;
     bool fitted_ = false;
     Overview *overview_ = nullptr;
-    std::vector<std::uint32_t> found_; ///< reused by every frame
+    std::vector<layout::ElementIndex> found_; ///< reused by every frame
     layout::Drawing::NetGeometry geometry_;
 
     QPoint pressPoint_;

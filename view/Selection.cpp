@@ -3,15 +3,15 @@
 namespace quendral::view {
 
 void Selection::chooseGate(std::uint32_t gate, const QObject *origin) {
-    set(gate, layout::none, origin);
+    set(gate, netlist::none, origin);
 }
 
 void Selection::chooseNet(std::uint32_t net, const QObject *origin) {
-    set(layout::none, net, origin);
+    set(netlist::none, net, origin);
 }
 
 void Selection::clear(const QObject *origin) {
-    set(layout::none, layout::none, origin);
+    set(netlist::none, netlist::none, origin);
 }
 
 void Selection::set(std::uint32_t gate, std::uint32_t net, const QObject *origin) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <quendral/layout/Netlist.h>
+#include <quendral/netlist/Netlist.h>
 
 #include <QObject>
 
@@ -30,8 +30,8 @@ signals:
 
 private:
     void set(std::uint32_t gate, std::uint32_t net, const QObject *origin);
-    std::uint32_t gate_ = layout::none;
-    std::uint32_t net_ = layout::none;
+    std::uint32_t gate_ = netlist::none;
+    std::uint32_t net_ = netlist::none;
 };
 
 } // namespace quendral::view

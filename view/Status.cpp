@@ -66,8 +66,9 @@ void ViewWindow::showChosen() {
     }
     const auto &netlist = *shown_->netlist;
     if (const std::uint32_t gate = selection_.gate(); gate != none) {
-        chosenLabel_->setText(
-            tr("Hradlo %1 (%2)").arg(netlist.gateNumber(gate)).arg(textOf(netlist.gateType(gate))));
+        chosenLabel_->setText(tr("Hradlo %1 (%2)")
+                                  .arg(netlist.gateNumber(layout::GateIndex(gate)))
+                                  .arg(textOf(netlist.gateType(layout::GateIndex(gate)))));
         return;
     }
     const std::uint32_t net = selection_.net();
@@ -76,13 +77,14 @@ void ViewWindow::showChosen() {
         return;
     }
     QString driver = tr("bez budiče");
-    if (!netlist.drivers(net).empty()) {
-        const layout::Terminal first = netlist.drivers(net).front();
+    if (!netlist.drivers(layout::NetIndex(net)).empty()) {
+        const layout::Terminal first = netlist.drivers(layout::NetIndex(net)).front();
         driver = netlist.terminalKind(first) == layout::Netlist::TerminalKind::GatePin
-                     ? tr("budí hradlo %1").arg(netlist.gateNumber(netlist.owner(first)))
+                     ? tr("budí hradlo %1").arg(netlist.gateNumber(netlist.gateOfPin(first)))
                      : tr("budí vstup sítě");
     }
-    chosenLabel_->setText(tr("Síť %1, %2").arg(textOf(netlist.netId(net)), driver));
+    chosenLabel_->setText(
+        tr("Síť %1, %2").arg(textOf(netlist.netId(layout::NetIndex(net))), driver));
 }
 
 } // namespace quendral::view

@@ -239,9 +239,13 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
         delete ui_->tabs->widget(1);
     const bool keep = keepPlace_;
     const std::string chosenNet =
-        selection_.net() != none ? std::string(shown_->netlist->netId(selection_.net())) : "";
+        selection_.net() != none
+            ? std::string(shown_->netlist->netId(layout::NetIndex(selection_.net())))
+            : "";
     const std::uint32_t chosenGate =
-        selection_.gate() != none ? shown_->netlist->gateNumber(selection_.gate()) : 0;
+        selection_.gate() != none
+            ? shown_->netlist->gateNumber(layout::GateIndex(selection_.gate()))
+            : 0;
     selection_.clear(this);
 
     listingFor_ = loaded;

@@ -100,12 +100,12 @@ void measure(const char *path) {
     std::size_t largestCone = 0;
     const std::uint32_t cones = std::min<std::uint32_t>(128, netlist.outputCount());
     for (std::uint32_t output = 0; output < cones; ++output) {
-        const std::uint32_t net = netlist.netOf(netlist.outputTerminal(output));
+        const std::uint32_t net = netlist.netOf(netlist.outputTerminal(layout::PortIndex(output)));
         if (net == layout::none)
             continue;
         start = Clock::now();
         const auto cone =
-            layout::layoutCone(netlist, {net, layout::none}, 12, layout::ConeDirection::FanIn);
+            layout::layoutCone(netlist, {layout::NetIndex(net)}, 12, layout::ConeDirection::FanIn);
         slowestCone = std::max(slowestCone, secondsSince(start));
         largestCone = std::max(largestCone, cone.elements().size());
     }

@@ -9,8 +9,8 @@
 // (median over inputs, with the gates evaluated), and the bytes of values per net beyond the
 // netlist.
 
-#include <quendral/layout/Netlist.h>
 #include <quendral/map/Document.h>
+#include <quendral/netlist/Netlist.h>
 #include <quendral/sim/Circuit.h>
 #include <quendral/sim/Simulator.h>
 
@@ -75,7 +75,7 @@ double fullEvaluation(sim::Simulator &simulator, std::mt19937_64 &random, bool w
 void bench(const std::string &path) {
     double start = threadSeconds();
     const Document document = readNetwork(path);
-    const layout::Netlist netlist = layout::Netlist::fromDocument(document);
+    const netlist::Netlist netlist = netlist::Netlist::fromDocument(document);
     const double reading = threadSeconds() - start;
     start = threadSeconds();
     const sim::Circuit circuit = sim::Circuit::compile(netlist);

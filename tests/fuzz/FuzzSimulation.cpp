@@ -3,8 +3,8 @@
 // need the simulator.
 #include "FuzzSimulation.h"
 
-#include <quendral/layout/Netlist.h>
 #include <quendral/map/Document.h>
+#include <quendral/netlist/Netlist.h>
 #include <quendral/sim/Circuit.h>
 #include <quendral/sim/Simulator.h>
 
@@ -174,7 +174,7 @@ std::string checkSimulation(std::string_view fuzzBytes) {
     xml += "</network>";
 
     const Document document = Document::parse(xml);
-    const layout::Netlist netlist = layout::Netlist::fromDocument(document);
+    const netlist::Netlist netlist = netlist::Netlist::fromDocument(document);
     const sim::Circuit circuit = sim::Circuit::compile(netlist);
     sim::Simulator simulator(circuit);
     for (int round = 0; round < 2; ++round) {

@@ -37,18 +37,18 @@ std::vector<std::string> drawingFaults(const Drawing &drawing) {
     std::vector<std::string> faults;
     const Netlist &netlist = drawing.netlist();
     const auto name = [&](std::uint32_t net) {
-        return "net '" + std::string(netlist.netId(net)) + "'";
+        return "net '" + std::string(netlist.netId(NetIndex(net))) + "'";
     };
     std::vector<Stretch> horizontal, vertical;
     Drawing::NetGeometry geometry;
     for (const std::uint32_t net : drawing.drawnNets()) {
-        drawing.geometryOfNet(net, geometry);
+        drawing.geometryOfNet(NetIndex(net), geometry);
         std::vector<Segment> segments = geometry.wires;
         const std::size_t wires = segments.size();
         for (const auto &stub : geometry.stubs)
             segments.push_back(stub.line);
         std::vector<Terminal> pins;
-        for (const auto list : {netlist.drivers(net), netlist.readers(net)})
+        for (const auto list : {netlist.drivers(NetIndex(net)), netlist.readers(NetIndex(net))})
             for (const Terminal t : list)
                 if (drawing.isDrawn(t))
                     pins.push_back(t);
@@ -105,10 +105,10 @@ std::vector<std::string> drawingFaults(const Drawing &drawing) {
         for (const Segment &s : segments) {
             const Rect span{std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y),
                             std::abs(s.to.x - s.from.x), std::abs(s.to.y - s.from.y)};
-            std::vector<std::uint32_t> near;
+            std::vector<ElementIndex> near;
             drawing.elementsIn(span, near);
             for (const std::uint32_t e : near) {
-                const Rect box = drawing.element(e).box;
+                const Rect box = drawing.element(ElementIndex(e)).box;
                 const bool enters = std::max(span.x, box.x) < std::min(span.right(), box.right()) &&
                                     std::max(span.y, box.y) < std::min(span.bottom(), box.bottom());
                 const bool crosses = (span.height == 0 && span.y > box.y && span.y < box.bottom() &&
@@ -118,7 +118,7 @@ std::vector<std::string> drawingFaults(const Drawing &drawing) {
                 if (enters || crosses)
                     faults.push_back(name(net) + ": a wire enters the body of element " +
                                      std::to_string(e));
-                for (const Terminal t : drawing.terminalsOf(e))
+                for (const Terminal t : drawing.terminals(ElementIndex(e)))
                     if (netlist.netOf(t) != net && onSegment(drawing.terminalPosition(t), s))
                         faults.push_back(name(net) + ": a wire touches a pin of another net");
             }

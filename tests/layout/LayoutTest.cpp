@@ -47,12 +47,14 @@ Shape shapeOf(const Drawing &drawing) {
     Shape shape{{}, {}, statisticsOf(drawing).maxTracks, statisticsOf(drawing).stubs};
     const Netlist &netlist = drawing.netlist();
     for (std::uint32_t number = 1; number <= netlist.gateCount(); ++number) {
-        const std::uint32_t element = drawing.elementOfGate(netlist.gateNumbered(number));
-        shape.columns.push_back(element == none ? none : drawing.element(element).column);
+        const std::uint32_t element =
+            drawing.elementOfGate(GateIndex(netlist.gateNumbered(number)));
+        shape.columns.push_back(element == none ? none
+                                                : drawing.element(ElementIndex(element)).column);
     }
     for (const auto &element : drawing.elements())
         if (element.kind == Drawing::ElementKind::Gate && !element.bubble)
-            shape.order.push_back(netlist.gateNumber(element.index));
+            shape.order.push_back(netlist.gateNumber(GateIndex(element.index)));
     return shape;
 }
 
@@ -171,14 +173,16 @@ TEST(Layout, PinsStandInTheirDirectionsOrder) {
         gate(2, "Y", "<input id='d'/><input id='e'/><output id='r'/>") + "</network>");
     const Netlist netlist = Netlist::fromDocument(document);
     const std::vector<std::uint32_t> ranks{0, 0, 1, 1, 2, 0, 1, 0};
-    for (Terminal t = 0; t < netlist.pinCount(); ++t)
+    for (const Terminal t : Netlist::terminalsBetween(
+             Terminal(0), Terminal(static_cast<std::uint32_t>(netlist.pinCount()))))
         EXPECT_EQ(netlist.pinRank(t), ranks[t]) << "pin " << t;
-    EXPECT_EQ(netlist.gateInputCount(0), 3u);
-    EXPECT_EQ(netlist.gateOutputCount(0), 2u);
+    EXPECT_EQ(netlist.gateInputCount(GateIndex(0)), 3u);
+    EXPECT_EQ(netlist.gateOutputCount(GateIndex(0)), 2u);
     const Drawing drawing = layoutNetwork(netlist);
-    EXPECT_LT(drawing.terminalPosition(1).y, drawing.terminalPosition(3).y);
-    EXPECT_LT(drawing.terminalPosition(3).y, drawing.terminalPosition(4).y);
-    EXPECT_LT(drawing.terminalPosition(0).y, drawing.terminalPosition(2).y);
+    const auto yOf = [&](std::uint32_t t) { return drawing.terminalPosition(Terminal(t)).y; };
+    EXPECT_LT(yOf(1), yOf(3));
+    EXPECT_LT(yOf(3), yOf(4));
+    EXPECT_LT(yOf(0), yOf(2));
     EXPECT_EQ(svgFaults(document, drawing, DrawingScope::Whole), std::vector<std::string>{});
 }
 
@@ -296,20 +300,26 @@ TEST(Layout, NetlistAnswersAsTheDocumentReads) {
                 ADD_FAILURE() << what << " of " << at << ": " << ::testing::PrintToString(actual)
                               << ", expected " << ::testing::PrintToString(expected);
         };
+        const GateSymbols symbols(netlist);
         for (std::uint32_t gate = 0; gate < netlist.gateCount(); ++gate) {
-            expectEqual(netlist.gateType(gate), types[gate], "type", gate);
-            expectEqual(netlist.gateSymbol(gate), symbolOf(types[gate]), "symbol", gate);
-            expectEqual(netlist.gateInputCount(gate), inputCounts[gate], "inputs", gate);
-            expectEqual(netlist.gateOutputCount(gate), outputCounts[gate], "outputs", gate);
+            expectEqual(netlist.gateType(GateIndex(gate)), types[gate], "type", gate);
+            expectEqual(symbols.of(GateIndex(gate)), symbolOf(types[gate]), "symbol", gate);
+            expectEqual(netlist.gateInputCount(GateIndex(gate)), inputCounts[gate], "inputs", gate);
+            expectEqual(netlist.gateOutputCount(GateIndex(gate)), outputCounts[gate], "outputs",
+                        gate);
         }
         std::map<std::string, std::pair<std::vector<Terminal>, std::vector<Terminal>>> netsById;
-        for (Terminal t = 0; t < places.size(); ++t) {
+        for (std::uint32_t number = 0; number < places.size(); ++number) {
+            const Terminal t(number);
             const Place &place = places[t];
-            expectEqual(netlist.owner(t), place.owner, "owner", t);
+            const std::uint32_t owner =
+                t < netlist.pinCount() ? netlist.gateOfPin(t).value() : netlist.portOf(t).value();
+            expectEqual(owner, place.owner, "owner", t);
             expectEqual(netlist.drives(t), place.drives, "direction", t);
             if (t < netlist.pinCount()) {
                 expectEqual(netlist.pinRank(t), place.rank, "rank", t);
-                expectEqual(netlist.firstPin(place.owner) <= t && t < netlist.endPin(place.owner),
+                expectEqual(netlist.firstPin(GateIndex(place.owner)) <= t &&
+                                t < netlist.endPin(GateIndex(place.owner)),
                             true, "pins of its gate", t);
             }
             if (place.id.empty()) {
@@ -317,14 +327,16 @@ TEST(Layout, NetlistAnswersAsTheDocumentReads) {
                 continue;
             }
             expectEqual(netlist.netOf(t) < netlist.netCount(), true, "net", t);
-            expectEqual(netlist.netId(netlist.netOf(t)), std::string_view(place.id), "net", t);
+            expectEqual(netlist.netId(NetIndex(netlist.netOf(t))), std::string_view(place.id),
+                        "net", t);
             auto &[drivers, readers] = netsById[place.id];
             (place.drives ? drivers : readers).push_back(t);
         }
         ASSERT_EQ(netlist.netCount(), netsById.size());
         for (std::uint32_t net = 0; net < netlist.netCount(); ++net) {
-            const auto &[drivers, readers] = netsById[std::string(netlist.netId(net))];
-            const auto driversOf = netlist.drivers(net), readersOf = netlist.readers(net);
+            const auto &[drivers, readers] = netsById[std::string(netlist.netId(NetIndex(net)))];
+            const auto driversOf = netlist.drivers(NetIndex(net)),
+                       readersOf = netlist.readers(NetIndex(net));
             expectEqual(std::vector<Terminal>(driversOf.begin(), driversOf.end()), drivers,
                         "drivers", net);
             expectEqual(std::vector<Terminal>(readersOf.begin(), readersOf.end()), readers,
@@ -361,17 +373,17 @@ TEST(Layout, QueriesFindWhatIsDrawn) {
                                               "<output id='b'/></network>");
     const Netlist netlist = Netlist::fromDocument(document);
     const Drawing drawing = layoutNetwork(netlist);
-    const std::uint32_t element = drawing.elementOfGate(0);
-    const Rect box = drawing.element(element).box;
+    const std::uint32_t element = drawing.elementOfGate(GateIndex(0));
+    const Rect box = drawing.element(ElementIndex(element)).box;
     EXPECT_EQ(drawing.elementAt({box.x + 1, box.y + 1}), element);
     EXPECT_EQ(drawing.elementAt({box.x - 100, box.y}), none);
-    const Terminal out = netlist.firstPin(0) + 1;
+    const Terminal out(netlist.firstPin(GateIndex(0)) + 1);
     EXPECT_EQ(drawing.terminalAt(drawing.terminalPosition(out), 1), out);
     std::vector<Segment> segments;
-    drawing.segmentsOfNet(netlist.netNamed("b"), segments);
+    drawing.segmentsOfNet(NetIndex(netlist.netNamed("b")), segments);
     ASSERT_FALSE(segments.empty());
     EXPECT_EQ(drawing.netAt(segments[0].to, 0), netlist.netNamed("b"));
-    std::vector<std::uint32_t> found;
+    std::vector<ElementIndex> found;
     drawing.elementsIn(drawing.bounds(), found);
     EXPECT_EQ(found.size(), drawing.elements().size());
 }
@@ -410,18 +422,19 @@ TEST(Layout, PartOfADrawingHoldsWhatMeetsTheArea) {
     const Document document = circuit(sourcePath("tests/data/circuits/iscas85/c7552.bench"));
     const Netlist netlist = Netlist::fromDocument(document);
     const Drawing drawing = layoutNetwork(netlist);
-    const Rect middle = drawing.element(drawing.elements().size() / 2).box;
+    const Rect middle = drawing.element(ElementIndex(drawing.elements().size() / 2)).box;
     const Rect area{middle.x - 150, middle.y - 100, 300, 200};
     std::ostringstream out;
     writeSvg(drawing, out, area);
     const std::string svg = out.str();
 
-    std::vector<std::uint32_t> inArea;
+    std::vector<ElementIndex> inArea;
     drawing.elementsIn(area, inArea);
     std::vector<std::string> expectedGates;
     for (const std::uint32_t e : inArea)
-        if (drawing.element(e).kind == Drawing::ElementKind::Gate)
-            expectedGates.push_back(std::to_string(netlist.gateNumber(drawing.element(e).index)));
+        if (drawing.element(ElementIndex(e)).kind == Drawing::ElementKind::Gate)
+            expectedGates.push_back(std::to_string(
+                netlist.gateNumber(GateIndex(drawing.element(ElementIndex(e)).index))));
     std::vector<std::string> gates = attributeValues(svg, "data-gate");
     std::sort(expectedGates.begin(), expectedGates.end());
     std::sort(gates.begin(), gates.end());
@@ -464,7 +477,7 @@ TEST_P(Circuit, KeepsTheRules) {
         if (large) {
             for (std::uint32_t o = 0; o < netlist.outputCount(); o += 16) {
                 const auto cone =
-                    layoutCone(netlist, {netlist.netOf(netlist.outputTerminal(o)), none}, 12,
+                    layoutCone(netlist, {netlist.netOf(netlist.outputTerminal(PortIndex(o)))}, 12,
                                ConeDirection::FanIn, {.bubbles = bubbles});
                 EXPECT_EQ(drawingFaults(cone), std::vector<std::string>{});
                 EXPECT_EQ(firstOf(svgFaults(document, cone, DrawingScope::Cone)),
@@ -513,7 +526,8 @@ TEST(Layout, ConesKeepTheRules) {
         for (const auto direction :
              {ConeDirection::FanIn, ConeDirection::FanOut, ConeDirection::Both})
             for (std::uint32_t gate = 0; gate < netlist.gateCount(); gate += 97) {
-                const auto cone = layoutCone(netlist, {none, gate}, 4, direction, {});
+                const auto cone =
+                    layoutCone(netlist, {NetIndex::nothing(), GateIndex(gate)}, 4, direction, {});
                 EXPECT_EQ(firstOf(svgFaults(document, cone, DrawingScope::Cone)),
                           std::vector<std::string>{});
             }

@@ -9,7 +9,7 @@
 namespace quendral::sim::testing {
 
 Simulated::Simulated(Document parsed, InitialState initial)
-    : document(std::move(parsed)), netlist(layout::Netlist::fromDocument(document)),
+    : document(std::move(parsed)), netlist(netlist::Netlist::fromDocument(document)),
       circuit(Circuit::compile(netlist)), simulator(circuit, initial) {}
 
 Word Simulated::output(std::string_view id) const {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <quendral/layout/Netlist.h>
 #include <quendral/map/Document.h>
+#include <quendral/netlist/Netlist.h>
 #include <quendral/sim/Circuit.h>
 #include <quendral/sim/Simulator.h>
 
@@ -16,7 +16,7 @@ namespace quendral::sim::testing {
 struct Simulated {
     explicit Simulated(Document document, InitialState initial = InitialState::Unknown);
     Document document;
-    layout::Netlist netlist;
+    netlist::Netlist netlist;
     Circuit circuit;
     Simulator simulator;
 

@@ -39,7 +39,7 @@ bool openAndWait(ViewWindow &window, const QString &path, bool keepPlace = false
 /// The element of the gate numbered `number` in the map.
 std::uint32_t elementOfNumber(const ViewWindow &window, std::uint32_t number) {
     const auto &loaded = *window.shown();
-    return loaded.drawing->elementOfGate(loaded.netlist->gateNumbered(number));
+    return loaded.drawing->elementOfGate(layout::GateIndex(loaded.netlist->gateNumbered(number)));
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -107,7 +107,8 @@ void ViewTest::clickedGateScrollsTheMap() {
     QCOMPARE(static_cast<std::uint32_t>(line), loaded.mapLines.gateLine[99]);
     QCOMPARE(window_->ui().map->text(line).trimmed(),
              QStringLiteral("100. gate;  typ: ") +
-                 QString::fromUtf8(loaded.netlist->gateType(loaded.netlist->gateNumbered(100))));
+                 QString::fromUtf8(loaded.netlist->gateType(
+                     layout::GateIndex(loaded.netlist->gateNumbered(100)))));
 }
 
 void ViewTest::mapCursorCentresTheGate() {
@@ -165,7 +166,7 @@ void ViewTest::chosenNetHighlightsDriverAndReaders() {
     QCOMPARE(list->model()->rowCount(), static_cast<int>(netlist.netCount()));
     for (std::uint32_t net = 0; net < netlist.netCount(); ++net)
         QCOMPARE(list->model()->index(static_cast<int>(net), 0).data().toString(),
-                 QString::fromUtf8(netlist.netId(net)));
+                 QString::fromUtf8(netlist.netId(layout::NetIndex(net))));
     list->setCurrentIndex(list->model()->index(3, 0));
     QCOMPARE(window_->selection().net(), 3u);
     window_->ui().netSearch->setText(QStringLiteral("N11"));
@@ -174,8 +175,9 @@ void ViewTest::chosenNetHighlightsDriverAndReaders() {
     QCOMPARE(window_->selection().net(), netlist.netNamed("N11"));
     // Clicking the net's driver in the drawing selects the gate; the list follows nets only.
     auto &view = window_->schematic();
-    const auto driver = netlist.owner(netlist.drivers(netlist.netNamed("N11")).front());
-    const auto element = window_->shown()->drawing->elementOfGate(driver);
+    const auto driver =
+        netlist.gateOfPin(netlist.drivers(layout::NetIndex(netlist.netNamed("N11"))).front());
+    const auto element = window_->shown()->drawing->elementOfGate(layout::GateIndex(driver));
     view.centreOnElement(element);
     QTest::mouseClick(&view, Qt::LeftButton, {}, view.elementCentre(element).toPoint());
     QCOMPARE(window_->selection().gate(), driver);
@@ -198,7 +200,7 @@ void ViewTest::hitTestingAtEachLevel() {
     const auto &drawing = *window_->shown()->drawing;
     for (const std::uint32_t number : {1u, 77u, 300u}) {
         const std::uint32_t element = elementOfNumber(*window_, number);
-        const auto box = drawing.element(element).box;
+        const auto box = drawing.element(layout::ElementIndex(element)).box;
         view.setPlace(scale, QPointF(box.x + box.width / 2.0, box.y + box.height / 2.0));
         QCOMPARE(int(view.level()), level);
         const auto hit = view.hitAt(QPointF(view.width() / 2.0, view.height() / 2.0));
@@ -213,8 +215,10 @@ void ViewTest::levelsKeepFramesSmall() {
     QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/epfl/div.aig")));
     auto &view = window_->schematic();
     const auto &loaded = *window_->shown();
-    const auto &box =
-        loaded.drawing->element(elementOfNumber(*window_, loaded.netlist->gateCount() / 2)).box;
+    const auto &box = loaded.drawing
+                          ->element(layout::ElementIndex(
+                              elementOfNumber(*window_, loaded.netlist->gateCount() / 2)))
+                          .box;
     const QPointF middle(box.x + box.width / 2.0, box.y + box.height / 2.0);
     const struct {
         double scale;
@@ -245,20 +249,23 @@ void ViewTest::reloadKeepsThePlace() {
     auto &view = window_->schematic();
     const auto &netlist = *window_->shown()->netlist;
     const std::uint32_t gate = netlist.gateNumbered(120);
-    const std::string net(netlist.netId(netlist.netOf(netlist.endPin(gate) - 1)));
-    view.centreOnElement(window_->shown()->drawing->elementOfGate(gate));
+    const std::string net(netlist.netId(layout::NetIndex(
+        netlist.netOf(layout::Terminal(netlist.endPin(layout::GateIndex(gate)) - 1)))));
+    view.centreOnElement(window_->shown()->drawing->elementOfGate(layout::GateIndex(gate)));
     view.zoomBy(1.1, QPointF(10, 10));
     const double scale = view.scale();
-    const QPointF before = view.elementCentre(window_->shown()->drawing->elementOfGate(gate));
+    const QPointF before =
+        view.elementCentre(window_->shown()->drawing->elementOfGate(layout::GateIndex(gate)));
 
     // A new output reading an existing net moves other gates, not the one in view.
     writeFile(path, bench + QByteArray("\nOUTPUT(") + QByteArray(net.c_str()) + ")\n");
     QVERIFY(openAndWait(*window_, path, true));
     const auto &after = *window_->shown();
-    const std::uint32_t sameGate =
-        after.netlist->owner(after.netlist->drivers(after.netlist->netNamed(net)).front());
+    const std::uint32_t sameGate = after.netlist->gateOfPin(
+        after.netlist->drivers(layout::NetIndex(after.netlist->netNamed(net))).front());
     QCOMPARE(view.scale(), scale);
-    const QPointF now = view.elementCentre(after.drawing->elementOfGate(sameGate));
+    const QPointF now =
+        view.elementCentre(after.drawing->elementOfGate(layout::GateIndex(sameGate)));
     QVERIFY2((now - before).manhattanLength() < 2, "the gate stays where it was on screen");
 
     // A change on disk reloads by itself.
@@ -435,9 +442,9 @@ void ViewTest::stubJumpSelectsTheGateAndMovesTheMap() {
     const auto &netlist = *loaded.netlist;
     layout::Drawing::NetGeometry geometry;
     std::uint32_t stubNet = none;
-    layout::Terminal stubTerminal = none;
+    layout::Terminal stubTerminal = layout::Terminal::nothing();
     for (std::uint32_t net = 0; net < netlist.netCount() && stubNet == none; ++net) {
-        drawing.geometryOfNet(net, geometry);
+        drawing.geometryOfNet(layout::NetIndex(net), geometry);
         for (const auto &stub : geometry.stubs)
             if (netlist.terminalKind(stub.terminal) == layout::Netlist::TerminalKind::GatePin &&
                 !netlist.drives(stub.terminal)) {
@@ -464,7 +471,7 @@ void ViewTest::stubJumpSelectsTheGateAndMovesTheMap() {
     QVERIFY2(!chosen.isEmpty(), "the menu offers a gate");
     const std::uint32_t gate = window_->selection().gate();
     QVERIFY(gate != none);
-    const std::uint32_t number = netlist.gateNumber(gate);
+    const std::uint32_t number = netlist.gateNumber(layout::GateIndex(gate));
     QVERIFY2(chosen.contains(QStringLiteral("Hradlo %1 ").arg(number)), qPrintable(chosen));
     int line = 0;
     int index = 0;
@@ -590,10 +597,10 @@ void ViewTest::chosenSymbolsStayReadableWithAHalo() {
     const auto &netlist = *loaded.netlist;
     // N11 is driven by one gate and read by others.
     const std::uint32_t net = netlist.netNamed("N11");
-    const std::uint32_t driver = netlist.owner(netlist.drivers(net).front());
-    const std::uint32_t reader = netlist.owner(netlist.readers(net).front());
+    const std::uint32_t driver = netlist.gateOfPin(netlist.drivers(layout::NetIndex(net)).front());
+    const std::uint32_t reader = netlist.gateOfPin(netlist.readers(layout::NetIndex(net)).front());
     const QImage plain = [&] {
-        view.centreOnElement(loaded.drawing->elementOfGate(driver));
+        view.centreOnElement(loaded.drawing->elementOfGate(layout::GateIndex(driver)));
         view.setPlace(SchematicView::nearScale * 3, view.centre());
         return view.grab().toImage();
     }();
@@ -601,7 +608,10 @@ void ViewTest::chosenSymbolsStayReadableWithAHalo() {
     const QImage chosen = view.grab().toImage();
     for (const std::uint32_t gate : {driver, reader}) {
         const QRectF box = [&] {
-            const auto b = loaded.drawing->element(loaded.drawing->elementOfGate(gate)).box;
+            const auto b = loaded.drawing
+                               ->element(layout::ElementIndex(
+                                   loaded.drawing->elementOfGate(layout::GateIndex(gate))))
+                               .box;
             return QRectF(view.toWidget(QPointF(b.x, b.y)),
                           view.toWidget(QPointF(b.right(), b.bottom())));
         }();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <quendral/layout/Netlist.h>
+#include <quendral/layout/Symbols.h>
+#include <quendral/netlist/Netlist.h>
 
 #include <cstdint>
 #include <iterator>
@@ -11,6 +12,17 @@
 #include <vector>
 
 namespace quendral::layout {
+
+// The layout speaks of the netlist's gates, nets and terminals by their own names.
+using netlist::GateIndex;
+using netlist::NetIndex;
+using netlist::Netlist;
+using netlist::none;
+using netlist::PortIndex;
+using netlist::Terminal;
+
+/// An element of a drawing: a gate or a port as drawn, column after column.
+using ElementIndex = netlist::Index<struct ElementTag>;
 
 /// Drawing units; the SVG writes them as they are.
 using Coord = std::int32_t;
@@ -96,6 +108,9 @@ public:
         std::uint32_t index = 0;  ///< the gate in the netlist, or the input's or output's index
         std::uint32_t column = 0; ///< for a bubble, its reader's column
         Rect box;                 ///< the symbol's body; wires never enter it
+
+        GateIndex gate() const noexcept { return GateIndex(index); }
+        PortIndex port() const noexcept { return PortIndex(index); }
     };
 
     /// How a terminal meets its net.
@@ -108,10 +123,10 @@ public:
 
     /// A column of elements.
     struct Column {
-        Coord x = 0;                    ///< of the input pins; bodies start at x + lead
-        Coord right = 0;                ///< of the output pins: x + 2 × lead + bodyWidth
-        std::uint32_t firstElement = 0; ///< elements [firstElement, endElement) sorted by y
-        std::uint32_t endElement = 0;
+        Coord x = 0;                  ///< of the input pins; bodies start at x + lead
+        Coord right = 0;              ///< of the output pins: x + 2 × lead + bodyWidth
+        ElementIndex firstElement{0}; ///< elements [firstElement, endElement) sorted by y
+        ElementIndex endElement{0};
         std::uint32_t trackCount = 0; ///< of the channel to the right of this column
     };
 
@@ -147,20 +162,28 @@ public:
     /// Every element, column after column, each column's by y; then the bubbles.
     ElementList elements() const noexcept;
     /// One element, made from the little the drawing keeps of it.
-    Element element(std::uint32_t e) const noexcept;
+    Element element(ElementIndex e) const noexcept;
     std::span<const Column> columns() const noexcept;
     /// The elements of `column` that meet the rows [top, bottom], as a range of element indices.
-    std::pair<std::uint32_t, std::uint32_t> elementsOfColumnBetween(const Column &column, Coord top,
-                                                                    Coord bottom) const noexcept;
+    std::pair<ElementIndex, ElementIndex> elementsOfColumnBetween(const Column &column, Coord top,
+                                                                  Coord bottom) const noexcept;
     /// The bubbled NOT gates (a suffix of elements()).
     ElementList bubbles() const noexcept;
     /// The element of a gate, `none` when the gate is not drawn (outside a cone).
-    std::uint32_t elementOfGate(std::uint32_t gate) const noexcept;
+    ElementIndex elementOfGate(GateIndex gate) const noexcept;
     /// The element of a network input or output, `none` when not drawn.
-    std::uint32_t elementOfInput(std::uint32_t input) const noexcept;
-    std::uint32_t elementOfOutput(std::uint32_t output) const noexcept;
+    ElementIndex elementOfInput(PortIndex input) const noexcept;
+    ElementIndex elementOfOutput(PortIndex output) const noexcept;
+    /// The element a terminal belongs to (for a pin, its gate's), nothing when not drawn.
+    ElementIndex elementOf(Terminal terminal) const noexcept;
     /// The terminals of an element: a gate's pins in document order, a port's one terminal.
-    std::span<const Terminal> terminalsOf(std::uint32_t element) const noexcept;
+    auto terminals(ElementIndex element) const noexcept {
+        return Netlist::terminalsBetween(firstTerminal(element), endTerminal(element));
+    }
+    /// The gate's symbol.
+    Symbol gateSymbol(GateIndex gate) const noexcept;
+    /// Whether the gate is drawn as an inversion bubble on its reader's pin.
+    bool isBubbled(GateIndex gate) const noexcept;
 
     /// Where a drawn terminal stands (the centre of its pin dot).
     Point terminalPosition(Terminal terminal) const noexcept;
@@ -170,14 +193,14 @@ public:
 
     /// The nets with something drawn (wires, stubs or junctions), ascending.
     NetList drawnNets() const noexcept;
-    bool isNetDrawn(std::uint32_t net) const noexcept;
+    bool isNetDrawn(NetIndex net) const noexcept;
     /// Fills `geometry` with the wires, stubs and junctions of `net` (cleared first).
-    void geometryOfNet(std::uint32_t net, NetGeometry &geometry) const;
+    void geometryOfNet(NetIndex net, NetGeometry &geometry) const;
     /// The wires and stubs' lines of `net`, appended to `segments`.
-    void segmentsOfNet(std::uint32_t net, std::vector<Segment> &segments) const;
+    void segmentsOfNet(NetIndex net, std::vector<Segment> &segments) const;
     /// The channel and track of a net's wires, `none` when it has none.
-    std::uint32_t channelOfNet(std::uint32_t net) const noexcept;
-    std::uint32_t trackOfNet(std::uint32_t net) const noexcept;
+    std::uint32_t channelOfNet(NetIndex net) const noexcept;
+    std::uint32_t trackOfNet(NetIndex net) const noexcept;
     /// x of a track of a channel.
     Coord trackX(std::uint32_t channel, std::uint32_t track) const noexcept;
 
@@ -186,15 +209,15 @@ public:
 
     // Queries, each a binary search over the columns and within them.
     /// The elements (bubbles included) whose boxes or pins meet `area`, appended to `found`.
-    void elementsIn(const Rect &area, std::vector<std::uint32_t> &found) const;
+    void elementsIn(const Rect &area, std::vector<ElementIndex> &found) const;
     /// The nets with a wire or stub that may meet `area` (a superset, each once), appended.
-    void netsIn(const Rect &area, std::vector<std::uint32_t> &found) const;
+    void netsIn(const Rect &area, std::vector<NetIndex> &found) const;
     /// The element whose box contains `point`, `none` if none.
-    std::uint32_t elementAt(Point point) const;
+    ElementIndex elementAt(Point point) const;
     /// The drawn terminal within `tolerance` of `point`, `none` if none.
     Terminal terminalAt(Point point, Coord tolerance) const;
     /// The net with a wire or stub within `tolerance` of `point`, `none` if none.
-    std::uint32_t netAt(Point point, Coord tolerance) const;
+    NetIndex netAt(Point point, Coord tolerance) const;
 
     /// Bytes held (for benchmarks).
     std::size_t bytesUsed() const noexcept;
@@ -203,6 +226,9 @@ public:
     struct Data;
 
 private:
+    Terminal firstTerminal(ElementIndex element) const noexcept;
+    Terminal endTerminal(ElementIndex element) const noexcept;
+
     friend class DrawingBuilder;
     explicit Drawing(std::unique_ptr<Data> data);
     std::unique_ptr<Data> data_;
@@ -220,7 +246,7 @@ public:
         using reference = Element;
 
         Iterator() = default;
-        Iterator(const Drawing *drawing, std::uint32_t at) : drawing_(drawing), at_(at) {}
+        Iterator(const Drawing *drawing, ElementIndex at) : drawing_(drawing), at_(at) {}
         Element operator*() const noexcept { return drawing_->element(at_); }
         Iterator &operator++() noexcept {
             ++at_;
@@ -231,22 +257,22 @@ public:
 
     private:
         const Drawing *drawing_ = nullptr;
-        std::uint32_t at_ = 0;
+        ElementIndex at_{0};
     };
 
-    ElementList(const Drawing *drawing, std::uint32_t first, std::uint32_t end)
+    ElementList(const Drawing *drawing, ElementIndex first, ElementIndex end)
         : drawing_(drawing), first_(first), end_(end) {}
     std::size_t size() const noexcept { return end_ - first_; }
     bool empty() const noexcept { return first_ == end_; }
     Element operator[](std::size_t i) const noexcept {
-        return drawing_->element(first_ + static_cast<std::uint32_t>(i));
+        return drawing_->element(ElementIndex(first_ + static_cast<std::uint32_t>(i)));
     }
     Iterator begin() const noexcept { return {drawing_, first_}; }
     Iterator end() const noexcept { return {drawing_, end_}; }
 
 private:
     const Drawing *drawing_;
-    std::uint32_t first_, end_;
+    ElementIndex first_, end_;
 };
 
 /// The drawn nets, ascending, read from a bit per net.
@@ -256,15 +282,15 @@ public:
     public:
         using iterator_concept = std::forward_iterator_tag;
         using iterator_category = std::forward_iterator_tag;
-        using value_type = std::uint32_t;
+        using value_type = NetIndex;
         using difference_type = std::ptrdiff_t;
-        using reference = std::uint32_t;
+        using reference = NetIndex;
 
         Iterator() = default;
-        Iterator(const Drawing *drawing, std::uint32_t net) : drawing_(drawing), net_(net) {
+        Iterator(const Drawing *drawing, NetIndex net) : drawing_(drawing), net_(net) {
             skipUndrawn();
         }
-        std::uint32_t operator*() const noexcept { return net_; }
+        NetIndex operator*() const noexcept { return net_; }
         Iterator &operator++() noexcept {
             ++net_;
             skipUndrawn();
@@ -276,11 +302,11 @@ public:
     private:
         void skipUndrawn() noexcept;
         const Drawing *drawing_ = nullptr;
-        std::uint32_t net_ = 0;
+        NetIndex net_{0};
     };
 
     explicit NetList(const Drawing *drawing);
-    Iterator begin() const noexcept { return {drawing_, 0}; }
+    Iterator begin() const noexcept { return {drawing_, NetIndex(0)}; }
     Iterator end() const noexcept { return end_; }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <quendral/layout/Drawing.h>
-#include <quendral/layout/Netlist.h>
+#include <quendral/netlist/Netlist.h>
 
 #include <cstdint>
 #include <string_view>
@@ -18,7 +18,7 @@ struct Options {
     /// A connection whose vertical run from its driver would be longer than this many rows is
     /// drawn as stubs.
     int stubRows = 20;
-    /// A net with more readers than this is drawn as stubs.
+    /// A net with more drawn readers than this is drawn as stubs.
     int maxWiredReaders = 16;
 };
 
@@ -40,11 +40,11 @@ struct ConeRequest {
 
 /// The start of a cone in a netlist: a net or a gate.
 struct ConeStart {
-    std::uint32_t net = none;
-    std::uint32_t gate = none;
+    NetIndex net = NetIndex::nothing();
+    GateIndex gate = GateIndex::nothing();
 };
 
-/// Finds what `request` names; both `none` when nothing has that id or number.
+/// Finds what `request` names; both nothing when nothing has that id or number.
 ConeStart findConeStart(const Netlist &netlist, const ConeRequest &request);
 
 /// Lays out the gates within `depth` gates of `start`: from a gate, the gate itself at depth 0

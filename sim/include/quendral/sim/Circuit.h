@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quendral::layout {
+namespace quendral::netlist {
 class Netlist;
 }
 
@@ -37,7 +37,7 @@ struct UnknownType {
 class Circuit {
 public:
     /// Compiles `netlist`'s network.
-    static Circuit compile(const layout::Netlist &netlist);
+    static Circuit compile(const netlist::Netlist &netlist);
 
     std::size_t netCount() const noexcept { return netIds_.size(); }
     std::string_view netId(NetIndex net) const noexcept {

@@ -1,55 +1,12 @@
-#include <quendral/layout/Netlist.h>
+#include <quendral/netlist/Netlist.h>
 
 #include <quendral/map/Listing.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cctype>
-#include <new>
 #include <unordered_map>
 
-namespace quendral::layout {
-
-namespace {
-
-/// `type` in upper case, with a Yosys internal name `$_AND_` taken as `AND`.
-std::string plainTypeName(std::string_view type) {
-    if (type.size() > 3 && type.starts_with("$_") && type.ends_with("_"))
-        type = type.substr(2, type.size() - 3);
-    std::string upper(type);
-    for (char &c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-}
-
-} // namespace
-
-std::string_view boxLabel(std::string_view type) noexcept {
-    return type.substr(0, type.find(" pins="));
-}
-
-Symbol symbolOf(std::string_view type) noexcept {
-    static constexpr std::array<std::pair<std::string_view, Symbol>, 10> names{{
-        {"AND", Symbol::And},
-        {"OR", Symbol::Or},
-        {"NAND", Symbol::Nand},
-        {"NOR", Symbol::Nor},
-        {"XOR", Symbol::Xor},
-        {"XNOR", Symbol::Xnor},
-        {"NOT", Symbol::Not},
-        {"INV", Symbol::Not},
-        {"BUF", Symbol::Buf},
-        {"BUFF", Symbol::Buf}, // as ISCAS netlists spell it
-    }};
-    if (type.size() > 8)
-        return Symbol::Box;
-    const std::string plain = plainTypeName(type);
-    for (const auto &[name, symbol] : names)
-        if (plain == name)
-            return symbol;
-    return Symbol::Box;
-}
+namespace quendral::netlist {
 
 /// Reads a document's network into a netlist, element after element.
 class NetlistBuilder {
@@ -77,9 +34,9 @@ Netlist NetlistBuilder::build() {
     const std::size_t children = document_.childCount(root);
     net_.numbers_ = NetNumbers(children);
     net_.gateNumber_ = numbers;
-    net_.gateOfNumber_.assign(numbers.size(), none);
+    net_.gateOfNumber_.assign(numbers.size(), GateIndex::nothing());
     for (std::uint32_t gate = 0; gate < numbers.size(); ++gate)
-        net_.gateOfNumber_[numbers[gate] - 1] = gate;
+        net_.gateOfNumber_[numbers[gate] - 1] = GateIndex(gate);
 
     std::size_t pinTotal = 0; // counted first: a growing list would briefly need twice its size
     for (std::size_t i = 0; i < children; ++i)
@@ -95,10 +52,10 @@ Netlist NetlistBuilder::build() {
         const Document::Node child = document_.child(root, i);
         switch (child.kind) {
         case Document::Kind::Input:
-            net_.inputNet_.push_back(net_.numbers_.netOf(document_, child));
+            net_.inputNet_.push_back(NetIndex(net_.numbers_.netOf(document_, child)));
             break;
         case Document::Kind::Output:
-            net_.outputNet_.push_back(net_.numbers_.netOf(document_, child));
+            net_.outputNet_.push_back(NetIndex(net_.numbers_.netOf(document_, child)));
             break;
         case Document::Kind::Gate:
             addGate(child);
@@ -107,25 +64,22 @@ Netlist NetlistBuilder::build() {
             break;
         }
     }
-    net_.pinBegin_.push_back(static_cast<Terminal>(net_.pinNets_.size()));
+    net_.pinBegin_.push_back(Terminal(static_cast<std::uint32_t>(net_.pinNets_.size())));
     net_.numbers_.stopNumbering();
     countGatesBeforeEachBlock();
     placeNetTerminals();
 
-    for (auto *v : {&net_.gateNumber_, &net_.gateOfNumber_, &net_.gateTypeWide_, &net_.pinBegin_,
-                    &net_.gateOfPinned_, &net_.mixedRanks_, &net_.inputNet_, &net_.outputNet_,
-                    &net_.netBegin_, &net_.netTerminals_})
-        v->shrink_to_fit();
-    for (auto *v : {&net_.gateType_, &net_.gateInputs_, &net_.netDrivers_})
-        v->shrink_to_fit();
-    for (auto *v : {&net_.listedInputs_, &net_.listedDrivers_, &net_.mixedGates_})
-        v->shrink_to_fit();
+    const auto shrink = [](auto &...lists) { (lists.shrink_to_fit(), ...); };
+    shrink(net_.gateNumber_, net_.gateOfNumber_, net_.gateType_, net_.gateTypeWide_, net_.pinBegin_,
+           net_.gateInputs_, net_.listedInputs_, net_.gateOfPinned_, net_.mixedGates_,
+           net_.mixedRanks_, net_.inputNet_, net_.outputNet_, net_.netBegin_, net_.netDrivers_,
+           net_.listedDrivers_, net_.netTerminals_);
     return std::move(net_);
 }
 
 void NetlistBuilder::addGate(Document::Node gate) {
     addType(document_.attribute(gate, vocabulary::type).value_or(""));
-    net_.pinBegin_.push_back(static_cast<Terminal>(net_.pinNets_.size()));
+    net_.pinBegin_.push_back(Terminal(static_cast<std::uint32_t>(net_.pinNets_.size())));
     if (document_.childCount(gate) > 0)
         addPins(gate);
     else
@@ -137,7 +91,6 @@ void NetlistBuilder::addType(std::string_view type) {
         typeIndex_.try_emplace(type, static_cast<std::uint32_t>(net_.types_.size()));
     if (added) {
         net_.types_.push_back(type);
-        net_.typeSymbol_.push_back(symbolOf(type));
         if (net_.types_.size() == 257) { // more than a byte tells apart
             net_.gateTypeWide_.reserve(net_.gateType_.capacity());
             net_.gateTypeWide_.assign(net_.gateType_.begin(), net_.gateType_.end());
@@ -151,28 +104,28 @@ void NetlistBuilder::addType(std::string_view type) {
 }
 
 void NetlistBuilder::addPins(Document::Node gateNode) {
-    const auto gate = static_cast<std::uint32_t>(net_.pinBegin_.size() - 1);
+    const GateIndex gate(static_cast<std::uint32_t>(net_.pinBegin_.size() - 1));
     if (gate != gatesWithPins_ && !listsGatesWithPins_) {
         // The first gate with pins after one without: from here on the k-th gate with pins is
         // no longer gate k (before it, it was), so each gate with pins is listed.
         listsGatesWithPins_ = true;
         net_.gateOfPinned_.reserve(net_.pinBegin_.capacity() - 1);
         for (std::uint32_t g = 0; g < gatesWithPins_; ++g)
-            net_.gateOfPinned_.push_back(g);
+            net_.gateOfPinned_.push_back(GateIndex(g));
     }
     if (listsGatesWithPins_)
         net_.gateOfPinned_.push_back(gate);
     ++gatesWithPins_;
 
-    const auto first = static_cast<Terminal>(net_.pinNets_.size());
+    const Terminal first(static_cast<std::uint32_t>(net_.pinNets_.size()));
     net_.pinBlocks_[first / 64].firsts |= std::uint64_t{1} << (first % 64);
     std::uint32_t inputs = 0, outputs = 0;
     bool mixed = false;
     for (std::size_t p = 0, pins = document_.childCount(gateNode); p < pins; ++p) {
         const Document::Node pin = document_.child(gateNode, p);
         const bool drives = pin.kind == Document::Kind::OutputPin;
-        const auto t = static_cast<Terminal>(net_.pinNets_.size());
-        net_.pinNets_.push_back(net_.numbers_.netOf(document_, pin));
+        const Terminal t(static_cast<std::uint32_t>(net_.pinNets_.size()));
+        net_.pinNets_.push_back(NetIndex(net_.numbers_.netOf(document_, pin)));
         if (drives)
             net_.pinBlocks_[t / 64].drives |= std::uint64_t{1} << (t % 64);
         mixed = mixed || (!drives && outputs > 0);
@@ -187,7 +140,8 @@ void NetlistBuilder::addPins(Document::Node gateNode) {
     if (mixed) { // each pin's rank among the pins of its direction, kept apart
         net_.mixedGates_.emplace_back(first, static_cast<std::uint32_t>(net_.mixedRanks_.size()));
         inputs = outputs = 0;
-        for (Terminal t = first; t < net_.pinNets_.size(); ++t)
+        for (const Terminal t : Netlist::terminalsBetween(
+                 first, Terminal(static_cast<std::uint32_t>(net_.pinNets_.size()))))
             net_.mixedRanks_.push_back(net_.drives(t) ? outputs++ : inputs++);
     }
 }
@@ -205,9 +159,11 @@ void NetlistBuilder::placeNetTerminals() {
     const std::size_t nets = net_.numbers_.count();
     const std::size_t terminals = net_.terminalCount();
     std::vector<std::uint32_t> driverCount(nets, 0), readerCount(nets, 0);
-    for (Terminal t = 0; t < terminals; ++t) {
-        const std::uint32_t n = net_.netOf(t);
-        if (n != none)
+    const auto everyTerminal =
+        Netlist::terminalsBetween(Terminal(0), Terminal(static_cast<std::uint32_t>(terminals)));
+    for (const Terminal t : everyTerminal) {
+        const NetIndex n = net_.netOf(t);
+        if (!n.isNone())
             ++(net_.drives(t) ? driverCount : readerCount)[n];
     }
     net_.netBegin_.assign(nets + 1, 0);
@@ -230,9 +186,9 @@ void NetlistBuilder::placeNetTerminals() {
         readerCount[n] = net_.netBegin_[n] + driverCount[n];
         driverCount[n] = net_.netBegin_[n];
     }
-    for (Terminal t = 0; t < terminals; ++t) {
-        const std::uint32_t n = net_.netOf(t);
-        if (n != none)
+    for (const Terminal t : everyTerminal) {
+        const NetIndex n = net_.netOf(t);
+        if (!n.isNone())
             net_.netTerminals_[net_.drives(t) ? driverCount[n]++ : readerCount[n]++] = t;
     }
 }
@@ -241,8 +197,9 @@ Netlist Netlist::fromDocument(const Document &document) {
     return NetlistBuilder(document).build();
 }
 
-std::uint32_t Netlist::gateNumbered(std::uint32_t number) const noexcept {
-    return number >= 1 && number <= gateOfNumber_.size() ? gateOfNumber_[number - 1] : none;
+GateIndex Netlist::gateNumbered(std::uint32_t number) const noexcept {
+    return number >= 1 && number <= gateOfNumber_.size() ? gateOfNumber_[number - 1]
+                                                         : GateIndex::nothing();
 }
 
 std::uint32_t Netlist::mixedRank(Terminal pin) const noexcept {
@@ -250,10 +207,6 @@ std::uint32_t Netlist::mixedRank(Terminal pin) const noexcept {
                                        [](Terminal t, const auto &g) { return t < g.first; }) -
                       1;
     return mixedRanks_[gate->second + (pin - gate->first)];
-}
-
-std::string_view Netlist::gateType(std::uint32_t gate) const noexcept {
-    return types_[typeOf(gate)];
 }
 
 std::uint32_t
@@ -264,51 +217,20 @@ Netlist::listedCount(const std::vector<std::pair<std::uint32_t, std::uint32_t>> 
         ->second;
 }
 
-std::uint32_t Netlist::netNamed(std::string_view id) const noexcept {
-    for (std::uint32_t net = 0; net < netCount(); ++net)
+NetIndex Netlist::netNamed(std::string_view id) const noexcept {
+    for (const NetIndex net : nets())
         if (netId(net) == id)
             return net;
-    return none;
-}
-
-std::span<const Terminal> Netlist::terminalRange(Terminal first, Terminal end) const {
-    std::call_once(terminalNumbersMade_, [&] {
-        terminalNumbers_.resize(terminalCount());
-        for (Terminal t = 0; t < terminalNumbers_.size(); ++t)
-            terminalNumbers_[t] = t;
-    });
-    return {terminalNumbers_.data() + first, terminalNumbers_.data() + end};
-}
-
-Netlist::Netlist(Netlist &&other) noexcept
-    : numbers_(std::move(other.numbers_)), gateNumber_(std::move(other.gateNumber_)),
-      gateOfNumber_(std::move(other.gateOfNumber_)), gateType_(std::move(other.gateType_)),
-      gateTypeWide_(std::move(other.gateTypeWide_)), types_(std::move(other.types_)),
-      typeSymbol_(std::move(other.typeSymbol_)), pinBegin_(std::move(other.pinBegin_)),
-      gateInputs_(std::move(other.gateInputs_)), listedInputs_(std::move(other.listedInputs_)),
-      pinNets_(std::move(other.pinNets_)), pinBlocks_(std::move(other.pinBlocks_)),
-      gateOfPinned_(std::move(other.gateOfPinned_)), mixedGates_(std::move(other.mixedGates_)),
-      mixedRanks_(std::move(other.mixedRanks_)), inputNet_(std::move(other.inputNet_)),
-      outputNet_(std::move(other.outputNet_)), netBegin_(std::move(other.netBegin_)),
-      netDrivers_(std::move(other.netDrivers_)), listedDrivers_(std::move(other.listedDrivers_)),
-      netTerminals_(std::move(other.netTerminals_)) {}
-
-Netlist &Netlist::operator=(Netlist &&other) noexcept {
-    if (this != &other) {
-        this->~Netlist();
-        new (this) Netlist(std::move(other));
-    }
-    return *this;
+    return NetIndex::nothing();
 }
 
 std::size_t Netlist::bytesUsed() const noexcept {
     const auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
     return bytes(gateNumber_) + bytes(gateOfNumber_) + bytes(gateType_) + bytes(gateTypeWide_) +
-           bytes(types_) + bytes(typeSymbol_) + bytes(pinBegin_) + bytes(gateInputs_) +
-           bytes(listedInputs_) + bytes(pinNets_) + bytes(pinBlocks_) + bytes(gateOfPinned_) +
-           bytes(mixedGates_) + bytes(mixedRanks_) + bytes(inputNet_) + bytes(outputNet_) +
-           bytes(netBegin_) + bytes(netDrivers_) + bytes(listedDrivers_) + bytes(netTerminals_) +
-           bytes(terminalNumbers_) + numbers_.bytesUsed();
+           bytes(types_) + bytes(pinBegin_) + bytes(gateInputs_) + bytes(listedInputs_) +
+           bytes(pinNets_) + bytes(pinBlocks_) + bytes(gateOfPinned_) + bytes(mixedGates_) +
+           bytes(mixedRanks_) + bytes(inputNet_) + bytes(outputNet_) + bytes(netBegin_) +
+           bytes(netDrivers_) + bytes(listedDrivers_) + bytes(netTerminals_) + numbers_.bytesUsed();
 }
 
-} // namespace quendral::layout
+} // namespace quendral::netlist
