@@ -7,6 +7,7 @@
 #include <quendral/netlist/Netlist.h>
 
 #include <Conversion.h>
+#include <ToolSupport.h>
 #include <WholeFile.h>
 
 #include <getopt.h>
@@ -31,9 +32,6 @@ namespace {
 constexpr std::string_view usage =
     "usage: quendral-draw [--bubbles] [--cone ID[:DEPTH] [--fanin|--fanout]]\n"
     "                     [--liberty FILE]... [--cells FILE.v]... [--top NAME] IN [OUT.svg]\n";
-
-/// Bytes looked at to tell a netlist from a network description document.
-constexpr std::size_t sniffSize = 4096;
 
 } // namespace
 
@@ -80,12 +78,7 @@ struct Arguments {
     convert::VerilogOptions verilog;
 };
 
-class Failed {
-public:
-    Failed(int status, std::string message) : status(status), message(std::move(message)) {}
-    int status;
-    std::string message;
-};
+using cli::Failed;
 
 [[noreturn]] void wrongArguments(const std::string &message) {
     throw Failed(NotRead, message + "\n" + std::string(usage));
@@ -185,72 +178,6 @@ Arguments readArguments(std::span<const std::string_view> given, std::ostream &o
     return arguments;
 }
 
-/// Messages keep the parser's CR LF line breaks; a terminal wants plain ones.
-std::string withPlainLineBreaks(std::string_view message) {
-    std::string text;
-    for (std::size_t i = 0; i < message.size(); ++i)
-        if (!(message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n'))
-            text += message[i];
-    return text;
-}
-
-/// The netlist in `in` as a network description document; its warnings go to `err`.
-Document convertedNetlist(std::istream &in, const std::string &name, convert::Format format,
-                          const convert::VerilogOptions &verilog, std::ostream &err) {
-    try {
-        convert::ConversionOptions options;
-        options.format = format;
-        options.verilog = verilog;
-        const convert::Conversion conversion = convert::convertNetlist(in, name, options);
-        for (const std::string &warning : conversion.warnings)
-            err << "quendral-draw: " << warning << '\n';
-        return convert::convertedDocument(conversion, name);
-    } catch (const convert::NetlistError &error) {
-        throw Failed(NotRead, error.what());
-    }
-}
-
-std::string readAll(std::istream &in, const std::string &name) {
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        throw Failed(NotRead, name + ": cannot be read: " + std::strerror(errno));
-    return bytes;
-}
-
-/// IN as a network description document: read as the map reads it, or converted when it is a
-/// netlist.
-Document readDocument(const std::string &name, const convert::VerilogOptions &verilog,
-                      std::istream &standardInput, std::ostream &err) {
-    try {
-        if (name == "-") {
-            const std::string bytes = readAll(standardInput, "standard input");
-            const std::string_view start = std::string_view(bytes).substr(0, sniffSize);
-            if (const auto format = convert::netlistFormat({}, start)) {
-                std::istringstream netlist(bytes);
-                return convertedNetlist(netlist, "standard input", *format, verilog, err);
-            }
-            return Document::parse(bytes);
-        }
-        if (std::ifstream file(name, std::ios::binary);
-            file.is_open() && !std::filesystem::is_directory(name)) {
-            std::string start(sniffSize, '\0');
-            file.read(start.data(), static_cast<std::streamsize>(start.size()));
-            start.resize(static_cast<std::size_t>(file.gcount()));
-            if (const auto format = convert::netlistFormat(name, start)) {
-                file.clear();
-                file.seekg(0);
-                Document document = convertedNetlist(file, name, *format, verilog, err);
-                if (file.bad())
-                    throw Failed(NotRead, name + ": cannot be read: " + std::strerror(errno));
-                return document;
-            }
-        }
-        return Document::open(std::filesystem::path(name)); // also says why it cannot be read
-    } catch (const Failure &failure) {
-        throw Failed(NotRead, withPlainLineBreaks(failure.what()));
-    }
-}
-
 layout::Drawing drawingOf(const layout::Netlist &netlist, const Arguments &arguments) {
     if (!arguments.cone)
         return layout::layoutNetwork(netlist, arguments.options);
@@ -286,12 +213,13 @@ int run(std::span<const std::string_view> given, std::istream &in, std::ostream 
         const Arguments arguments = readArguments(given, out, helpOnly);
         if (helpOnly)
             return out.flush() ? Drawn : NotWritten;
-        Document document = readDocument(arguments.in, arguments.verilog, in, err);
+        Document document =
+            cli::readInput(arguments.in, {arguments.verilog}, in, err, "quendral-draw", NotRead);
         std::optional<layout::Netlist> netlist;
         try {
             netlist = layout::Netlist::fromDocument(document);
         } catch (const Failure &failure) {
-            throw Failed(MapFailed, withPlainLineBreaks(failure.what()));
+            throw Failed(MapFailed, cli::withPlainLineBreaks(failure.what()));
         }
         // The netlist keeps views of the texts; the elements are not needed any more.
         const Document::Texts texts = std::move(document).takeTexts();

@@ -10,6 +10,7 @@
 #include <quendral/sim/Simulator.h>
 
 #include <Conversion.h>
+#include <ToolSupport.h>
 #include <WholeFile.h>
 
 #include <getopt.h>
@@ -37,9 +38,6 @@ using sim::Word;
 constexpr std::string_view usage =
     "usage: quendral-sim [--vectors FILE | --random N [--seed S] | --truth-table] [--csv]\n"
     "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero] IN\n";
-
-/// Bytes looked at to tell a netlist from a network description document.
-constexpr std::size_t sniffSize = 4096;
 
 /// The most inputs a truth table is written for: 2^24 rows.
 constexpr std::size_t truthTableInputs = 24;
@@ -99,12 +97,7 @@ struct Arguments {
     std::string in;
 };
 
-class Failed {
-public:
-    Failed(int status, std::string message) : status(status), message(std::move(message)) {}
-    int status;
-    std::string message;
-};
+using cli::Failed;
 
 [[noreturn]] void wrongArguments(const std::string &message) {
     throw Failed(NotRead, message + "\n" + std::string(usage));
@@ -218,65 +211,6 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
                                     : "IN is standard input: give the vectors with --vectors, "
                                       "--random or --truth-table");
     return arguments;
-}
-
-/// Messages keep the parser's CR LF line breaks; a terminal wants plain ones.
-std::string withPlainLineBreaks(std::string_view message) {
-    std::string text;
-    for (std::size_t i = 0; i < message.size(); ++i)
-        if (!(message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n'))
-            text += message[i];
-    return text;
-}
-
-Document convertedNetlist(std::istream &in, const std::string &name, convert::Format format,
-                          std::ostream &err) {
-    try {
-        convert::ConversionOptions options;
-        options.format = format;
-        const convert::Conversion conversion = convert::convertNetlist(in, name, options);
-        for (const std::string &warning : conversion.warnings)
-            err << "quendral-sim: " << warning << '\n';
-        return convert::convertedDocument(conversion, name);
-    } catch (const convert::NetlistError &error) {
-        throw Failed(NotRead, error.what());
-    }
-}
-
-/// IN as a network description document: read as the map reads it, or converted when it is a
-/// netlist (as quendral-draw reads it).
-Document readDocument(const std::string &name, std::istream &standardInput, std::ostream &err) {
-    try {
-        if (name == "-") {
-            const std::string bytes{std::istreambuf_iterator<char>(standardInput),
-                                    std::istreambuf_iterator<char>()};
-            if (standardInput.bad())
-                throw Failed(NotRead, "standard input: cannot be read");
-            const std::string_view start = std::string_view(bytes).substr(0, sniffSize);
-            if (const auto format = convert::netlistFormat({}, start)) {
-                std::istringstream netlist(bytes);
-                return convertedNetlist(netlist, "standard input", *format, err);
-            }
-            return Document::parse(bytes);
-        }
-        if (std::ifstream file(name, std::ios::binary);
-            file.is_open() && !std::filesystem::is_directory(name)) {
-            std::string start(sniffSize, '\0');
-            file.read(start.data(), static_cast<std::streamsize>(start.size()));
-            start.resize(static_cast<std::size_t>(file.gcount()));
-            if (const auto format = convert::netlistFormat(name, start)) {
-                file.clear();
-                file.seekg(0);
-                Document document = convertedNetlist(file, name, *format, err);
-                if (file.bad())
-                    throw Failed(NotRead, name + ": cannot be read: " + std::strerror(errno));
-                return document;
-            }
-        }
-        return Document::open(std::filesystem::path(name));
-    } catch (const Failure &failure) {
-        throw Failed(NotRead, withPlainLineBreaks(failure.what()));
-    }
 }
 
 /// A network ready to simulate: its texts, its netlist, its compiled form.
@@ -590,12 +524,12 @@ int run(std::span<const std::string_view> given, std::istream &in, std::ostream 
         const std::optional<Arguments> arguments = readArguments(given, out);
         if (!arguments)
             return out.flush() ? Simulated : NotWritten;
-        Document document = readDocument(arguments->in, in, err);
+        Document document = cli::readInput(arguments->in, {}, in, err, "quendral-sim", NotRead);
         std::optional<netlist::Netlist> netlist;
         try {
             netlist = netlist::Netlist::fromDocument(document);
         } catch (const Failure &failure) {
-            throw Failed(MapFailed, withPlainLineBreaks(failure.what()));
+            throw Failed(MapFailed, cli::withPlainLineBreaks(failure.what()));
         }
         // The netlist keeps views of the texts; the elements are not needed any more.
         Network network{std::move(document).takeTexts(), std::move(*netlist), {}};

@@ -1,5 +1,6 @@
 #include "Conversion.h"
 
+#include "NetworkFile.h"
 #include "TextPipe.h"
 
 #include <exception>
@@ -11,9 +12,6 @@
 
 namespace quendral::convert {
 namespace {
-
-/// How many bytes are looked at to tell a file's format.
-constexpr std::size_t sniffSize = 4096;
 
 /// Hands out the bytes already read to tell the format, then the rest of the stream.
 class Replay final : public std::streambuf {

@@ -1,6 +1,7 @@
 #include "Loaded.h"
 
 #include "Conversion.h"
+#include "NetworkFile.h"
 
 #include <quendral/layout/Layout.h>
 #include <quendral/map/Listing.h>
@@ -19,26 +20,6 @@
 namespace quendral::view {
 
 using layout::none;
-
-bool isNetlistFile(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::array<char, 4096> start{};
-    in.read(start.data(), start.size());
-    const std::string_view bytes(start.data(), static_cast<std::size_t>(in.gcount()));
-    return convert::netlistFormat(path.string(), bytes).has_value();
-}
-
-Document convertedNetlist(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        throw std::runtime_error(path.string() + ": cannot be read: " + std::strerror(errno));
-    try {
-        return convert::convertedDocument(convert::convertNetlist(in, path.string()), path.string(),
-                                          Document::Reading::Places);
-    } catch (const convert::NetlistError &error) {
-        throw std::runtime_error(error.what());
-    }
-}
 
 namespace {
 
@@ -213,11 +194,14 @@ std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
                                     const std::atomic_bool &cancel) {
     auto loaded = std::make_shared<Loaded>();
     loaded->path = path;
-    if (isNetlistFile(path)) {
-        loaded->document = std::make_unique<Document>(convertedNetlist(path));
-    } else {
-        loaded->document =
-            std::make_unique<Document>(Document::open(path, Document::Reading::Places));
+    try {
+        convert::NetworkFileOptions options;
+        options.reading = Document::Reading::Places;
+        convert::NetworkFile file = convert::readNetworkFile(path.string(), options);
+        loaded->document = std::make_unique<Document>(std::move(file.document));
+        loaded->conversionWarnings = std::move(file.warnings);
+    } catch (const convert::NetlistError &error) {
+        throw std::runtime_error(error.what());
     }
     if (loaded->document->childCount(loaded->document->root()) == 0)
         throw NotANetwork();
@@ -234,6 +218,8 @@ ProblemList checkLoaded(const Loaded &loaded, const std::atomic_bool &cancel) {
     const Document &document = *loaded.document;
     ProblemList problems;
     const ProblemTargets targets(loaded, document);
+    for (const std::string &warning : loaded.conversionWarnings)
+        problems.add({{}, Problem::Severity::Warning, warning, conversionWarning}, {});
     std::size_t count = 0;
     checkNetwork(document, [&](const Problem &problem) {
         problems.add(problem, targets.of(problem));

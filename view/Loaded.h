@@ -30,14 +30,9 @@ public:
     NotANetwork() : std::runtime_error("no input, gate or output under the root") {}
 };
 
-/// The netlist formats quendral-convert reads, told apart from network description documents by
-/// the file's extension or, failing that, by its first bytes.
-bool isNetlistFile(const std::filesystem::path &path);
-
-/// The network description document of the netlist at `path`, made in memory by the converter
-/// and read with places. Throws std::runtime_error with the converter's message
-/// ("FILE:LINE: reason").
-Document convertedNetlist(const std::filesystem::path &path);
+/// The code of a converter's warning among the problems (its text holds its place in the
+/// netlist, which the document's places do not reach).
+inline constexpr std::string_view conversionWarning = "netlist-warning";
 
 /// Where an element of the map stands among the lines of its text (0-based line numbers).
 struct MapLines {
@@ -91,6 +86,8 @@ struct Loaded {
     std::filesystem::path path;
     /// Read for the check and the map; then only its texts are kept (dropDocument()).
     std::unique_ptr<Document> document;
+    /// The converter's warnings, when the file was a netlist.
+    std::vector<std::string> conversionWarnings;
     /// Kept while the netlist is: the netlist's ids and types are the document's texts.
     Document::Texts documentTexts;
     std::unique_ptr<layout::Netlist> netlist;

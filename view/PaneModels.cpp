@@ -28,6 +28,8 @@ QVariant ProblemModel::data(const QModelIndex &index, int role) const {
         return problem.severity == Problem::Severity::Error ? QStringLiteral("chyba")
                                                             : QStringLiteral("varování");
     case 1:
+        if (problem.place.line == 0) // a converter's warning: its text says where
+            return QString();
         return QStringLiteral("%1:%2").arg(problem.place.line).arg(problem.place.column);
     default: {
         const std::string_view text = loaded_->problems.text(row);

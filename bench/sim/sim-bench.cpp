@@ -15,6 +15,7 @@
 #include <quendral/sim/Simulator.h>
 
 #include <Conversion.h>
+#include <NetworkFile.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,18 +41,7 @@ double median(std::vector<double> values) {
 }
 
 Document readNetwork(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string start(4096, '\0');
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(in.gcount()));
-    if (const auto format = convert::netlistFormat(path, start)) {
-        in.clear();
-        in.seekg(0);
-        convert::ConversionOptions options;
-        options.format = format;
-        return convert::convertedDocument(convert::convertNetlist(in, path, options), path);
-    }
-    return Document::open(path);
+    return convert::readNetworkFile(path).document;
 }
 
 void setRandomInputs(sim::Simulator &simulator, std::mt19937_64 &random, bool withUnknowns) {

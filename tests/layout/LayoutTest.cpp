@@ -572,6 +572,26 @@ std::string randomNetwork(bool backwards) {
            "'/></network>";
 }
 
+TEST(Layout, ConesCountOnlyTheReadersTheyDraw) {
+    // Net n has 30 readers in the network, too many to wire; a cone of one of them holds
+    // only that one, so its driver and reader are joined by a wire.
+    std::string body =
+        "<network><input id='a'/>" + gate(1, "NOT", "<input id='a'/><output id='n'/>");
+    for (int i = 0; i < 30; ++i)
+        body += gate(2 + i, "BUF", "<input id='n'/><output id='r" + std::to_string(i) + "'/>");
+    const Document document = Document::parse(body + "</network>");
+    const Netlist netlist = Netlist::fromDocument(document);
+    const Terminal driven(netlist.firstPin(GateIndex(0)) + 1);
+    const Terminal read = netlist.firstPin(GateIndex(1));
+    const Drawing whole = layoutNetwork(netlist);
+    EXPECT_EQ(whole.pinState(driven), Drawing::PinState::Stubbed);
+    const Drawing cone =
+        layoutCone(netlist, {NetIndex::nothing(), GateIndex(1)}, 1, ConeDirection::FanIn);
+    EXPECT_EQ(cone.pinState(read), Drawing::PinState::Wired);
+    EXPECT_EQ(cone.pinState(driven), Drawing::PinState::Stubbed); // its other readers are elsewhere
+    EXPECT_NE(cone.trackOfNet(netlist.netOf(read)), none);
+}
+
 TEST(Layout, ColumnsDoNotDependOnTheGatesDocumentOrder) {
     // Gates written after their drivers are levelled in one pass; others by a search for loops.
     for (const bool bubbles : {false, true}) {

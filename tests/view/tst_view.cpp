@@ -76,6 +76,7 @@ private slots:
     void chosenSymbolsStayReadableWithAHalo();
     void statusBarTellsCountsZoomAndChoice();
     void helpListsTheKeysAndOpenStartsBesideTheShownFile();
+    void converterWarningsAreListedAmongTheProblems();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -679,6 +680,24 @@ void ViewTest::helpListsTheKeysAndOpenStartsBesideTheShownFile() {
                  firstFilter.contains(QStringLiteral("*.bench")) &&
                  firstFilter.contains(QStringLiteral("*.xml")),
              qPrintable(firstFilter));
+}
+
+void ViewTest::converterWarningsAreListedAmongTheProblems() {
+    // Two names that the converter writes alike once their bytes that are not UTF-8 are
+    // replaced: it keeps them apart and warns.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("names.bench"));
+    writeFile(path, QByteArray("INPUT(v\xFDstup)\nINPUT(v\xE1stup)\nOUTPUT(y)\n"
+                               "y = XOR(v\xFDstup, v\xE1stup)\n"));
+    QVERIFY(openAndWait(*window_, path));
+    auto *model = window_->ui().problemTable->model();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("varování"));
+    QCOMPARE(model->index(0, 1).data().toString(), QString());
+    const QString text = model->index(0, 2).data().toString();
+    QVERIFY2(text.startsWith(path + QStringLiteral(":2: warning: name 'v\\xE1stup' is written")),
+             qPrintable(text));
+    QVERIFY(text.endsWith(QStringLiteral("[netlist-warning]")));
 }
 
 QTEST_MAIN(ViewTest)
