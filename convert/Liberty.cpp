@@ -1,6 +1,6 @@
 #include "Liberty.h"
 
-#include "CellType.h"
+#include <quendral/convert/CellType.h>
 
 #include <zlib.h>
 

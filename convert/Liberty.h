@@ -38,8 +38,8 @@ struct Cell {
 using CellLibrary = std::unordered_map<std::string, Cell>;
 
 /// Reads the Liberty library at `path` (plain or gzip-compressed) and adds its cells to
-/// `library`; a cell already there stays. The types are cell type texts (CellType.h). Throws
-/// LibraryError "PATH:LINE: reason" for a malformed library.
+/// `library`; a cell already there stays. The types are cell type texts
+/// (quendral/convert/CellType.h). Throws LibraryError "PATH:LINE: reason" for a malformed library.
 void readLiberty(const std::string &path, CellLibrary &library);
 /// The same for a library's text, named `source` in messages.
 void readLibertyText(std::string_view text, const std::string &source, CellLibrary &library);

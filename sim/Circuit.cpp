@@ -41,7 +41,7 @@ std::size_t Circuit::bytesUsed() const noexcept {
            bytes(inputSlot_) + bytes(outputSlot_) + bytes(steps_) + bytes(inputSlots_) +
            bytes(stepGate_) + bytes(loops_) + bytes(storage_) + bytes(readerBegin_) +
            bytes(readers_) + bytes(slotWriter_) + bytes(slotGate_) + bytes(slotNet_) +
-           bytes(slotSource_);
+           bytes(slotSource_) + bytes(cells_);
 }
 
 } // namespace quendral::sim

@@ -43,6 +43,8 @@ private:
     void addUnknown(std::uint32_t gate, std::string_view type, std::string_view reason);
     void addStorage(std::uint32_t gate, const Operation &operation,
                     const std::vector<std::uint32_t> &inputs, std::uint32_t output);
+    void addCell(std::uint32_t gate, const CompiledCell &cell);
+    std::uint32_t cellFunctions(const CompiledCell &cell);
     void addResolvingSteps();
     void order();
     void lay(const std::vector<std::uint32_t> &order, const std::vector<std::uint32_t> &component);
@@ -69,6 +71,9 @@ private:
     std::vector<Terminal> gateOutputs_;
     std::unordered_map<std::string_view, std::optional<Operation>> operations_;
     std::unordered_map<std::string_view, std::size_t> unknownIndex_;
+    /// Per library cell type, where its functions start in cells_.
+    std::unordered_map<const CompiledCell *, std::uint32_t> cellBase_;
+    std::vector<std::uint32_t> variableSlots_, stepInputs_; ///< the cell gate being added
 };
 
 Circuit Circuit::compile(const netlist::Netlist &netlist) {
@@ -180,6 +185,10 @@ void Compiler::addGate(std::uint32_t gate) {
         addUnknown(gate, type, "its pins do not fit the type, its outputs are unknown");
         return;
     }
+    if (operation.kind == OperationKind::Cell) {
+        addCell(gate, *operation.cell);
+        return;
+    }
     const std::uint32_t output = writtenSlot(outputs.front());
     circuit_.slotGate_[output] = gate;
     if (operation.kind == OperationKind::Storage) {
@@ -221,10 +230,54 @@ void Compiler::addStorage(std::uint32_t gate, const Operation &operation,
         return index < 0 ? none : inputs[static_cast<std::size_t>(index)];
     };
     circuit_.storage_.push_back({shape, pin(shape.data), pin(shape.enable), pin(shape.reset),
-                                 pin(shape.set), pin(shape.load), pin(shape.loadData), output,
-                                 gate});
+                                 pin(shape.set), pin(shape.load), pin(shape.loadData), output, gate,
+                                 false});
     if (output != circuit_.sinkSlot_)
         circuit_.slotSource_[output] = SlotSource::Storage;
+}
+
+std::uint32_t Compiler::cellFunctions(const CompiledCell &cell) {
+    const auto [entry, added] =
+        cellBase_.emplace(&cell, static_cast<std::uint32_t>(circuit_.cells_.size()));
+    if (added)
+        circuit_.cells_.insert(circuit_.cells_.end(), cell.functions.begin(), cell.functions.end());
+    return entry->second;
+}
+
+/// A library cell: a step per output function; with a storage, two slots of its own for the
+/// state and the inverted state, and a step for each one's next value, which the clock stores.
+void Compiler::addCell(std::uint32_t gate, const CompiledCell &cell) {
+    const std::uint32_t base = cellFunctions(cell);
+    std::vector<std::uint32_t> &slots = variableSlots_;
+    slots.assign(gateInputs_.begin(), gateInputs_.end());
+    if (cell.storage) {
+        slots.push_back(newSlot(none, SlotSource::Storage));
+        slots.push_back(newSlot(none, SlotSource::Storage));
+    }
+    for (const Terminal output : gateOutputs_)
+        slots.push_back(readSlot(output));
+    slots.push_back(circuit_.unknownSlot_);
+    const auto addFunction = [&](std::uint32_t index, std::uint32_t output) {
+        stepInputs_.clear();
+        for (const std::uint32_t variable : circuit_.cells_[base + index].variables)
+            stepInputs_.push_back(slots[variable]);
+        circuit_.slotGate_[output] = gate;
+        circuit_.slotSource_[output] = SlotSource::Gate;
+        addDraft({OperationKind::Cell, base + index, 0, output, none}, stepInputs_, gate);
+    };
+    for (std::uint32_t o = 0; o < cell.outputs; ++o)
+        if (const std::uint32_t output = writtenSlot(gateOutputs_[o]); output != circuit_.sinkSlot_)
+            addFunction(o, output);
+    if (!cell.storage)
+        return;
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        const std::uint32_t next = newSlot(none, SlotSource::Gate);
+        addFunction(cell.outputs + k, next);
+        const std::uint32_t state = slots[cell.stateVariable + k];
+        circuit_.slotGate_[state] = gate;
+        circuit_.storage_.push_back(
+            {StorageShape{}, next, none, none, none, none, none, state, gate, k == 1});
+    }
 }
 
 /// A net with several drivers gets its value from one more step, which merges its drivers'.

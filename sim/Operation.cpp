@@ -1,5 +1,7 @@
 #include <quendral/sim/Operation.h>
 
+#include <quendral/sim/CellFunction.h>
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -190,6 +192,18 @@ std::optional<Operation> storageGate(std::string_view type) {
     return yosysStorage(type);
 }
 
+/// A library cell's type text, `NAME pins=...` (quendral/convert/CellType.h).
+std::optional<Operation> cellGate(std::string_view type) {
+    auto cell = compileCell(type);
+    if (!cell)
+        return std::nullopt;
+    Operation operation;
+    operation.kind = OperationKind::Cell;
+    operation.inputs = cell->inputs;
+    operation.cell = std::make_shared<const CompiledCell>(std::move(*cell));
+    return operation;
+}
+
 } // namespace
 
 std::optional<Operation> operationOf(std::string_view type) {
@@ -197,12 +211,16 @@ std::optional<Operation> operationOf(std::string_view type) {
         return sopGate(type.substr(4));
     if (type.starts_with("LUT "))
         return lutGate(type.substr(4));
+    if (type.find(" pins=") != std::string_view::npos)
+        return cellGate(type);
     if (auto gate = plainGate(type))
         return gate;
     return storageGate(type);
 }
 
 bool fitsPins(const Operation &operation, std::size_t inputs, std::size_t outputs) noexcept {
+    if (operation.kind == OperationKind::Cell)
+        return inputs == operation.cell->inputs && outputs == operation.cell->outputs;
     if (outputs != 1)
         return false;
     return operation.variadic ? inputs >= 1 : inputs == operation.inputs;

@@ -1,6 +1,7 @@
 #include <quendral/sim/Simulator.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <deque>
 #include <functional>
@@ -49,8 +50,9 @@ constexpr Rail zeros{0, all}, ones{all, 0};
 class Evaluation {
 public:
     Evaluation(const Circuit::Step &step, std::span<const std::uint32_t> inputs,
-               const std::vector<Word> &values, const std::vector<Operation> &tables)
-        : step_(step), inputs_(inputs), values_(values), tables_(tables) {}
+               const std::vector<Word> &values, const std::vector<Operation> &tables,
+               const std::vector<CellFunction> &cells)
+        : step_(step), inputs_(inputs), values_(values), tables_(tables), cells_(cells) {}
 
     Rail in(std::size_t i) const noexcept { return railOf(values_[inputs_[i]]); }
 
@@ -103,6 +105,8 @@ public:
             return sop(tables_[step_.table]);
         case K::Lut:
             return lut(tables_[step_.table]);
+        case K::Cell:
+            return cell(cells_[step_.table]);
         case K::Storage:
             return resolve();
         }
@@ -165,10 +169,69 @@ private:
         return reduce(data, 0);
     }
 
+    Rail cell(const CellFunction &f) const {
+        if (f.form == CellFunction::Form::Table)
+            return cellTable(f);
+        constexpr std::size_t smallDepth = 32;
+        if (f.depth <= smallDepth) {
+            std::array<Rail, smallDepth> stack;
+            return formula(f, stack.data());
+        }
+        std::vector<Rail> stack(f.depth);
+        return formula(f, stack.data());
+    }
+    /// The formula in postfix order over a stack of values.
+    Rail formula(const CellFunction &f, Rail *stack) const noexcept {
+        using Op = convert::BooleanFunction::Op;
+        std::size_t top = 0;
+        for (const auto &step : f.formula) {
+            switch (step.op) {
+            case Op::Variable:
+                stack[top++] = in(step.variable);
+                break;
+            case Op::Zero:
+                stack[top++] = zeros;
+                break;
+            case Op::One:
+                stack[top++] = ones;
+                break;
+            case Op::Not:
+                stack[top - 1] = invert(stack[top - 1]);
+                break;
+            case Op::And:
+                --top, stack[top - 1] = both(stack[top - 1], stack[top]);
+                break;
+            case Op::Or:
+                --top, stack[top - 1] = either(stack[top - 1], stack[top]);
+                break;
+            case Op::Xor:
+                --top, stack[top - 1] = differ(stack[top - 1], stack[top]);
+                break;
+            }
+        }
+        return stack[0];
+    }
+    /// The table's rows halved by each variable in turn: an unknown variable keeps what both
+    /// halves agree on, which makes the result exact.
+    Rail cellTable(const CellFunction &f) const noexcept {
+        std::array<Rail, std::size_t{1} << CellFunction::tableVariables> rows;
+        std::size_t count = std::size_t{1} << f.variables.size();
+        for (std::size_t r = 0; r < count; ++r)
+            rows[r] = (f.table[r / 64] >> (r % 64) & 1) != 0 ? ones : zeros;
+        for (std::size_t v = 0; count > 1; ++v) {
+            const Rail select = in(v);
+            count /= 2;
+            for (std::size_t r = 0; r < count; ++r)
+                rows[r] = choose(rows[2 * r], rows[2 * r + 1], select);
+        }
+        return rows[0];
+    }
+
     const Circuit::Step &step_;
     std::span<const std::uint32_t> inputs_;
     const std::vector<Word> &values_;
     const std::vector<Operation> &tables_;
+    const std::vector<CellFunction> &cells_;
 };
 
 Rail activeRail(Rail pin, bool high) {
@@ -205,10 +268,14 @@ Simulator::Simulator(const Circuit &circuit, InitialState initial)
 }
 
 void Simulator::initialiseStorage() {
-    const Word start = initial_ == InitialState::Zero ? Word::known(0) : Word::allUnknown();
-    for (const Circuit::Storage &ff : circuit_.storage_)
-        if (ff.output != circuit_.sinkSlot_)
-            store(ff.output, start);
+    for (const Circuit::Storage &ff : circuit_.storage_) {
+        if (ff.output == circuit_.sinkSlot_)
+            continue;
+        if (initial_ == InitialState::Zero)
+            store(ff.output, Word::known(ff.inverted ? all : 0));
+        else
+            store(ff.output, Word::allUnknown());
+    }
 }
 
 void Simulator::setInput(InputIndex input, Word values) {
@@ -285,7 +352,8 @@ void Simulator::evaluateStep(std::uint32_t step) {
     const std::span<const std::uint32_t> inputs(circuit_.inputSlots_.data() + s.inputBegin,
                                                 circuit_.steps_[step + 1].inputBegin -
                                                     s.inputBegin);
-    store(s.output, wordOf(Evaluation(s, inputs, values_, circuit_.tables_).result()));
+    store(s.output,
+          wordOf(Evaluation(s, inputs, values_, circuit_.tables_, circuit_.cells_).result()));
 }
 
 /// Evaluates a loop from unknown outputs until nothing changes. Each evaluation only turns
@@ -312,7 +380,8 @@ void Simulator::evaluateLoop(std::uint32_t loop, bool propagate) {
         const std::span<const std::uint32_t> inputs(circuit_.inputSlots_.data() + s.inputBegin,
                                                     circuit_.steps_[step + 1].inputBegin -
                                                         s.inputBegin);
-        const Word value = wordOf(Evaluation(s, inputs, values_, circuit_.tables_).result());
+        const Word value =
+            wordOf(Evaluation(s, inputs, values_, circuit_.tables_, circuit_.cells_).result());
         if (value == values_[s.output])
             continue;
         values_[s.output] = value;
@@ -358,7 +427,8 @@ void Simulator::evaluateAll() {
             const std::span<const std::uint32_t> inputs(circuit_.inputSlots_.data() + s.inputBegin,
                                                         circuit_.steps_[step + 1].inputBegin -
                                                             s.inputBegin);
-            values_[s.output] = wordOf(Evaluation(s, inputs, values_, circuit_.tables_).result());
+            values_[s.output] =
+                wordOf(Evaluation(s, inputs, values_, circuit_.tables_, circuit_.cells_).result());
             ++step;
             continue;
         }
@@ -447,7 +517,8 @@ std::vector<Reason> Simulator::why(NetIndex net, unsigned vector) const {
                                                     circuit_.steps_[step + 1].inputBegin -
                                                         s.inputBegin);
         for (const std::uint32_t input : controllingInputs(s.kind, inputs, values_, vector, value))
-            if (input != circuit_.unknownSlot_ && seen.insert(input).second)
+            // A library cell's own state has no net: the chain stops at the cell.
+            if (circuit_.slotNet_[input] != none && seen.insert(input).second)
                 waiting.emplace_back(input, index);
     }
     return reasons;

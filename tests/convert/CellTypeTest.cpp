@@ -1,4 +1,4 @@
-#include "CellType.h"
+#include <quendral/convert/CellType.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // to their source by ABC's `cec`. The converted network goes to ABC as BLIF, each library gate
 // as the truth table its type text's functions give. Skipped where ABC, Yosys or qflow is not
 // installed. The large EPFL circuits (minutes each) run when QUENDRAL_ALL_CIRCUITS is set.
-#include "CellType.h"
 #include "ConvertSupport.h"
+#include <quendral/convert/CellType.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The structural Verilog reader: one small fixture for each construct and each refusal, cells
 // from a small Liberty library (tests/data/liberty/small.lib), and the sizes that must not need
 // recursion or quadratic time.
-#include "CellType.h"
 #include "ConvertSupport.h"
+#include <quendral/convert/CellType.h>
 
 #include <gtest/gtest.h>
 

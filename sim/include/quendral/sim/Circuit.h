@@ -1,5 +1,6 @@
 #pragma once
 
+#include <quendral/sim/CellFunction.h>
 #include <quendral/sim/Operation.h>
 #include <quendral/sim/Values.h>
 
@@ -66,17 +67,21 @@ public:
     /// step).
     struct Step {
         OperationKind kind;
-        std::uint32_t table; ///< Sop and Lut: index in tables_; MuxTree: select count
+        std::uint32_t table; ///< Sop, Lut: index in tables_; Cell: in cells_; MuxTree: select count
         std::uint32_t inputBegin;
         std::uint32_t output;
         std::uint32_t loop; ///< index in loops_, or none
     };
     /// A flip-flop or latch: its pins' slots by part (none where absent), its output slot.
+    /// A library cell's storage is two of these, its state and its inverted state (`inverted`:
+    /// starts at 1 where the others start at 0), each taking its data from a step that
+    /// computes it from the cell's functions.
     struct Storage {
         StorageShape shape;
         std::uint32_t data, enable, reset, set, load, loadData;
         std::uint32_t output;
         std::uint32_t gate;
+        bool inverted;
     };
     /// Steps [begin, end) that form a loop, evaluated together until they settle.
     struct Loop {
@@ -113,6 +118,7 @@ private:
     std::vector<Loop> loops_;
     std::vector<Storage> storage_;
     std::vector<Operation> tables_; ///< Sop and Lut operations
+    std::vector<CellFunction> cells_;
 
     /// Per slot, the steps that read it: readers_[readerBegin_[s] .. readerBegin_[s + 1]).
     std::vector<std::uint32_t> readerBegin_, readers_;

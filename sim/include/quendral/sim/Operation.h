@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quendral::sim {
+
+struct CompiledCell;
 
 /// What a gate computes from its input pins, in the order the converter writes them.
 enum class OperationKind : std::uint8_t {
@@ -32,6 +35,7 @@ enum class OperationKind : std::uint8_t {
     TriState, ///< inputs A E: A where E is 1, unknown otherwise
     Sop,      ///< a cover: rows of 0, 1, - per input, for output 1 (or 0: the complement)
     Lut,      ///< a truth table over the inputs, input i being bit i of the row's number
+    Cell,     ///< a library cell from its type text: one function per output (CellFunction.h)
     Storage,  ///< a flip-flop or latch: its output changes only at a clock step
 };
 
@@ -59,6 +63,8 @@ struct Operation {
     /// Sop: whether the rows give where the output is 0.
     bool complemented = false;
     StorageShape storage;
+    /// Cell: its functions, shared by every gate of the type.
+    std::shared_ptr<const CompiledCell> cell;
 };
 
 /// The operation of a gate type as quendral-convert writes it (letter case ignored for the

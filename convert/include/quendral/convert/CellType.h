@@ -7,7 +7,7 @@
 //   param    = ("ff" | "latch") "=" state "," state       the storage and its two state names
 //            | ("ff." | "latch.") attribute "=" value      its Liberty description, see below
 //            | "f." output "=" function                    the output's function
-//            | "z." output "=" function                    when the output drives (three_state)
+//            | "z." output "=" function                    where the output is high-impedance
 //
 // `pins` lists the inputs, then the outputs, in the cell's declared order; a gate's pins follow
 // it. A storage attribute is next_state, clocked_on, clear or preset for `ff`, data_in,
