@@ -37,7 +37,8 @@ using sim::Word;
 
 constexpr std::string_view usage =
     "usage: quendral-sim [--vectors FILE | --random N [--seed S] | --truth-table] [--csv]\n"
-    "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero] IN\n";
+    "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero]\n"
+    "                    [--liberty FILE]... [--cells FILE.v]... [--top NAME] IN\n";
 
 /// The most inputs a truth table is written for: 2^24 rows.
 constexpr std::size_t truthTableInputs = 24;
@@ -46,11 +47,12 @@ constexpr std::size_t truthTableInputs = 24;
 
 const std::string_view helpText =
     "usage: quendral-sim [--vectors FILE | --random N [--seed S] | --truth-table] [--csv]\n"
-    "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero] IN\n"
+    "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero]\n"
+    "                    [--liberty FILE]... [--cells FILE.v]... [--top NAME] IN\n"
     "\n"
     "Simulates the gate network IN with the values 0, 1 and x (unknown) and prints, for each\n"
     "input vector, the network outputs' values in document order. IN is a network description\n"
-    "document or a netlist that quendral-convert reads (.bench, .aag, .aig, .blif, .json),\n"
+    "document or a netlist that quendral-convert reads (.bench, .aag, .aig, .blif, .json, .v),\n"
     "converted in memory; '-' reads standard input.\n"
     "\n"
     "Vectors come from standard input, one per line: the network inputs' values in document\n"
@@ -69,6 +71,10 @@ const std::string_view helpText =
     "                   step per vector ('-': to standard output, instead of the lines)\n"
     "  --vcd-all        every net in the Value Change Dump\n"
     "  --zero           flip-flops and latches start at 0 (default: x)\n"
+    "  --liberty FILE   Verilog: read the cells of the Liberty library FILE (.lib, .lib.gz);\n"
+    "                   repeatable\n"
+    "  --cells FILE.v   Verilog: the modules of FILE.v are cells, by their ports; repeatable\n"
+    "  --top NAME       Verilog: the module NAME is the network\n"
     "  --help           print this help and exit\n"
     "  --version        print the version and exit\n"
     "\n"
@@ -94,6 +100,7 @@ struct Arguments {
     std::optional<std::string> vcd;
     bool vcdAll = false;
     bool zero = false;
+    convert::VerilogOptions verilog;
     std::string in;
 };
 
@@ -130,6 +137,9 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
         Vcd,
         VcdAll,
         Zero,
+        Liberty,
+        Cells,
+        Top,
         Help,
         Version
     };
@@ -142,6 +152,9 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
                                          {"vcd", required_argument, nullptr, Vcd},
                                          {"vcd-all", no_argument, nullptr, VcdAll},
                                          {"zero", no_argument, nullptr, Zero},
+                                         {"liberty", required_argument, nullptr, Liberty},
+                                         {"cells", required_argument, nullptr, Cells},
+                                         {"top", required_argument, nullptr, Top},
                                          {"help", no_argument, nullptr, Help},
                                          {"version", no_argument, nullptr, Version},
                                          {nullptr, 0, nullptr, 0}};
@@ -180,6 +193,15 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
             break;
         case Zero:
             arguments.zero = true;
+            break;
+        case Liberty:
+            arguments.verilog.liberty.emplace_back(optarg);
+            break;
+        case Cells:
+            arguments.verilog.cells.emplace_back(optarg);
+            break;
+        case Top:
+            arguments.verilog.top = optarg;
             break;
         case Help:
             out << helpText;
@@ -524,7 +546,8 @@ int run(std::span<const std::string_view> given, std::istream &in, std::ostream 
         const std::optional<Arguments> arguments = readArguments(given, out);
         if (!arguments)
             return out.flush() ? Simulated : NotWritten;
-        Document document = cli::readInput(arguments->in, {}, in, err, "quendral-sim", NotRead);
+        Document document =
+            cli::readInput(arguments->in, {arguments->verilog}, in, err, "quendral-sim", NotRead);
         std::optional<netlist::Netlist> netlist;
         try {
             netlist = netlist::Netlist::fromDocument(document);

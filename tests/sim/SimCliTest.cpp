@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -203,6 +204,28 @@ TEST(CliVcd, WritesAFileThatGtkwaveReads) {
 TEST(CliVcd, AnUnwritableDumpIsStatus3) {
     const Ran ran = runWith({"--vcd", "/nonexistent/folder/x.vcd", c17}, "00000\n");
     EXPECT_EQ(ran.status, 3);
+}
+
+/// A Verilog netlist of Liberty cells runs as the same network in plain gates does; without its
+/// library it is refused.
+TEST(SimCli, VerilogWithItsLibraryMatchesPlainGates) {
+    const std::string data = std::string(QUENDRAL_SOURCE_DIR) + "/tests/data/";
+    const std::vector<std::string> random = {"--random", "300", "--seed", "7", "--zero"};
+    auto withCells = random, plain = random;
+    withCells.insert(withCells.end(), {"--liberty", data + "liberty/small.lib", "--top", "cells",
+                                       data + "sim/cells.v"});
+    plain.push_back(data + "sim/cells.bench");
+    const Ran cells = runWith(withCells), gates = runWith(plain);
+    EXPECT_EQ(cells.status, 0) << cells.err;
+    EXPECT_EQ(cells.err, "");
+    EXPECT_EQ(cells.out, gates.out);
+    EXPECT_EQ(std::count(cells.out.begin(), cells.out.end(), '\n'), 300);
+
+    const Ran refused = runWith({"--random", "1", data + "sim/cells.v"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("cell NAND2 is unknown: give its library with --liberty FILE"),
+              std::string::npos)
+        << refused.err;
 }
 
 } // namespace
