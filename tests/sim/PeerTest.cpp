@@ -1,7 +1,10 @@
 // The simulator against independent ones: Icarus Verilog on ABC's Verilog of real circuits,
-// Yosys `eval`, and the AIGER, BLIF, bench and Yosys JSON forms of one circuit, which must agree.
+// ABC's mapping to Liberty cells, Yosys `eval`, and the AIGER, BLIF, bench and Yosys JSON forms of
+// one circuit, which must agree.
 #include "SimSupport.h"
 #include "TestSupport.h"
+
+#include "Conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,44 @@ INSTANTIATE_TEST_SUITE_P(Circuits, AgainstIcarus,
                              std::string name = fs::path(info.param).stem().string();
                              return name;
                          });
+
+const std::string osu018 = "/usr/share/qflow/tech/osu018/osu018_stdcells.lib";
+
+class AgainstMappedCells : public ::testing::TestWithParam<const char *> {};
+
+/// ABC maps a circuit to the osu018 cells (full and half adders among them, one gate with two
+/// outputs each); the cells, run from the functions their Liberty library gives, compute what
+/// the circuit does.
+TEST_P(AgainstMappedCells, CellsComputeWhatTheCircuitDoes) {
+    if (!have("berkeley-abc") || !fs::exists(osu018))
+        GTEST_SKIP() << "needs berkeley-abc and qflow's osu018 library";
+    const quendral::testing::TemporaryFolder folder;
+    const fs::path source = circuits / GetParam();
+    auto sim = testing::fromFile(source.string());
+    fs::copy_file(source, folder.path() / ("dut" + source.extension().string()));
+    const std::string abc = "cd '" + folder.path().string() + "' && berkeley-abc -q 'read dut" +
+                            source.extension().string() + "; read_lib -w " + osu018 +
+                            "; strash; map; write_verilog mapped.v' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(abc.c_str()), 0);
+    const std::string mappedName = (folder.path() / "mapped.v").string();
+    std::ifstream mappedText(mappedName, std::ios::binary);
+    convert::ConversionOptions options;
+    options.verilog.liberty.push_back(osu018);
+    testing::Simulated mapped(convert::convertedDocument(
+        convert::convertNetlist(mappedText, mappedName, options), mappedName));
+    EXPECT_TRUE(mapped.circuit.unknownTypes().empty());
+    ASSERT_EQ(mapped.circuit.inputCount(), sim->circuit.inputCount());
+    const auto vectors = randomVectors(sim->circuit.inputCount(), 640, 23);
+    const auto expected = simulate(*sim, vectors), actual = simulate(mapped, vectors);
+    for (std::size_t v = 0; v < vectors.size(); ++v)
+        ASSERT_EQ(actual[v], expected[v]) << GetParam() << " vector " << v << ": " << vectors[v];
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuits, AgainstMappedCells,
+                         ::testing::Values("iscas85/c432.bench", "iscas85/c6288.bench",
+                                           "epfl/int2float.aig", "epfl/priority.aig",
+                                           "epfl/adder.aig"),
+                         [](const auto &info) { return fs::path(info.param).stem().string(); });
 
 /// Yosys's own evaluation of c17's outputs for each vector.
 TEST(AgainstYosys, EvalAgreesOnC17) {
