@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -58,13 +59,60 @@ enum class Code : std::uint8_t {
     EmptyId
 };
 
+/// Each problem's text in English and in Czech, by Code; {1} and {2} stand for the element, id,
+/// `y`, place or loop the problem names.
+struct Wording {
+    std::string_view english;
+    std::string_view czech;
+};
+
+constexpr Wording wordings[] = {
+    {"{1} has no \"id\" attribute", "{1} nemá atribut \"id\""},
+    {"<gate> has no \"y\" attribute", "<gate> nemá atribut \"y\""},
+    {"<gate> has no \"type\" attribute", "<gate> nemá atribut \"type\""},
+    {"gate y {1} is not a whole number", "y hradla {1} není celé číslo"},
+    {"gate y {1} has the same value as the gate at {2}",
+     "y hradla {1} má stejnou hodnotu jako hradlo na {2}"},
+    {"net {1} is read but nothing drives it", "síť {1} se čte, ale nic ji nebudí"},
+    {"net {1} is already driven at {2}", "síť {1} už je buzena na {2}"},
+    {"network input {1} is read by nothing", "vstup sítě {1} nic nečte"},
+    {"net {1} is read by nothing and is no network output",
+     "síť {1} nic nečte a není výstupem sítě"},
+    {"gates form a loop: {1}", "hradla tvoří smyčku: {1}"},
+    {"<{1}> is skipped: names are matched exactly",
+     "<{1}> se přeskakuje: názvy se porovnávají přesně"},
+    {"{1} has an empty \"id\"", "{1} má prázdné \"id\""},
+};
+static_assert(std::size(wordings) == static_cast<std::size_t>(Code::EmptyId) + 1);
+
+std::string_view wordingOf(Code code, ProblemLanguage language) {
+    const Wording &wording = wordings[static_cast<std::size_t>(code)];
+    return language == ProblemLanguage::Czech ? wording.czech : wording.english;
+}
+
+/// `pattern` with {1} and {2} replaced by `first` and `second`.
+std::string filled(std::string_view pattern, std::string_view first, std::string_view second) {
+    std::string text;
+    text.reserve(pattern.size() + first.size() + second.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' &&
+            (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+            text += pattern[i + 1] == '1' ? first : second;
+            i += 2;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
 /// Finds the problems. Elements are known by their ordinal, their position among the kept
 /// elements (root children and pins) in document order; a problem is noted as a few numbers and
 /// written out only when reported.
 class Checker {
 public:
-    explicit Checker(const Document &document)
-        : document_(document), nets_(document.childCount(document.root())) {}
+    Checker(const Document &document, ProblemLanguage language)
+        : document_(document), nets_(document.childCount(document.root())), language_(language) {}
 
     void run(const std::function<void(const Problem &)> &report) {
         readElements();
@@ -116,54 +164,45 @@ private:
     }
 
     Problem problemOf(const Found &found) const {
-        const auto error = [&](std::string_view code, std::string text) {
-            return Problem{placeOf(found.subject), Severity::Error, std::move(text), code};
-        };
-        const auto warning = [&](std::string_view code, std::string text) {
-            return Problem{placeOf(found.subject), Severity::Warning, std::move(text), code};
+        const auto problem = [&](std::string_view code, Severity severity, std::string_view first,
+                                 std::string_view second = {}) {
+            return Problem{placeOf(found.subject), severity,
+                           filled(wordingOf(found.code, language_), first, second), code};
         };
         switch (found.code) {
         case Code::MissingId:
-            return error(problemCode::missingAttribute,
-                         std::string(elementName(nodeOf(found.subject))) +
-                             " has no \"id\" attribute");
+            return problem(problemCode::missingAttribute, Severity::Error,
+                           elementName(nodeOf(found.subject)));
         case Code::MissingY:
-            return error(problemCode::missingAttribute, "<gate> has no \"y\" attribute");
         case Code::MissingType:
-            return error(problemCode::missingAttribute, "<gate> has no \"type\" attribute");
+            return problem(problemCode::missingAttribute, Severity::Error, {});
         case Code::BadY:
-            return error(problemCode::badY,
-                         "gate y " + quoted(yOf(found.subject)) + " is not a whole number");
+            return problem(problemCode::badY, Severity::Error, quoted(yOf(found.subject)));
         case Code::SameY:
-            return warning(problemCode::sameY, "gate y " + quoted(yOf(found.subject)) +
-                                                   " has the same value as the gate at " +
-                                                   placeText(placeOf(found.other)));
+            return problem(problemCode::sameY, Severity::Warning, quoted(yOf(found.subject)),
+                           placeText(placeOf(found.other)));
         case Code::UndrivenNet:
-            return error(problemCode::undrivenNet,
-                         "net " + quoted(idOf(found.subject)) + " is read but nothing drives it");
+            return problem(problemCode::undrivenNet, Severity::Error, quoted(idOf(found.subject)));
         case Code::MultipleDrivers:
-            return error(problemCode::multipleDrivers, "net " + quoted(idOf(found.subject)) +
-                                                           " is already driven at " +
-                                                           placeText(placeOf(found.other)));
+            return problem(problemCode::multipleDrivers, Severity::Error,
+                           quoted(idOf(found.subject)), placeText(placeOf(found.other)));
         case Code::UnusedInput:
-            return warning(problemCode::unusedInput,
-                           "network input " + quoted(idOf(found.subject)) + " is read by nothing");
+            return problem(problemCode::unusedInput, Severity::Warning,
+                           quoted(idOf(found.subject)));
         case Code::UnreadOutput:
-            return warning(problemCode::unreadOutput,
-                           "net " + quoted(idOf(found.subject)) +
-                               " is read by nothing and is no network output");
+            return problem(problemCode::unreadOutput, Severity::Warning,
+                           quoted(idOf(found.subject)));
         case Code::CombinationalLoop:
-            return error(problemCode::combinationalLoop,
-                         "gates form a loop: " + loops_[found.other]);
+            return problem(problemCode::combinationalLoop, Severity::Error, loops_[found.other]);
         case Code::IgnoredElement: {
             const auto &skipped = document_.skippedElements()[found.subject];
             return {skipped.place, Severity::Warning,
-                    "<" + escapedId(skipped.name, true) + "> is skipped: names are matched exactly",
+                    filled(wordingOf(found.code, language_), escapedId(skipped.name, true), {}),
                     problemCode::ignoredElement};
         }
         case Code::EmptyId:
-            return warning(problemCode::emptyId, std::string(elementName(nodeOf(found.subject))) +
-                                                     " has an empty \"id\"");
+            return problem(problemCode::emptyId, Severity::Warning,
+                           elementName(nodeOf(found.subject)));
         }
         return {};
     }
@@ -474,6 +513,7 @@ private:
 
     const Document &document_;
     NetNumbers nets_;
+    ProblemLanguage language_;
     std::deque<Found> found_;                  ///< grows without copying; sorted once
     std::vector<std::string> loops_;           ///< the text of each loop found
     std::vector<std::uint32_t> childOrdinals_; ///< of each root child
@@ -491,8 +531,9 @@ private:
 
 } // namespace
 
-void checkNetwork(const Document &document, const std::function<void(const Problem &)> &report) {
-    Checker(document).run(report);
+void checkNetwork(const Document &document, const std::function<void(const Problem &)> &report,
+                  ProblemLanguage language) {
+    Checker(document, language).run(report);
 }
 
 std::string problemLine(const Problem &problem) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quendral {
@@ -150,6 +152,49 @@ const CheckCase checkCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Codes, CheckTable, ::testing::ValuesIn(checkCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+/// Every kind of problem in one document: the window's Czech text for each, beside the command
+/// line's English one, at the same place with the same code.
+TEST(CheckTest, EachProblemHasACzechTextBesideTheEnglishOne) {
+    const Document document = Document::parse(
+        "<n>\n<input/>\n<input id=\"u\"/>\n<input id=\"\"/>\n<gate><output id=\"q\"/></gate>\n"
+        "<gate y=\"1\" type=\"A\"><input id=\"m\"/><output id=\"d\"/></gate>\n"
+        "<gate y=\"1\" type=\"A\"><input id=\"l2\"/><output id=\"d\"/><output "
+        "id=\"l1\"/></gate>\n"
+        "<gate y=\"x\" type=\"A\"><input id=\"l1\"/><output id=\"l2\"/></gate>\n<Gate/>\n"
+        "<output id=\"d\"/>\n</n>",
+        Document::Reading::Places);
+    const std::vector<std::pair<std::string_view, std::string>> expected = {
+        {problemCode::missingAttribute, "<input> nemá atribut \"id\""},
+        {problemCode::unusedInput, "vstup sítě \"u\" nic nečte"},
+        {problemCode::emptyId, "<input> má prázdné \"id\""},
+        {problemCode::missingAttribute, "<gate> nemá atribut \"y\""},
+        {problemCode::missingAttribute, "<gate> nemá atribut \"type\""},
+        {problemCode::unreadOutput, "síť \"q\" nic nečte a není výstupem sítě"},
+        {problemCode::undrivenNet, "síť \"m\" se čte, ale nic ji nebudí"},
+        {problemCode::sameY, "y hradla \"1\" má stejnou hodnotu jako hradlo na 6:1"},
+        {problemCode::combinationalLoop, "hradla tvoří smyčku: l1 -> l2 -> l1"},
+        {problemCode::multipleDrivers, "síť \"d\" už je buzena na 6:37"},
+        {problemCode::badY, "y hradla \"x\" není celé číslo"},
+        {problemCode::ignoredElement, "<Gate> se přeskakuje: názvy se porovnávají přesně"},
+    };
+    const auto english = checkNetwork(document);
+    std::vector<Problem> czech;
+    checkNetwork(
+        document, [&](const Problem &problem) { czech.push_back(problem); },
+        ProblemLanguage::Czech);
+    std::vector<std::pair<std::string_view, std::string>> czechTexts;
+    for (const Problem &problem : czech)
+        czechTexts.emplace_back(problem.code, problem.text);
+    EXPECT_EQ(czechTexts, expected);
+    ASSERT_EQ(czech.size(), english.size());
+    for (std::size_t i = 0; i < czech.size(); ++i) {
+        EXPECT_EQ(czech[i].code, english[i].code);
+        EXPECT_EQ(czech[i].place, english[i].place);
+        EXPECT_EQ(czech[i].severity, english[i].severity);
+        EXPECT_NE(czech[i].text, english[i].text);
+    }
+}
 
 /// A chain of a million gates, each reading the one before, closed into one loop: finding it
 /// must neither recurse nor take long.

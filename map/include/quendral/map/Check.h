@@ -34,6 +34,9 @@ inline constexpr std::string_view ignoredElement = "ignored-element";
 inline constexpr std::string_view emptyId = "empty-id";
 } // namespace problemCode
 
+/// The language of a problem's text: English on the command line, Czech in the window.
+enum class ProblemLanguage : std::uint8_t { English, Czech };
+
 /// Finds every problem of the network in `document` (read with places) and hands them to `report`
 /// one at a time in document order (problems at one element in the order of the codes above):
 /// absent and empty attributes, `y` texts that are no whole number or repeat an earlier gate's
@@ -41,7 +44,8 @@ inline constexpr std::string_view emptyId = "empty-id";
 /// of gates, and elements the map skips although their names look meant. Runs in time linear in
 /// the document (apart from sorting), without recursion; a problem's text is made only when it
 /// is handed over, so a million warnings take little memory.
-void checkNetwork(const Document &document, const std::function<void(const Problem &)> &report);
+void checkNetwork(const Document &document, const std::function<void(const Problem &)> &report,
+                  ProblemLanguage language = ProblemLanguage::English);
 
 /// A problem as one line, `LINE:COLUMN: error|warning: TEXT [CODE]`; `quendral-map --check`
 /// prints it after the document's path and a colon, the form editors jump to.
