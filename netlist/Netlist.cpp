@@ -1,5 +1,6 @@
 #include <quendral/netlist/Netlist.h>
 
+#include <quendral/map/Failure.h>
 #include <quendral/map/Listing.h>
 
 #include <algorithm>
@@ -11,10 +12,12 @@ namespace quendral::netlist {
 /// Reads a document's network into a netlist, element after element.
 class NetlistBuilder {
 public:
-    explicit NetlistBuilder(const Document &document) : document_(document) {}
+    NetlistBuilder(const Document &document, Netlist::WhenMapFails whenMapFails)
+        : document_(document), whenMapFails_(whenMapFails) {}
     Netlist build();
 
 private:
+    std::vector<std::uint32_t> numbers();
     void addGate(Document::Node gate);
     void addType(std::string_view type);
     void addPins(Document::Node gate);
@@ -22,14 +25,36 @@ private:
     void placeNetTerminals();
 
     const Document &document_;
+    Netlist::WhenMapFails whenMapFails_;
     Netlist net_;
     std::unordered_map<std::string_view, std::uint32_t> typeIndex_;
     std::uint32_t gatesWithPins_ = 0;
     bool listsGatesWithPins_ = false;
 };
 
+/// The map's numbers of the gates in document order, or 1, 2, … where the map fails and the
+/// caller asked for that.
+std::vector<std::uint32_t> NetlistBuilder::numbers() {
+    try {
+        return gateNumbers(document_);
+    } catch (const EConvertError &) {
+        if (whenMapFails_ == Netlist::WhenMapFails::Throw)
+            throw;
+    } catch (const EVariantError &) {
+        if (whenMapFails_ == Netlist::WhenMapFails::Throw)
+            throw;
+    }
+    net_.mapNumbered_ = false;
+    std::vector<std::uint32_t> inDocumentOrder;
+    const Document::Node root = document_.root();
+    for (std::size_t i = 0; i < document_.childCount(root); ++i)
+        if (document_.child(root, i).kind == Document::Kind::Gate)
+            inDocumentOrder.push_back(static_cast<std::uint32_t>(inDocumentOrder.size() + 1));
+    return inDocumentOrder;
+}
+
 Netlist NetlistBuilder::build() {
-    const auto numbers = gateNumbers(document_); // fails as the map does
+    const auto numbers = this->numbers();
     const Document::Node root = document_.root();
     const std::size_t children = document_.childCount(root);
     net_.numbers_ = NetNumbers(children);
@@ -193,8 +218,8 @@ void NetlistBuilder::placeNetTerminals() {
     }
 }
 
-Netlist Netlist::fromDocument(const Document &document) {
-    return NetlistBuilder(document).build();
+Netlist Netlist::fromDocument(const Document &document, WhenMapFails whenMapFails) {
+    return NetlistBuilder(document, whenMapFails).build();
 }
 
 GateIndex Netlist::gateNumbered(std::uint32_t number) const noexcept {

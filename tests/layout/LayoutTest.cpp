@@ -164,6 +164,53 @@ TEST(Layout, SmallNetworks) {
     }
 }
 
+TEST(Layout, NetlistWhereTheMapFailsThrowsOrNumbersInDocumentOrder) {
+    // Each document the map cannot number: by default the map's failure, on request the gates
+    // numbered in document order with their nets as written.
+    const struct {
+        const char *name;
+        std::string body;
+        bool convertError; ///< else a missing attribute
+    } cases[] = {
+        {"a y that is no whole number",
+         gate(2, "A", "<input id='a'/><output id='b'/>") +
+             "<gate y='1.5' type='B'><input id='b'/><output id='c'/></gate>",
+         true},
+        {"a gate without y",
+         gate(2, "A", "<input id='a'/><output id='b'/>") +
+             "<gate type='B'><input id='b'/><output id='c'/></gate>",
+         false},
+        {"a gate without type",
+         gate(2, "A", "<input id='a'/><output id='b'/>") +
+             "<gate y='1'><input id='b'/><output id='c'/></gate>",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Document document = Document::parse("<network>" + c.body + "</network>");
+        if (c.convertError)
+            EXPECT_THROW(Netlist::fromDocument(document), EConvertError);
+        else
+            EXPECT_THROW(Netlist::fromDocument(document), EVariantError);
+        const Netlist netlist =
+            Netlist::fromDocument(document, Netlist::WhenMapFails::NumberInDocumentOrder);
+        EXPECT_FALSE(netlist.mapNumbered());
+        ASSERT_EQ(netlist.gateCount(), 2u);
+        EXPECT_EQ(netlist.gateNumber(GateIndex(0)), 1u);
+        EXPECT_EQ(netlist.gateNumber(GateIndex(1)), 2u);
+        EXPECT_EQ(netlist.gateNumbered(2), GateIndex(1));
+        EXPECT_EQ(netlist.netCount(), 3u);
+        const Drawing drawing = layoutNetwork(netlist);
+        EXPECT_EQ(drawingFaults(drawing), std::vector<std::string>{});
+    }
+    const Document fine = Document::parse("<network>" + gate(2, "A", "<output id='a'/>") +
+                                          gate(1, "B", "<input id='a'/>") + "</network>");
+    const Netlist mapped =
+        Netlist::fromDocument(fine, Netlist::WhenMapFails::NumberInDocumentOrder);
+    EXPECT_TRUE(mapped.mapNumbered());
+    EXPECT_EQ(mapped.gateNumber(GateIndex(0)), 2u);
+}
+
 TEST(Layout, PinsStandInTheirDirectionsOrder) {
     // Inputs and outputs listed in any order: each side's pins top to bottom in document order.
     const Document document = Document::parse(

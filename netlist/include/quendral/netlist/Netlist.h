@@ -23,9 +23,21 @@ namespace quendral::netlist {
 /// drawing made from it.
 class Netlist {
 public:
-    /// Reads the network of `document`. Throws the failure the map would end with (a missing
-    /// attribute, a `y` that is no whole number), as gateNumbers() does.
-    static Netlist fromDocument(const Document &document);
+    /// What fromDocument does when the map cannot number the gates.
+    enum class WhenMapFails : std::uint8_t {
+        Throw,                ///< throws the map's failure, as gateNumbers() does
+        NumberInDocumentOrder ///< numbers the gates 1, 2, … in document order instead
+    };
+
+    /// Reads the network of `document`. When the map cannot number its gates (a missing
+    /// attribute, a `y` that is no whole number), throws that failure, or with
+    /// NumberInDocumentOrder numbers them in document order, so that a viewer can still show
+    /// the network; mapNumbered() tells which.
+    static Netlist fromDocument(const Document &document,
+                                WhenMapFails whenMapFails = WhenMapFails::Throw);
+
+    /// Whether the gates carry the map's numbers (false: numbered in document order).
+    bool mapNumbered() const noexcept { return mapNumbered_; }
 
     /// The terminals [first, end), as a range.
     static auto terminalsBetween(Terminal first, Terminal end) noexcept {
@@ -177,6 +189,7 @@ private:
     }
 
     NetNumbers numbers_;
+    bool mapNumbered_ = true;
     std::vector<std::uint32_t> gateNumber_; ///< per gate
     std::vector<GateIndex> gateOfNumber_;   ///< per map number - 1
     /// Per gate, its type's index in types_: one byte while a document has at most 256 types,
