@@ -44,18 +44,16 @@ void ViewWindow::openCone(layout::ConeDirection direction) {
                             layout::GateIndex(selection_.gate())};
     if (start.net == none && start.gate == none) {
         MessageBox::showError(QStringLiteral("Quendral-view"),
-                              QStringLiteral("Nejprve vyberte hradlo nebo síť."));
+                              tr("Nejprve vyberte hradlo nebo síť."));
         return;
     }
     const auto &netlist = *shown_->netlist;
     const QString from =
-        start.gate != none
-            ? QStringLiteral("hradlo %1").arg(netlist.gateNumber(layout::GateIndex(start.gate)))
-            : QStringLiteral("síť %1").arg(textOf(netlist.netId(layout::NetIndex(start.net))));
-    const QString kind = direction == layout::ConeDirection::FanIn ? QStringLiteral("Kužel vstupů")
-                         : direction == layout::ConeDirection::FanOut
-                             ? QStringLiteral("Kužel výstupů")
-                             : QStringLiteral("Kužel");
+        start.gate != none ? tr("hradlo %1").arg(netlist.gateNumber(layout::GateIndex(start.gate)))
+                           : tr("síť %1").arg(textOf(netlist.netId(layout::NetIndex(start.net))));
+    const QString kind = direction == layout::ConeDirection::FanIn    ? tr("Kužel vstupů")
+                         : direction == layout::ConeDirection::FanOut ? tr("Kužel výstupů")
+                                                                      : tr("Kužel");
     const int depth = coneDepth_->value();
     const auto shown = shown_;
     auto future = QtConcurrent::run([shown, start, depth, direction] {

@@ -10,6 +10,7 @@
 #include <WholeFile.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +29,11 @@
 namespace quendral::view {
 
 namespace {
+
+/// Gives this file's texts their own context in the window's catalogue.
+class ExportTexts {
+    Q_DECLARE_TR_FUNCTIONS(quendral::view::Export)
+};
 
 /// How long an export runs before its progress shows.
 constexpr int progressAfterMs = 300;
@@ -110,21 +116,21 @@ bool isPngPath(const QString &path) {
 
 std::optional<ExportChoice> askExport(QWidget *window, bool coneShown,
                                       const QString &suggestedName) {
-    QStringList choices{QStringLiteral("Celá kresba"), QStringLiteral("Viditelná část")};
+    QStringList choices{ExportTexts::tr("Celá kresba"), ExportTexts::tr("Viditelná část")};
     if (coneShown)
-        choices << QStringLiteral("Kužel v této záložce");
+        choices << ExportTexts::tr("Kužel v této záložce");
     bool chosen = false;
-    const QString what = QInputDialog::getItem(window, QStringLiteral("Exportovat"),
-                                               QStringLiteral("Co exportovat:"), choices,
+    const QString what = QInputDialog::getItem(window, ExportTexts::tr("Exportovat"),
+                                               ExportTexts::tr("Co exportovat:"), choices,
                                                choices.size() - 1 > 1 ? 2 : 0, false, &chosen);
     if (!chosen)
         return std::nullopt;
     QSettings settings(QStringLiteral("Quendral"), QStringLiteral("quendral-view"));
     const QString folder = settings.value(QStringLiteral("exportFolder")).toString();
     const QString path = QFileDialog::getSaveFileName(
-        window, QStringLiteral("Exportovat"),
+        window, ExportTexts::tr("Exportovat"),
         folder.isEmpty() ? suggestedName : QDir(folder).filePath(suggestedName),
-        QStringLiteral("SVG (*.svg);;PNG (*.png)"));
+        ExportTexts::tr("SVG (*.svg);;PNG (*.png)"));
     if (path.isEmpty())
         return std::nullopt;
     settings.setValue(QStringLiteral("exportFolder"), QFileInfo(path).absolutePath());
@@ -141,7 +147,7 @@ void exportPicture(SchematicView &view, const QString &path, ExportPart part) {
             convert::writeWholeFile(path.toStdString(), [&](std::ostream &out) {
                 out.write(bytes.constData(), bytes.size());
             }) != 0)
-            throw std::runtime_error("Obrázek nelze zapsat");
+            throw std::runtime_error(ExportTexts::tr("Obrázek nelze zapsat").toStdString());
         return;
     }
     const std::atomic_bool never{false};
@@ -158,8 +164,8 @@ void exportSvgAside(QWidget *window, const SchematicView &view, const QString &p
     if (part == ExportPart::VisiblePart)
         area = view.visibleArea();
     auto stop = std::make_shared<std::atomic_bool>(false);
-    auto *progress = new QProgressDialog(QStringLiteral("Exportuji %1…").arg(path),
-                                         QStringLiteral("Zastavit"), 0, 0, window);
+    auto *progress = new QProgressDialog(ExportTexts::tr("Exportuji %1…").arg(path),
+                                         ExportTexts::tr("Zastavit"), 0, 0, window);
     progress->setObjectName(QStringLiteral("exportProgress"));
     progress->setWindowTitle(QStringLiteral("Quendral-view"));
     progress->setWindowModality(Qt::WindowModal);

@@ -20,9 +20,10 @@ namespace quendral::view {
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("quendral::view::Failures", text);
-}
+/// Gives this file's texts their own context in the window's catalogue.
+class FailuresTexts {
+    Q_DECLARE_TR_FUNCTIONS(quendral::view::Failures)
+};
 
 struct XmlFault {
     int line = 0;
@@ -83,14 +84,15 @@ QString placed(const std::optional<SourcePlace> &place, const QString &text) {
 QString unreadableReason(int error) {
     switch (error) {
     case ENOENT:
-        return tr("Soubor neexistuje.");
+        return FailuresTexts::tr("Soubor neexistuje.");
     case EACCES:
     case EPERM:
-        return tr("Chybí oprávnění soubor číst.");
+        return FailuresTexts::tr("Chybí oprávnění soubor číst.");
     case EISDIR:
-        return tr("Je to složka, ne soubor.");
+        return FailuresTexts::tr("Je to složka, ne soubor.");
     default:
-        return tr("Soubor nelze číst (%1).").arg(QString::fromLocal8Bit(std::strerror(error)));
+        return FailuresTexts::tr("Soubor nelze číst (%1).")
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
     }
 }
 
@@ -120,22 +122,22 @@ QString failureReason(const std::filesystem::path &path, const std::exception &f
     if (const auto *unreadable = dynamic_cast<const FileUnreadable *>(&failure))
         return unreadableReason(unreadable->error);
     if (dynamic_cast<const NotANetwork *>(&failure) != nullptr)
-        return tr(
+        return FailuresTexts::tr(
             "Soubor neobsahuje žádné vstupy, hradla ani výstupy, není to popis hradlové sítě.");
     if (dynamic_cast<const EDOMParseError *>(&failure) != nullptr) {
         if (const auto fault = xmlFaultOf(path))
-            return tr("%1:%2: Soubor není správné XML: %3")
+            return FailuresTexts::tr("%1:%2: Soubor není správné XML: %3")
                 .arg(fault->line)
                 .arg(fault->column)
                 .arg(fault->text);
     }
     if (dynamic_cast<const EConvertError *>(&failure) != nullptr)
         return placed(firstProblemPlace(path, problemCode::badY),
-                      tr("y hradla „%1“ není celé číslo, hradla nelze seřadit.")
+                      FailuresTexts::tr("y hradla „%1“ není celé číslo, hradla nelze seřadit.")
                           .arg(quotedValue(failure.what())));
     if (dynamic_cast<const EVariantError *>(&failure) != nullptr)
         return placed(firstProblemPlace(path, problemCode::missingAttribute),
-                      tr("Prvku chybí atribut, který mapa potřebuje (%1).")
+                      FailuresTexts::tr("Prvku chybí atribut, který mapa potřebuje (%1).")
                           .arg(QString::fromUtf8(failure.what())));
     return QString::fromUtf8(failure.what()).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
 }

@@ -10,8 +10,8 @@ using layout::none;
 
 FindBox::FindBox(QWidget *parent) : QLineEdit(parent) {
     setObjectName(QStringLiteral("findBox"));
-    setPlaceholderText(QStringLiteral("Hradlo č. nebo síť…"));
-    setToolTip(QStringLiteral("Najít hradlo podle čísla v mapě nebo síť podle id (Ctrl+F)"));
+    setPlaceholderText(tr("Hradlo č. nebo síť…"));
+    setToolTip(tr("Najít hradlo podle čísla v mapě nebo síť podle id (Ctrl+F)"));
     setClearButtonEnabled(true);
     setMaximumWidth(260);
     // The offers are the nets the model keeps for the text, so the completer shows them all as

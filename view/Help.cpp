@@ -7,25 +7,30 @@ namespace quendral::view {
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("quendral::view::Help", text);
-}
+/// Gives this file's texts their own context in the window's catalogue.
+class HelpTexts {
+    Q_DECLARE_TR_FUNCTIONS(quendral::view::Help)
+};
 
 } // namespace
 
 QString keysText() {
     const std::pair<QString, QString> rows[] = {
-        {tr("tažení, šipky"), tr("posun kresby")},
-        {tr("kolečko, + / −"), tr("zvětšení u kurzoru (+ a − v kterémkoli panelu)")},
-        {tr("Ctrl+0"), tr("celá kresba")},
-        {tr("klepnutí na hradlo"), tr("vybere je a jeho sítě; mapa přejde na jeho blok")},
-        {tr("klepnutí na pahýl"), tr("vybere síť a nabídne přechod na druhý konec")},
-        {tr("Ctrl+F"), tr("najít hradlo podle čísla nebo síť podle id; v mapě její text")},
-        {tr("F3, Shift+F3"), tr("další a předchozí výskyt v mapě")},
-        {tr("Ctrl+E"), tr("export do SVG nebo PNG")},
-        {tr("F5"), tr("znovu načíst soubor")},
-        {tr("Ctrl+O, Ctrl+Q"), tr("otevřít, konec")},
-        {tr("F1"), tr("tento přehled")},
+        {HelpTexts::tr("tažení, šipky"), HelpTexts::tr("posun kresby")},
+        {HelpTexts::tr("kolečko, + / −"),
+         HelpTexts::tr("zvětšení u kurzoru (+ a − v kterémkoli panelu)")},
+        {HelpTexts::tr("Ctrl+0"), HelpTexts::tr("celá kresba")},
+        {HelpTexts::tr("klepnutí na hradlo"),
+         HelpTexts::tr("vybere je a jeho sítě; mapa přejde na jeho blok")},
+        {HelpTexts::tr("klepnutí na pahýl"),
+         HelpTexts::tr("vybere síť a nabídne přechod na druhý konec")},
+        {HelpTexts::tr("Ctrl+F"),
+         HelpTexts::tr("najít hradlo podle čísla nebo síť podle id; v mapě její text")},
+        {HelpTexts::tr("F3, Shift+F3"), HelpTexts::tr("další a předchozí výskyt v mapě")},
+        {HelpTexts::tr("Ctrl+E"), HelpTexts::tr("export do SVG nebo PNG")},
+        {HelpTexts::tr("F5"), HelpTexts::tr("znovu načíst soubor")},
+        {HelpTexts::tr("Ctrl+O, Ctrl+Q"), HelpTexts::tr("otevřít, konec")},
+        {HelpTexts::tr("F1"), HelpTexts::tr("tento přehled")},
     };
     QString text = QStringLiteral("<table cellspacing=\"4\">");
     for (const auto &[keys, meaning] : rows)
@@ -35,8 +40,8 @@ QString keysText() {
 }
 
 void showKeys(QWidget *window) {
-    QMessageBox box(QMessageBox::NoIcon, tr("Klávesy a myš"), keysText(), QMessageBox::Close,
-                    window);
+    QMessageBox box(QMessageBox::NoIcon, HelpTexts::tr("Klávesy a myš"), keysText(),
+                    QMessageBox::Close, window);
     box.setObjectName(QStringLiteral("keysBox"));
     box.setTextFormat(Qt::RichText);
     box.exec();
@@ -44,10 +49,11 @@ void showKeys(QWidget *window) {
 
 void showAbout(QWidget *window) {
     QMessageBox::about(
-        window, tr("O programu"),
-        tr("<p><b>Quendral-view %1</b></p><p>Schéma hradlové sítě s její mapou, problémy a "
-           "sítěmi.</p><p>Licence: GNU GPL, verze 3 nebo pozdější (GPL-3.0-or-later). Program "
-           "je bez jakékoli záruky.</p>")
+        window, HelpTexts::tr("O programu"),
+        HelpTexts::tr(
+            "<p><b>Quendral-view %1</b></p><p>Schéma hradlové sítě s její mapou, problémy a "
+            "sítěmi.</p><p>Licence: GNU GPL, verze 3 nebo pozdější (GPL-3.0-or-later). Program "
+            "je bez jakékoli záruky.</p>")
             .arg(QCoreApplication::applicationVersion().toHtmlEscaped()));
 }
 

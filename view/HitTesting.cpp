@@ -92,15 +92,15 @@ QString SchematicView::elementName(std::uint32_t element) const {
     const auto &netlist = drawing_->netlist();
     switch (e.kind) {
     case Drawing::ElementKind::Gate:
-        return QStringLiteral("Hradlo %1 (%2)")
+        return tr("Hradlo %1 (%2)")
             .arg(netlist.gateNumber(layout::GateIndex(e.index)))
             .arg(textOf(netlist.gateType(layout::GateIndex(e.index))));
     case Drawing::ElementKind::Input:
-        return QStringLiteral("Vstup sítě %1")
+        return tr("Vstup sítě %1")
             .arg(textOf(netlist.netId(layout::NetIndex(
                 netlist.netOf(netlist.inputTerminal(layout::PortIndex(e.index)))))));
     case Drawing::ElementKind::Output:
-        return QStringLiteral("Výstup sítě %1")
+        return tr("Výstup sítě %1")
             .arg(textOf(netlist.netId(layout::NetIndex(
                 netlist.netOf(netlist.outputTerminal(layout::PortIndex(e.index)))))));
     }
@@ -123,9 +123,9 @@ QString SchematicView::describe(std::uint32_t element) const {
     }
     QString text = elementName(element);
     if (!inputs.isEmpty())
-        text += QStringLiteral("\nVstupy: ") + inputs.join(QStringLiteral(", "));
+        text += tr("\nVstupy: ") + inputs.join(QStringLiteral(", "));
     if (!outputs.isEmpty())
-        text += QStringLiteral("\nVýstupy: ") + outputs.join(QStringLiteral(", "));
+        text += tr("\nVýstupy: ") + outputs.join(QStringLiteral(", "));
     return text;
 }
 

@@ -206,8 +206,8 @@ std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
     if (loaded->document->childCount(loaded->document->root()) == 0)
         throw NotANetwork();
     stopIfCancelled(cancel);
-    loaded->netlist =
-        std::make_unique<layout::Netlist>(layout::Netlist::fromDocument(*loaded->document));
+    loaded->netlist = std::make_unique<layout::Netlist>(layout::Netlist::fromDocument(
+        *loaded->document, layout::Netlist::WhenMapFails::NumberInDocumentOrder));
     stopIfCancelled(cancel);
     loaded->drawing = std::make_unique<layout::Drawing>(layout::layoutNetwork(*loaded->netlist));
     stopIfCancelled(cancel);
@@ -221,11 +221,14 @@ ProblemList checkLoaded(const Loaded &loaded, const std::atomic_bool &cancel) {
     for (const std::string &warning : loaded.conversionWarnings)
         problems.add({{}, Problem::Severity::Warning, warning, conversionWarning}, {});
     std::size_t count = 0;
-    checkNetwork(document, [&](const Problem &problem) {
-        problems.add(problem, targets.of(problem));
-        if (++count % 4096 == 0)
-            stopIfCancelled(cancel);
-    });
+    checkNetwork(
+        document,
+        [&](const Problem &problem) {
+            problems.add(problem, targets.of(problem));
+            if (++count % 4096 == 0)
+                stopIfCancelled(cancel);
+        },
+        ProblemLanguage::Czech);
     stopIfCancelled(cancel);
     problems.shrink();
     return problems;

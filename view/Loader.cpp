@@ -4,6 +4,8 @@
 
 #include <Application.h>
 
+#include <quendral/map/Listing.h>
+
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QPromise>
@@ -40,10 +42,33 @@ private:
 /// The network's problems, where its map's gates stand and the map's text ready for its pane.
 /// The text is counted first, so that the pane's store is made once at its full size and the
 /// text is never held twice.
-void listForPanes(const Loaded &loaded, const TMemo::TextMaker &maker, Listing &listing,
-                  TMemoText &mapText, const std::atomic_bool &cancel) {
+/// Why the map cannot number the gates of `loaded`, in the window's words.
+QString mapFailureOf(const Loaded &loaded) {
+    try {
+        gateNumbers(*loaded.document);
+    } catch (const std::exception &failure) {
+        return failureReason(loaded.path, failure);
+    }
+    return {};
+}
+
+void listForPanes(const Loaded &loaded, const TMemo::TextMaker &maker, PaneContents &panes,
+                  const std::atomic_bool &cancel) {
+    Listing &listing = panes.listing;
+    TMemoText &mapText = panes.mapText;
     listing.problems = checkLoaded(loaded, cancel);
     returnFreedMemory(); // what the check held for a while
+    if (!loaded.netlist->mapNumbered()) {
+        // The problems still show, with their places; the map pane says why there is no map.
+        panes.mapFailure = mapFailureOf(loaded);
+        const std::string text =
+            Loader::tr("Mapu nelze sestavit: %1\nHradla jsou očíslována v pořadí dokumentu.\n")
+                .arg(panes.mapFailure)
+                .toStdString();
+        mapText = maker(text.size() + 1);
+        mapText.append(text);
+        return;
+    }
     // One byte spare: Scintilla grows its store (a copy of all of it) when an insertion would
     // fill it to the last byte.
     mapText = maker(mapBytes(loaded, cancel) + 1);
@@ -84,14 +109,14 @@ void Loader::start(const QString &path) {
             outcome.loaded = readNetwork(file, *cancel);
             promise.addResult(outcome);
             auto panes = std::make_shared<PaneContents>();
-            listForPanes(*outcome.loaded, maker, panes->listing, panes->mapText, *cancel);
+            listForPanes(*outcome.loaded, maker, *panes, *cancel);
             outcome.loaded->dropDocument();
             returnFreedMemory();
             outcome.panes = std::move(panes);
         } catch (const Cancelled &) {
             outcome.cancelled = true;
         } catch (const std::bad_alloc &) {
-            outcome.failure = QStringLiteral("Nedostatek paměti");
+            outcome.failure = tr("Nedostatek paměti");
         } catch (const std::exception &failure) {
             outcome.failure =
                 QString::fromStdString(withFullStop(failureReason(file, failure).toStdString()));
@@ -140,8 +165,8 @@ void Loader::deliver(int index) {
 void Loader::showProgress() {
     if (!loading_)
         return;
-    progress_ = new QProgressDialog(QStringLiteral("Načítám %1…").arg(QFileInfo(path_).fileName()),
-                                    QStringLiteral("Zrušit"), 0, 0, window_);
+    progress_ = new QProgressDialog(tr("Načítám %1…").arg(QFileInfo(path_).fileName()),
+                                    tr("Zrušit"), 0, 0, window_);
     progress_->setWindowTitle(QStringLiteral("Quendral-view"));
     progress_->setWindowModality(Qt::WindowModal);
     progress_->setMinimumDuration(0);

@@ -23,6 +23,9 @@ namespace quendral::view {
 struct PaneContents {
     TMemoText mapText;
     Listing listing;
+    /// Why the map could not be listed (the gates are then numbered in document order); the map
+    /// pane holds this text instead of the map. Empty when the map was listed.
+    QString mapFailure;
 };
 
 /// Reads a file off the user-interface thread and delivers it twice: the network with its

@@ -25,8 +25,7 @@ QVariant ProblemModel::data(const QModelIndex &index, int role) const {
     const ProblemList::Entry &problem = loaded_->problems[row];
     switch (index.column()) {
     case 0:
-        return problem.severity == Problem::Severity::Error ? QStringLiteral("chyba")
-                                                            : QStringLiteral("varování");
+        return problem.severity == Problem::Severity::Error ? tr("chyba") : tr("varování");
     case 1:
         if (problem.place.line == 0) // a converter's warning: its text says where
             return QString();
@@ -46,11 +45,11 @@ QVariant ProblemModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case 0:
-        return QStringLiteral("Závažnost");
+        return tr("Závažnost");
     case 1:
-        return QStringLiteral("Místo");
+        return tr("Místo");
     default:
-        return QStringLiteral("Popis");
+        return tr("Popis");
     }
 }
 

@@ -121,7 +121,7 @@ void ViewWindow::offerStubJump(std::uint32_t net, layout::Terminal terminal, QPo
     const auto &drawing = *view->drawing();
     const auto &netlist = drawing.netlist();
     QMenu menu(this);
-    menu.addSection(QStringLiteral("Síť %1").arg(textOf(netlist.netId(layout::NetIndex(net)))));
+    menu.addSection(tr("Síť %1").arg(textOf(netlist.netId(layout::NetIndex(net)))));
     constexpr int most = 20;
     int offered = 0;
     auto offer = [&](layout::Terminal other) {
@@ -131,7 +131,7 @@ void ViewWindow::offerStubJump(std::uint32_t net, layout::Terminal terminal, QPo
         if (element == none)
             return;
         const QString name = view->describe(element).section(QLatin1Char('\n'), 0, 0);
-        menu.addAction(QStringLiteral("Přejít na %1").arg(name), view,
+        menu.addAction(tr("Přejít na %1").arg(name), view,
                        [this, view, element] { jumpTo(*view, element); });
         ++offered;
     };

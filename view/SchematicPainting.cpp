@@ -111,7 +111,8 @@ void SchematicView::paintArea(QPainter &painter, QPointF origin, QSize size, dou
         paintDensity(painter, origin, size, scale);
         lastFrameLevel_ = Level::Far;
         lastFrameItems_ = 1;
-    }
+    } else if (level == Level::Middle && drawing_->elements().size() <= fewElements)
+        lastFrameLevel_ = Level::Near; // few enough to show the symbols and their wires
     painter.save();
     painter.scale(scale, scale);
     painter.translate(-origin);

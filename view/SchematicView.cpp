@@ -25,6 +25,33 @@ namespace geometry = layout::geometry;
 namespace {
 
 constexpr double maxScale = 40;
+/// A fit leaves this part of the window's width or height around the drawing.
+constexpr double fitMargin = 0.95;
+/// A fit enlarges a small drawing at most this much.
+constexpr double maxFitScale = 4;
+
+/// The run of columns [first, end) that fits in `span` drawing units and holds the most
+/// elements, found in one pass with two ends moving right.
+SchematicView::FittedColumns densestColumns(const layout::Drawing &drawing, double span) {
+    const auto columns = drawing.columns();
+    SchematicView::FittedColumns best{0, 0, columns.size()};
+    std::size_t bestCount = 0;
+    std::size_t count = 0;
+    std::size_t first = 0;
+    for (std::size_t end = 0; end < columns.size(); ++end) {
+        count += columns[end].endElement - columns[end].firstElement;
+        while (first < end && columns[end].right - columns[first].x > span) {
+            count -= columns[first].endElement - columns[first].firstElement;
+            ++first;
+        }
+        if (count > bestCount) {
+            bestCount = count;
+            best.first = first;
+            best.end = end + 1;
+        }
+    }
+    return best;
+}
 
 } // namespace
 
@@ -80,10 +107,9 @@ double SchematicView::fitScale() const {
     if (!drawing_)
         return 1;
     const Rect bounds = drawing_->bounds();
-    const double margin = 0.95;
-    const double byWidth = width() * margin / std::max<Coord>(bounds.width, 1);
-    const double byHeight = height() * margin / std::max<Coord>(bounds.height, 1);
-    return std::min({byWidth, byHeight, 4.0});
+    const double byWidth = width() * fitMargin / std::max<Coord>(bounds.width, 1);
+    const double byHeight = height() * fitMargin / std::max<Coord>(bounds.height, 1);
+    return std::min({byWidth, byHeight, maxFitScale});
 }
 
 void SchematicView::fit() {
@@ -92,6 +118,19 @@ void SchematicView::fit() {
     const Rect bounds = drawing_->bounds();
     scale_ = fitScale();
     centre_ = rectOf(bounds).center();
+    const auto columns = drawing_->columns();
+    fittedColumns_ = {0, columns.size(), columns.size()};
+    const double byHeight =
+        std::min(height() * fitMargin / std::max<Coord>(bounds.height, 1), maxFitScale);
+    if (columns.size() > 1 && byHeight > scale_ * thinLineRatio) {
+        scale_ = byHeight;
+        fittedColumns_ = densestColumns(*drawing_, width() * fitMargin / scale_);
+        if (fittedColumns_.end == 0) // no column holds an element
+            fittedColumns_ = {0, columns.size(), columns.size()};
+        const double left = columns[fittedColumns_.first].x;
+        const double right = columns[fittedColumns_.end - 1].right;
+        centre_.setX((left + right) / 2);
+    }
     fitted_ = true;
     placeChanged();
 }
@@ -271,10 +310,10 @@ bool SchematicView::event(QEvent *event) {
         if (hit.element != none)
             QToolTip::showText(help->globalPos(), describe(hit.element), this);
         else if (hit.net != none)
-            QToolTip::showText(help->globalPos(),
-                               QStringLiteral("Síť %1").arg(
-                                   textOf(drawing_->netlist().netId(layout::NetIndex(hit.net)))),
-                               this);
+            QToolTip::showText(
+                help->globalPos(),
+                tr("Síť %1").arg(textOf(drawing_->netlist().netId(layout::NetIndex(hit.net)))),
+                this);
         else
             QToolTip::hideText();
         return true;

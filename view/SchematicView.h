@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quendral::view {
@@ -36,6 +37,21 @@ public:
     /// At most this many items (symbols, boxes, wires, labels) are painted in a frame; a middle
     /// view holding more gates is painted as density.
     static constexpr std::size_t maxItems = 5000;
+    /// A drawing of at most this many elements is painted with its symbols and wires at the
+    /// middle level too, so that a small network fitted to the window shows how it connects.
+    static constexpr std::size_t fewElements = 1000;
+    /// A whole drawing whose fit to the width is this many times smaller than its fit to the
+    /// height is a thin line when fitted: fit() shows its densest part instead.
+    static constexpr double thinLineRatio = 8;
+
+    /// The columns a fit shows: all of them, or the densest part of a drawing too wide to be
+    /// fitted whole ([first, end) of count).
+    struct FittedColumns {
+        std::size_t first = 0;
+        std::size_t end = 0;
+        std::size_t count = 0;
+        bool whole() const noexcept { return first == 0 && end == count; }
+    };
 
     SchematicView(Selection &selection, QWidget *parent = nullptr);
 
@@ -56,7 +72,13 @@ public:
     /// The part of the drawing in view, in drawing units.
     layout::Rect visibleArea() const;
 
+    /// Fits the whole drawing to the window, or where that would show a thin line, the densest
+    /// part of its columns at the height of the window.
     void fit();
+    /// What the last fit showed, while the view is still as fitted.
+    std::optional<FittedColumns> fittedColumns() const noexcept {
+        return fitted_ ? std::optional(fittedColumns_) : std::nullopt;
+    }
     void zoomBy(double factor, QPointF widgetPoint);
     /// Centres the drawing on an element, zoomed in to the near level if it was further out.
     void centreOnElement(std::uint32_t element);
@@ -127,6 +149,7 @@ private:
     double scale_ = 1;
     QPointF centre_;
     bool fitted_ = false;
+    FittedColumns fittedColumns_;
     Overview *overview_ = nullptr;
     std::vector<layout::ElementIndex> found_; ///< reused by every frame
     layout::Drawing::NetGeometry geometry_;

@@ -43,6 +43,21 @@ void ViewWindow::showCounts() {
     countsLabel_->setText(text);
 }
 
+namespace {
+
+/// What a fitted view shows when that is not the whole drawing.
+QString fittedPart(const SchematicView &view) {
+    const auto fitted = view.fittedColumns();
+    if (!fitted || fitted->whole())
+        return {};
+    return ViewWindow::tr(", celá je příliš široká: nejhustší část, sloupce %1–%2 z %3")
+        .arg(fitted->first + 1)
+        .arg(fitted->end)
+        .arg(fitted->count);
+}
+
+} // namespace
+
 void ViewWindow::showZoom() {
     const SchematicView *view = currentSchematic();
     if (view->drawing() == nullptr) {
@@ -56,7 +71,8 @@ void ViewWindow::showZoom() {
     zoomLabel_->setText(tr("Zvětšení: %1 % (%2)")
                             .arg(percent >= 10 ? QString::number(std::lround(percent))
                                                : QString::number(percent, 'g', 2))
-                            .arg(level));
+                            .arg(level) +
+                        fittedPart(*view));
 }
 
 void ViewWindow::showChosen() {

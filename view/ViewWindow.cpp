@@ -32,7 +32,7 @@ using layout::none;
 namespace {
 
 QString nameFilters() {
-    return QStringLiteral("Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json);;"
+    return ViewWindow::tr("Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json);;"
                           "Popisy hradlových sítí (*.xml);;"
                           "ISCAS bench (*.bench);;"
                           "AIGER (*.aag *.aig);;"
@@ -48,7 +48,7 @@ ViewWindow::ViewWindow(QWidget *parent)
     ui_->setupUi(this);
     schematic_ = new SchematicView(selection_, this);
     connectSchematic(schematic_);
-    ui_->tabs->addTab(schematic_, QStringLiteral("Síť"));
+    ui_->tabs->addTab(schematic_, tr("Síť"));
     ui_->tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     ui_->tabs->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
     ui_->map->setReadOnly(true);
@@ -64,8 +64,8 @@ ViewWindow::ViewWindow(QWidget *parent)
     coneDepth_ = new QSpinBox(this);
     coneDepth_->setRange(1, 1000);
     coneDepth_->setValue(6);
-    coneDepth_->setToolTip(QStringLiteral("Hloubka kuželu"));
-    ui_->coneBar->addWidget(new QLabel(QStringLiteral(" Hloubka: "), this));
+    coneDepth_->setToolTip(tr("Hloubka kuželu"));
+    ui_->coneBar->addWidget(new QLabel(tr(" Hloubka: "), this));
     ui_->coneBar->addWidget(coneDepth_);
 
     loader_ = new Loader(this, ui_->map->textMaker());
@@ -151,7 +151,7 @@ void ViewWindow::connectFind() {
     connect(findBox_, &FindBox::netFound, this,
             [this](std::uint32_t net) { selection_.chooseNet(net, findBox_); });
     connect(findBox_, &FindBox::notFound, this, [this](const QString &text) {
-        statusBar()->showMessage(QStringLiteral("Nenalezeno: %1").arg(text), 5000);
+        statusBar()->showMessage(tr("Nenalezeno: %1").arg(text), 5000);
     });
     // The map pane finds as the main program's pane does: F3 and Shift+F3 also while its box
     // is closed.
@@ -230,7 +230,7 @@ void ViewWindow::showFailure(const QString &path, const QString &reason) {
     const auto *application = TApplication::instance();
     MessageBox::showError(application != nullptr ? application->Title()
                                                  : QStringLiteral("Quendral-view"),
-                          QStringLiteral("Soubor %1 nelze zobrazit.\n%2").arg(path, reason));
+                          tr("Soubor %1 nelze zobrazit.\n%2").arg(path, reason));
 }
 
 void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
@@ -296,6 +296,9 @@ void ViewWindow::presentListing(const std::shared_ptr<Loaded> &loaded, PaneConte
     if (selection_.gate() != none)
         scrollMapToGate(selection_.gate());
     showCounts();
+    if (!panes.mapFailure.isEmpty())
+        statusBar()->showMessage(
+            tr("Bez mapy, hradla v pořadí dokumentu: %1").arg(panes.mapFailure));
     emit loadFinished(true);
 }
 

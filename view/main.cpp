@@ -1,3 +1,4 @@
+#include "Translation.h"
 #include "ViewWindow.h"
 
 #include <Application.h>
@@ -71,6 +72,7 @@ int main(int argc, char *argv[]) {
                                     QStringLiteral("A network description document or a netlist "
                                                    "(.bench, .aag, .aig, .blif, Yosys .json)."));
     arguments.process(application);
+    quendral::view::installTranslations(application, quendral::view::chosenLanguage());
 
     quendral::view::ViewWindow window;
     window.show();

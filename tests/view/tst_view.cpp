@@ -1,5 +1,6 @@
 #include "Overview.h"
 #include "SchematicView.h"
+#include "Translation.h"
 #include "ViewWindow.h"
 #include "ui_ViewWindow.h"
 
@@ -10,13 +11,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 using namespace quendral;
 using namespace quendral::view;
@@ -77,6 +82,10 @@ private slots:
     void statusBarTellsCountsZoomAndChoice();
     void helpListsTheKeysAndOpenStartsBesideTheShownFile();
     void converterWarningsAreListedAmongTheProblems();
+    void windowSpeaksCzechWhateverTheDesktopsLanguage();
+    void networkTheMapCannotNumberStillShowsWithItsProblems();
+    void fitShowsTheDensestPartOfAVeryWideNetwork();
+    void fittedSmallNetworkShowsItsWires();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -145,14 +154,14 @@ void ViewTest::problemSelectsItsGateOrNet() {
         QCOMPARE(window_->selection().gate(), c.gate);
         QCOMPARE(window_->selection().net(), c.net);
     }
-    // Every row as quendral-map --check prints it.
+    // Every row in Czech, with the place and code quendral-map --check prints.
     const QString rows[][3] = {
         {QStringLiteral("varování"), QStringLiteral("5:3"),
-         QStringLiteral("network input \"Cin\" is read by nothing [unused-input]")},
+         QStringLiteral("vstup sítě \"Cin\" nic nečte [unused-input]")},
         {QStringLiteral("chyba"), QStringLiteral("13:5"),
-         QStringLiteral("net \"Carry\" is read but nothing drives it [undriven-net]")},
+         QStringLiteral("síť \"Carry\" se čte, ale nic ji nebudí [undriven-net]")},
         {QStringLiteral("varování"), QStringLiteral("16:3"),
-         QStringLiteral("<Gate> is skipped: names are matched exactly [ignored-element]")},
+         QStringLiteral("<Gate> se přeskakuje: názvy se porovnávají přesně [ignored-element]")},
     };
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
@@ -289,11 +298,6 @@ void ViewTest::failureKeepsTheShownNetwork() {
                        "</mime-info>\n");
     const QString broken = folder.filePath(QStringLiteral("broken.xml"));
     writeFile(broken, "<?xml version=\"1.0\"?>\n<network>\n  <input id=\"a\">\n</network>\n");
-    const QString badY = folder.filePath(QStringLiteral("bady.xml"));
-    writeFile(badY, "<?xml version=\"1.0\"?>\n<network>\n  <input id=\"a\"/>\n"
-                    "  <gate y=\"1\" type=\"NOT\"><input id=\"a\"/><output id=\"b\"/></gate>\n"
-                    "  <gate y=\"1.5\" type=\"NOT\"><input id=\"b\"/><output id=\"c\"/></gate>\n"
-                    "</network>\n");
     // Each reason in the window's words, with its place in the file where it has one.
     const struct {
         QString path;
@@ -304,7 +308,6 @@ void ViewTest::failureKeepsTheShownNetwork() {
         {folder.path(), QStringLiteral("Je to složka")},
         {foreign, QStringLiteral("neobsahuje žádné vstupy, hradla ani výstupy")},
         {broken, QStringLiteral("\n4:")},
-        {badY, QStringLiteral("\n5:3: y hradla „1.5“ není celé číslo")},
     };
     for (const auto &c : cases) {
         MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -698,6 +701,135 @@ void ViewTest::converterWarningsAreListedAmongTheProblems() {
     QVERIFY2(text.startsWith(path + QStringLiteral(":2: warning: name 'v\\xE1stup' is written")),
              qPrintable(text));
     QVERIFY(text.endsWith(QStringLiteral("[netlist-warning]")));
+}
+
+void ViewTest::windowSpeaksCzechWhateverTheDesktopsLanguage() {
+    const QLocale desktops = QLocale();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(chosenLanguage(), QStringLiteral("cs"));
+    QVERIFY(installTranslations(*QCoreApplication::instance(), chosenLanguage()));
+    // The window's catalogue holds the texts of its own code and of its form.
+    QCOMPARE(QCoreApplication::translate("quendral::view::ViewWindow", "Načteno"),
+             QStringLiteral("Načteno"));
+    QTranslator catalogue;
+    QVERIFY(catalogue.load(QStringLiteral("quendral-view_cs"), QStringLiteral(":/i18n")));
+    QCOMPARE(catalogue.language(), QStringLiteral("cs_CZ"));
+    for (const auto &[context, text] :
+         {std::pair{"quendral::view::ViewWindow", "Načteno"},
+          std::pair{"quendral::view::Failures", "Soubor neexistuje."},
+          std::pair{"quendral::view::Help", "O programu"}, std::pair{"ViewWindow", "&Soubor"}})
+        QCOMPARE(catalogue.translate(context, text), QString::fromUtf8(text));
+    // Qt's own texts follow the window, not the desktop.
+    QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Close);
+    QCOMPARE(box.button(QMessageBox::Close)->text(), QStringLiteral("Zavřít"));
+    QLocale::setDefault(desktops);
+}
+
+void ViewTest::networkTheMapCannotNumberStillShowsWithItsProblems() {
+    QTemporaryDir folder;
+    const QByteArray head =
+        "<?xml version=\"1.0\"?>\n<network>\n  <input id=\"a\"/>\n"
+        "  <gate y=\"2\" type=\"NOT\"><input id=\"a\"/><output id=\"b\"/></gate>\n";
+    const struct {
+        const char *name;
+        QByteArray faultyGate;
+        QString problem; ///< the problem row's place and text
+        QString reason;  ///< in the map pane, with its place
+    } cases[] = {
+        {"bady", "  <gate y=\"1.5\" type=\"NOT\"><input id=\"b\"/><output id=\"c\"/></gate>\n",
+         QStringLiteral("5:3 y hradla \"1.5\" není celé číslo [bad-y]"),
+         QStringLiteral("5:3: y hradla „1.5“ není celé číslo")},
+        {"notype", "  <gate y=\"1\"><input id=\"b\"/><output id=\"c\"/></gate>\n",
+         QStringLiteral("5:3 <gate> nemá atribut \"type\" [missing-attribute]"),
+         QStringLiteral("5:3: Prvku chybí atribut")},
+        {"noy", "  <gate type=\"NOT\"><input id=\"b\"/><output id=\"c\"/></gate>\n",
+         QStringLiteral("5:3 <gate> nemá atribut \"y\" [missing-attribute]"),
+         QStringLiteral("5:3: Prvku chybí atribut")},
+    };
+    for (const auto &c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.name) + QStringLiteral(".xml"));
+        writeFile(path, head + c.faultyGate + "  <output id=\"c\"/>\n</network>\n");
+        const int boxes = MessageBox::shownCount();
+        QVERIFY2(openAndWait(*window_, path), c.name);
+        QCOMPARE(MessageBox::shownCount(), boxes);
+        // The drawing shows both gates, numbered in document order.
+        const auto &netlist = *window_->shown()->netlist;
+        QVERIFY(!netlist.mapNumbered());
+        QCOMPARE(netlist.gateCount(), std::size_t{2});
+        QCOMPARE(netlist.gateNumber(layout::GateIndex(1)), 2u);
+        QCOMPARE(window_->shown()->drawing->netlist().gateCount(), std::size_t{2});
+        // The problems pane lists the document's problems with their places.
+        const auto *problems = window_->ui().problemTable->model();
+        QStringList rows;
+        for (int row = 0; row < problems->rowCount(); ++row)
+            rows << problems->index(row, 1).data().toString() + QLatin1Char(' ') +
+                        problems->index(row, 2).data().toString();
+        QVERIFY2(rows.contains(c.problem), qPrintable(rows.join(QLatin1Char('\n'))));
+        const QString map = window_->ui().map->plainText();
+        QVERIFY2(map.contains(c.reason), qPrintable(map));
+        QVERIFY2(window_->statusBar()->currentMessage().contains(c.reason),
+                 qPrintable(window_->statusBar()->currentMessage()));
+    }
+}
+
+void ViewTest::fitShowsTheDensestPartOfAVeryWideNetwork() {
+    // A chain of a thousand gates, a column each, and sixty gates reading the middle one's net:
+    // fitted whole it would be a thin line.
+    QByteArray xml = "<network>\n<input id=\"n0\"/>\n";
+    constexpr int chain = 1000;
+    for (int i = 1; i <= chain; ++i)
+        xml += QStringLiteral("<gate y=\"%1\" type=\"BUF\"><input id=\"n%2\"/><output id=\"n%1\"/>"
+                              "</gate>\n")
+                   .arg(i)
+                   .arg(i - 1)
+                   .toUtf8();
+    for (int i = 0; i < 60; ++i)
+        xml += QStringLiteral("<gate y=\"%1\" type=\"NOT\"><input id=\"n500\"/><output "
+                              "id=\"m%1\"/></gate>\n<output id=\"m%1\"/>\n")
+                   .arg(chain + 1 + i)
+                   .toUtf8();
+    xml += "<output id=\"n1000\"/>\n</network>\n";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("wide.xml"));
+    writeFile(path, xml);
+    QVERIFY(openAndWait(*window_, path));
+    auto &view = window_->schematic();
+    view.setPlace(1, view.centre());
+    QVERIFY(!view.fittedColumns().has_value());
+    window_->findChild<QAction *>(QStringLiteral("actionFit"))->trigger();
+    const auto fitted = view.fittedColumns();
+    QVERIFY(fitted.has_value());
+    QVERIFY(!fitted->whole());
+    QVERIFY(fitted->end - fitted->first < fitted->count / 4);
+    // The sixty readers are in view, large enough to be told apart.
+    const auto &drawing = *window_->shown()->drawing;
+    const layout::Rect shown = view.visibleArea();
+    for (const std::uint32_t number : {chain + 1u, chain + 60u}) {
+        const layout::Rect box =
+            drawing.element(layout::ElementIndex(elementOfNumber(*window_, number))).box;
+        QVERIFY(box.x >= shown.x && box.x + box.width <= shown.x + shown.width);
+        QVERIFY(box.y >= shown.y && box.y + box.height <= shown.y + shown.height);
+    }
+    QVERIFY(view.level() != SchematicView::Level::Far);
+    const QString zoom =
+        window_->statusBar()->findChild<QLabel *>(QStringLiteral("statusZoom"))->text();
+    QVERIFY2(zoom.contains(QStringLiteral("nejhustší část, sloupce %1–%2 z %3")
+                               .arg(fitted->first + 1)
+                               .arg(fitted->end)
+                               .arg(fitted->count)),
+             qPrintable(zoom));
+}
+
+void ViewTest::fittedSmallNetworkShowsItsWires() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c432.bench")));
+    auto &view = window_->schematic();
+    view.fit();
+    QVERIFY(view.fittedColumns()->whole());
+    QCOMPARE(view.level(), SchematicView::Level::Middle);
+    view.grab();
+    // Symbols and wires, not boxes alone: more items than elements.
+    QCOMPARE(view.lastFrameLevel(), SchematicView::Level::Near);
+    QVERIFY(view.lastFrameItems() > window_->shown()->drawing->elements().size());
 }
 
 QTEST_MAIN(ViewTest)

@@ -1,0 +1,541 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="cs_CZ" sourcelanguage="cs_CZ">
+<context>
+    <name>ViewWindow</name>
+    <message>
+        <source>Quendral-view</source>
+        <translation>Quendral-view</translation>
+    </message>
+    <message>
+        <source>&amp;Soubor</source>
+        <translation>&amp;Soubor</translation>
+    </message>
+    <message>
+        <source>&amp;Nedávné soubory</source>
+        <translation>&amp;Nedávné soubory</translation>
+    </message>
+    <message>
+        <source>&amp;Zobrazení</source>
+        <translation>&amp;Zobrazení</translation>
+    </message>
+    <message>
+        <source>&amp;Kužel</source>
+        <translation>&amp;Kužel</translation>
+    </message>
+    <message>
+        <source>&amp;Nápověda</source>
+        <translation>&amp;Nápověda</translation>
+    </message>
+    <message>
+        <source>Kužel</source>
+        <translation>Kužel</translation>
+    </message>
+    <message>
+        <source>Najít</source>
+        <translation>Najít</translation>
+    </message>
+    <message>
+        <source>Mapa</source>
+        <translation>Mapa</translation>
+    </message>
+    <message>
+        <source>Problémy</source>
+        <translation>Problémy</translation>
+    </message>
+    <message>
+        <source>Sítě</source>
+        <translation>Sítě</translation>
+    </message>
+    <message>
+        <source>Hledat síť…</source>
+        <translation>Hledat síť…</translation>
+    </message>
+    <message>
+        <source>&amp;Otevřít…</source>
+        <translation>&amp;Otevřít…</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>&amp;Znovu načíst</source>
+        <translation>&amp;Znovu načíst</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>&amp;Exportovat…</source>
+        <translation>&amp;Exportovat…</translation>
+    </message>
+    <message>
+        <source>Ctrl+E</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>&amp;Konec</source>
+        <translation>&amp;Konec</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>&amp;Klávesy a myš</source>
+        <translation>&amp;Klávesy a myš</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>&amp;O programu</source>
+        <translation>&amp;O programu</translation>
+    </message>
+    <message>
+        <source>&amp;Najít…</source>
+        <translation>&amp;Najít…</translation>
+    </message>
+    <message>
+        <source>Najít hradlo nebo síť; v mapě její text</source>
+        <translation>Najít hradlo nebo síť; v mapě její text</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Ctrl+F</translation>
+    </message>
+    <message>
+        <source>&amp;Celá kresba</source>
+        <translation>&amp;Celá kresba</translation>
+    </message>
+    <message>
+        <source>Ctrl+0</source>
+        <translation>Ctrl+0</translation>
+    </message>
+    <message>
+        <source>&amp;Přiblížit</source>
+        <translation>&amp;Přiblížit</translation>
+    </message>
+    <message>
+        <source>Ctrl++</source>
+        <translation>Ctrl++</translation>
+    </message>
+    <message>
+        <source>&amp;Oddálit</source>
+        <translation>&amp;Oddálit</translation>
+    </message>
+    <message>
+        <source>Ctrl+-</source>
+        <translation>Ctrl+-</translation>
+    </message>
+    <message>
+        <source>Kužel &amp;vstupů</source>
+        <translation>Kužel &amp;vstupů</translation>
+    </message>
+    <message>
+        <source>Kužel vý&amp;stupů</source>
+        <translation>Kužel vý&amp;stupů</translation>
+    </message>
+    <message>
+        <source>Kužel &amp;obou směrů</source>
+        <translation>Kužel &amp;obou směrů</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::Export</name>
+    <message>
+        <source>Celá kresba</source>
+        <translation>Celá kresba</translation>
+    </message>
+    <message>
+        <source>Viditelná část</source>
+        <translation>Viditelná část</translation>
+    </message>
+    <message>
+        <source>Kužel v této záložce</source>
+        <translation>Kužel v této záložce</translation>
+    </message>
+    <message>
+        <source>Exportovat</source>
+        <translation>Exportovat</translation>
+    </message>
+    <message>
+        <source>Co exportovat:</source>
+        <translation>Co exportovat:</translation>
+    </message>
+    <message>
+        <source>SVG (*.svg);;PNG (*.png)</source>
+        <translation>SVG (*.svg);;PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>Obrázek nelze zapsat</source>
+        <translation>Obrázek nelze zapsat</translation>
+    </message>
+    <message>
+        <source>Exportuji %1…</source>
+        <translation>Exportuji %1…</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Zastavit</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::Failures</name>
+    <message>
+        <source>Soubor neexistuje.</source>
+        <translation>Soubor neexistuje.</translation>
+    </message>
+    <message>
+        <source>Chybí oprávnění soubor číst.</source>
+        <translation>Chybí oprávnění soubor číst.</translation>
+    </message>
+    <message>
+        <source>Je to složka, ne soubor.</source>
+        <translation>Je to složka, ne soubor.</translation>
+    </message>
+    <message>
+        <source>Soubor nelze číst (%1).</source>
+        <translation>Soubor nelze číst (%1).</translation>
+    </message>
+    <message>
+        <source>Soubor neobsahuje žádné vstupy, hradla ani výstupy, není to popis hradlové sítě.</source>
+        <translation>Soubor neobsahuje žádné vstupy, hradla ani výstupy, není to popis hradlové sítě.</translation>
+    </message>
+    <message>
+        <source>%1:%2: Soubor není správné XML: %3</source>
+        <translation>%1:%2: Soubor není správné XML: %3</translation>
+    </message>
+    <message>
+        <source>y hradla „%1“ není celé číslo, hradla nelze seřadit.</source>
+        <translation>y hradla „%1“ není celé číslo, hradla nelze seřadit.</translation>
+    </message>
+    <message>
+        <source>Prvku chybí atribut, který mapa potřebuje (%1).</source>
+        <translation>Prvku chybí atribut, který mapa potřebuje (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::FindBox</name>
+    <message>
+        <source>Hradlo č. nebo síť…</source>
+        <translation>Hradlo č. nebo síť…</translation>
+    </message>
+    <message>
+        <source>Najít hradlo podle čísla v mapě nebo síť podle id (Ctrl+F)</source>
+        <translation>Najít hradlo podle čísla v mapě nebo síť podle id (Ctrl+F)</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::Help</name>
+    <message>
+        <source>tažení, šipky</source>
+        <translation>tažení, šipky</translation>
+    </message>
+    <message>
+        <source>posun kresby</source>
+        <translation>posun kresby</translation>
+    </message>
+    <message>
+        <source>kolečko, + / −</source>
+        <translation>kolečko, + / −</translation>
+    </message>
+    <message>
+        <source>zvětšení u kurzoru (+ a − v kterémkoli panelu)</source>
+        <translation>zvětšení u kurzoru (+ a − v kterémkoli panelu)</translation>
+    </message>
+    <message>
+        <source>Ctrl+0</source>
+        <translation>Ctrl+0</translation>
+    </message>
+    <message>
+        <source>celá kresba</source>
+        <translation>celá kresba</translation>
+    </message>
+    <message>
+        <source>klepnutí na hradlo</source>
+        <translation>klepnutí na hradlo</translation>
+    </message>
+    <message>
+        <source>vybere je a jeho sítě; mapa přejde na jeho blok</source>
+        <translation>vybere je a jeho sítě; mapa přejde na jeho blok</translation>
+    </message>
+    <message>
+        <source>klepnutí na pahýl</source>
+        <translation>klepnutí na pahýl</translation>
+    </message>
+    <message>
+        <source>vybere síť a nabídne přechod na druhý konec</source>
+        <translation>vybere síť a nabídne přechod na druhý konec</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Ctrl+F</translation>
+    </message>
+    <message>
+        <source>najít hradlo podle čísla nebo síť podle id; v mapě její text</source>
+        <translation>najít hradlo podle čísla nebo síť podle id; v mapě její text</translation>
+    </message>
+    <message>
+        <source>F3, Shift+F3</source>
+        <translation>F3, Shift+F3</translation>
+    </message>
+    <message>
+        <source>další a předchozí výskyt v mapě</source>
+        <translation>další a předchozí výskyt v mapě</translation>
+    </message>
+    <message>
+        <source>Ctrl+E</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>export do SVG nebo PNG</source>
+        <translation>export do SVG nebo PNG</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>znovu načíst soubor</source>
+        <translation>znovu načíst soubor</translation>
+    </message>
+    <message>
+        <source>Ctrl+O, Ctrl+Q</source>
+        <translation>Ctrl+O, Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>otevřít, konec</source>
+        <translation>otevřít, konec</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>tento přehled</source>
+        <translation>tento přehled</translation>
+    </message>
+    <message>
+        <source>Klávesy a myš</source>
+        <translation>Klávesy a myš</translation>
+    </message>
+    <message>
+        <source>O programu</source>
+        <translation>O programu</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Quendral-view %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Schéma hradlové sítě s její mapou, problémy a sítěmi.&lt;/p&gt;&lt;p&gt;Licence: GNU GPL, verze 3 nebo pozdější (GPL-3.0-or-later). Program je bez jakékoli záruky.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Quendral-view %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Schéma hradlové sítě s její mapou, problémy a sítěmi.&lt;/p&gt;&lt;p&gt;Licence: GNU GPL, verze 3 nebo pozdější (GPL-3.0-or-later). Program je bez jakékoli záruky.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::Loader</name>
+    <message>
+        <source>Mapu nelze sestavit: %1
+Hradla jsou očíslována v pořadí dokumentu.
+</source>
+        <translation>Mapu nelze sestavit: %1
+Hradla jsou očíslována v pořadí dokumentu.
+</translation>
+    </message>
+    <message>
+        <source>Nedostatek paměti</source>
+        <translation>Nedostatek paměti</translation>
+    </message>
+    <message>
+        <source>Načítám %1…</source>
+        <translation>Načítám %1…</translation>
+    </message>
+    <message>
+        <source>Zrušit</source>
+        <translation>Zrušit</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::ProblemModel</name>
+    <message>
+        <source>chyba</source>
+        <translation>chyba</translation>
+    </message>
+    <message>
+        <source>varování</source>
+        <translation>varování</translation>
+    </message>
+    <message>
+        <source>Závažnost</source>
+        <translation>Závažnost</translation>
+    </message>
+    <message>
+        <source>Místo</source>
+        <translation>Místo</translation>
+    </message>
+    <message>
+        <source>Popis</source>
+        <translation>Popis</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::SchematicView</name>
+    <message>
+        <source>Hradlo %1 (%2)</source>
+        <translation>Hradlo %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Vstup sítě %1</source>
+        <translation>Vstup sítě %1</translation>
+    </message>
+    <message>
+        <source>Výstup sítě %1</source>
+        <translation>Výstup sítě %1</translation>
+    </message>
+    <message>
+        <source>
+Vstupy: </source>
+        <translation>
+Vstupy: </translation>
+    </message>
+    <message>
+        <source>
+Výstupy: </source>
+        <translation>
+Výstupy: </translation>
+    </message>
+    <message>
+        <source>Otevřete hradlovou síť nebo netlist: Soubor → Otevřít (Ctrl+O), Nedávné soubory, nebo sem přetáhněte soubor.</source>
+        <translation>Otevřete hradlovou síť nebo netlist: Soubor → Otevřít (Ctrl+O), Nedávné soubory, nebo sem přetáhněte soubor.</translation>
+    </message>
+    <message>
+        <source>Síť %1</source>
+        <translation>Síť %1</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::ViewWindow</name>
+    <message>
+        <source>Nejprve vyberte hradlo nebo síť.</source>
+        <translation>Nejprve vyberte hradlo nebo síť.</translation>
+    </message>
+    <message>
+        <source>hradlo %1</source>
+        <translation>hradlo %1</translation>
+    </message>
+    <message>
+        <source>síť %1</source>
+        <translation>síť %1</translation>
+    </message>
+    <message>
+        <source>Kužel vstupů</source>
+        <translation>Kužel vstupů</translation>
+    </message>
+    <message>
+        <source>Kužel výstupů</source>
+        <translation>Kužel výstupů</translation>
+    </message>
+    <message>
+        <source>Kužel</source>
+        <translation>Kužel</translation>
+    </message>
+    <message>
+        <source>Síť %1</source>
+        <translation>Síť %1</translation>
+    </message>
+    <message>
+        <source>Přejít na %1</source>
+        <translation>Přejít na %1</translation>
+    </message>
+    <message>
+        <source>Hradla: %1  Sítě: %2  Vstupy: %3  Výstupy: %4</source>
+        <translation>Hradla: %1  Sítě: %2  Vstupy: %3  Výstupy: %4</translation>
+    </message>
+    <message>
+        <source>  Problémy: %1</source>
+        <translation>  Problémy: %1</translation>
+    </message>
+    <message>
+        <source>, celá je příliš široká: nejhustší část, sloupce %1–%2 z %3</source>
+        <translation>, celá je příliš široká: nejhustší část, sloupce %1–%2 z %3</translation>
+    </message>
+    <message>
+        <source>symboly</source>
+        <translation>symboly</translation>
+    </message>
+    <message>
+        <source>obrysy</source>
+        <translation>obrysy</translation>
+    </message>
+    <message>
+        <source>hustota</source>
+        <translation>hustota</translation>
+    </message>
+    <message>
+        <source>Zvětšení: %1 % (%2)</source>
+        <translation>Zvětšení: %1 % (%2)</translation>
+    </message>
+    <message>
+        <source>Hradlo %1 (%2)</source>
+        <translation>Hradlo %1 (%2)</translation>
+    </message>
+    <message>
+        <source>bez budiče</source>
+        <translation>bez budiče</translation>
+    </message>
+    <message>
+        <source>budí hradlo %1</source>
+        <translation>budí hradlo %1</translation>
+    </message>
+    <message>
+        <source>budí vstup sítě</source>
+        <translation>budí vstup sítě</translation>
+    </message>
+    <message>
+        <source>Síť %1, %2</source>
+        <translation>Síť %1, %2</translation>
+    </message>
+    <message>
+        <source>Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json);;Popisy hradlových sítí (*.xml);;ISCAS bench (*.bench);;AIGER (*.aag *.aig);;BLIF (*.blif);;Yosys JSON (*.json);;Všechny soubory (*)</source>
+        <translation>Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json);;Popisy hradlových sítí (*.xml);;ISCAS bench (*.bench);;AIGER (*.aag *.aig);;BLIF (*.blif);;Yosys JSON (*.json);;Všechny soubory (*)</translation>
+    </message>
+    <message>
+        <source>Síť</source>
+        <translation>Síť</translation>
+    </message>
+    <message>
+        <source>Hloubka kuželu</source>
+        <translation>Hloubka kuželu</translation>
+    </message>
+    <message>
+        <source> Hloubka: </source>
+        <translation> Hloubka: </translation>
+    </message>
+    <message>
+        <source>Nenalezeno: %1</source>
+        <translation>Nenalezeno: %1</translation>
+    </message>
+    <message>
+        <source>Soubor %1 nelze zobrazit.
+%2</source>
+        <translation>Soubor %1 nelze zobrazit.
+%2</translation>
+    </message>
+    <message>
+        <source>Obnoveno</source>
+        <translation>Obnoveno</translation>
+    </message>
+    <message>
+        <source>Načteno</source>
+        <translation>Načteno</translation>
+    </message>
+    <message>
+        <source>Bez mapy, hradla v pořadí dokumentu: %1</source>
+        <translation>Bez mapy, hradla v pořadí dokumentu: %1</translation>
+    </message>
+    <message>
+        <source>Exportováno do %1</source>
+        <translation>Exportováno do %1</translation>
+    </message>
+</context>
+</TS>
