@@ -252,10 +252,6 @@
         <translation>Ctrl+0</translation>
     </message>
     <message>
-        <source>celá kresba</source>
-        <translation>celá kresba</translation>
-    </message>
-    <message>
         <source>klepnutí na hradlo</source>
         <translation>klepnutí na hradlo</translation>
     </message>
@@ -330,6 +326,10 @@
     <message>
         <source>&lt;p&gt;&lt;b&gt;Quendral-view %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Schéma hradlové sítě s její mapou, problémy a sítěmi.&lt;/p&gt;&lt;p&gt;Licence: GNU GPL, verze 3 nebo pozdější (GPL-3.0-or-later). Program je bez jakékoli záruky.&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;Quendral-view %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Schéma hradlové sítě s její mapou, problémy a sítěmi.&lt;/p&gt;&lt;p&gt;Licence: GNU GPL, verze 3 nebo pozdější (GPL-3.0-or-later). Program je bez jakékoli záruky.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>celá kresba (příliš široká: její nejhustší část)</source>
+        <translation>celá kresba (příliš široká: její nejhustší část)</translation>
     </message>
 </context>
 <context>
