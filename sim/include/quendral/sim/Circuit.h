@@ -54,6 +54,8 @@ public:
     NetIndex inputNet(InputIndex input) const noexcept;
     NetIndex outputNet(OutputIndex output) const noexcept;
     std::size_t gateCount() const noexcept { return gateCount_; }
+    /// The stored values: one per flip-flop or latch, two per library cell with a storage (its
+    /// state and its inverted state); none in a combinational network.
     std::size_t storageCount() const noexcept { return storage_.size(); }
     /// The types whose gates drive unknown values, in order of first appearance.
     const std::vector<UnknownType> &unknownTypes() const noexcept { return unknownTypes_; }
