@@ -122,6 +122,12 @@ private:
 
 namespace {
 
+/// Whether `text` is printable ASCII, which every encoding reads alike and XML holds as it is.
+bool isPlainText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 /// `text` as it is written: read in the decoder's encoding when it is not UTF-8, then every
 /// byte that is not part of a character XML allows replaced by U+FFFD.
 std::string writtenText(std::string_view text, Decoder *decoder) {
@@ -166,8 +172,8 @@ void Network::fail(std::uint64_t position, const std::string &reason) const {
 }
 
 NetId Network::netNamed(std::string_view name, std::uint64_t position) {
-    if (const auto found = byName_.find(name); found != byName_.end())
-        return found->second;
+    if (const NetId found = byName_.find(name, nameOf()); found != TextIndex::none)
+        return found;
     const NetId net = addNet();
     nameFromSource(net, name, position);
     return net;
@@ -180,12 +186,11 @@ NetId Network::addNet() {
 }
 
 bool Network::nameFromSource(NetId net, std::string_view name, std::uint64_t position) {
-    if (name.empty() || taken_.contains(name))
+    if (name.empty() || byName_.find(name, nameOf()) != TextIndex::none)
         return false;
     names_[net] = name;
     namePosition_[net] = position;
-    taken_.insert(names_[net]);
-    byName_.emplace(names_[net], net);
+    byName_.insert(net, nameOf());
     return true;
 }
 
@@ -282,19 +287,20 @@ void Network::finish(const std::string &encoding) {
 /// and a warning at `positionOf(index)`. `idOf` receives every id and the index that has it.
 template <typename Texts, typename PositionOf>
 void Network::writeDistinct(Texts &texts, std::string_view what, Decoder *decoder,
-                            PositionOf positionOf,
-                            std::unordered_map<std::string_view, std::uint32_t> &idOf) {
+                            PositionOf positionOf, TextIndex &idOf) {
     struct Changed {
         std::uint32_t index;
         std::string source, written;
     };
+    const auto textOf = [&](std::uint32_t index) -> std::string_view { return texts[index]; };
     std::vector<Changed> changed;
     for (std::uint32_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty())
             continue;
-        std::string written = writtenText(texts[i], decoder);
-        if (written == texts[i])
-            idOf.emplace(texts[i], i);
+        if (isPlainText(texts[i]))
+            idOf.insert(i, textOf);
+        else if (std::string written = writtenText(texts[i], decoder); written == texts[i])
+            idOf.insert(i, textOf);
         else
             changed.push_back({i, std::move(texts[i]), std::move(written)});
     }
@@ -305,10 +311,10 @@ void Network::writeDistinct(Texts &texts, std::string_view what, Decoder *decode
     };
     for (Changed &entry : changed) {
         std::string id = entry.written;
-        for (std::size_t suffix = 1; idOf.contains(id); ++suffix)
+        for (std::size_t suffix = 1; idOf.find(id, textOf) != TextIndex::none; ++suffix)
             id = entry.written + "_" + std::to_string(suffix);
         if (id != entry.written) {
-            const std::uint32_t holder = idOf.at(entry.written);
+            const std::uint32_t holder = idOf.find(entry.written, textOf);
             std::string text = std::string(what) + " " + shown(entry.source) + " is written " +
                                shown(id) + ": " + shown(entry.written) + " is already the id of " +
                                shown(sourceOf(holder));
@@ -320,22 +326,21 @@ void Network::writeDistinct(Texts &texts, std::string_view what, Decoder *decode
             warnings_.push_back({positionOf(entry.index), std::move(text)});
         }
         texts[entry.index] = std::move(id);
-        idOf.emplace(texts[entry.index], entry.index);
+        idOf.insert(entry.index, textOf);
     }
 }
 
 void Network::writeNames(Decoder *decoder) {
-    byName_.clear(); // they view names that are about to change
-    taken_.clear();
-    std::unordered_map<std::string_view, std::uint32_t> idOf;
+    byName_.clear(); // the names are about to change
+    TextIndex idOf;
     idOf.reserve(names_.size());
     writeDistinct(
         names_, "name", decoder, [&](std::uint32_t net) { return namePosition_[net]; }, idOf);
     // Names of our own making take what is left.
     for (auto &[net, base] : generated_) {
-        const std::string written = writtenText(base, decoder);
+        const std::string written = isPlainText(base) ? base : writtenText(base, decoder);
         names_[net] = written;
-        for (std::size_t suffix = 1; !idOf.try_emplace(names_[net], net).second; ++suffix)
+        for (std::size_t suffix = 1; idOf.insert(net, nameOf()) != net; ++suffix)
             names_[net] = written + "_" + std::to_string(suffix);
     }
     generated_.clear();
@@ -346,7 +351,7 @@ void Network::writeTypes(Decoder *decoder) {
     std::vector<std::uint64_t> firstUse(typeNames_.size(), nowhere);
     for (GateId g = gateCount(); g-- > 0;)
         firstUse[gateType_[g]] = gatePosition_[g];
-    std::unordered_map<std::string_view, std::uint32_t> idOf;
+    TextIndex idOf;
     writeDistinct(
         typeNames_, "type", decoder, [&](std::uint32_t type) { return firstUse[type]; }, idOf);
     typeIndex_.clear();

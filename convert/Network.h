@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "TextIndex.h"
+
 /// Gate networks read from the standard netlist formats and written as network description
 /// documents.
 namespace quendral::convert {
@@ -143,8 +145,7 @@ private:
     PositionUnit unit_;
     std::deque<std::string> names_; // deque: views into it stay valid while it grows
     std::vector<std::uint64_t> namePosition_;
-    std::unordered_map<std::string_view, NetId> byName_;
-    std::unordered_set<std::string_view> taken_;           // every source name given so far
+    TextIndex byName_; // every source name given so far
     std::vector<std::pair<NetId, std::string>> generated_; // names of our own making, to give
     std::vector<std::string> typeNames_;
     std::vector<bool> typeSequential_;
@@ -159,11 +160,14 @@ private:
     NetId constant_[2] = {noNet, noNet};
     std::vector<Warning> warnings_;
 
+    auto nameOf() const {
+        return [this](NetId net) -> std::string_view { return names_[net]; };
+    }
     void writeNames(Decoder *decoder);
     void writeTypes(Decoder *decoder);
     template <typename Texts, typename PositionOf>
     void writeDistinct(Texts &texts, std::string_view what, Decoder *decoder, PositionOf positionOf,
-                       std::unordered_map<std::string_view, std::uint32_t> &idOf);
+                       TextIndex &idOf);
     void checkDrivers() const;
     std::vector<std::int64_t> levels() const;
     [[noreturn]] void fail(std::uint64_t position, const std::string &reason) const;

@@ -1,5 +1,6 @@
 #include "Verilog.h"
 
+#include "TextIndex.h"
 #include "YosysCells.h"
 
 #include <algorithm>
@@ -310,7 +311,7 @@ struct Module {
     std::vector<std::uint32_t> ports;                            // nets of the ports, in that order
     std::unordered_map<std::string, std::uint32_t> portPosition; // in the port list
     std::vector<NetDecl> nets;
-    std::unordered_map<std::string, std::uint32_t> netIndex;
+    TextIndex netIndex; // over the nets' names
     LocalBit bitCount = 0;
     std::vector<Item> items;
     std::vector<Connection> connections;
@@ -319,6 +320,11 @@ struct Module {
     bool cellsFile = false;
 
     bool onlyPorts() const { return items.empty(); }
+    auto netName() const {
+        return [this](std::uint32_t net) -> std::string_view { return nets[net].name; };
+    }
+    /// The net declared (or used) by the name, or TextIndex::none.
+    std::uint32_t netNamed(std::string_view name) const { return netIndex.find(name, netName()); }
     std::string_view instanceName(const Item &item) const {
         return std::string_view(instanceNames).substr(item.nameBegin, item.nameLength);
     }
@@ -600,9 +606,10 @@ private:
     std::uint32_t declare(const std::string &name, Direction direction, NetKind kind,
                           const std::optional<std::pair<long, long>> &bounds, std::uint64_t line) {
         Module &m = *module_;
-        const auto [where, fresh] =
-            m.netIndex.try_emplace(name, static_cast<std::uint32_t>(m.nets.size()));
+        std::uint32_t index = m.netNamed(name);
+        const bool fresh = index == TextIndex::none;
         if (fresh) {
+            index = static_cast<std::uint32_t>(m.nets.size());
             NetDecl net;
             net.name = name;
             net.line = line;
@@ -614,8 +621,9 @@ private:
             net.first = m.bitCount;
             m.bitCount += net.width();
             m.nets.push_back(std::move(net));
+            m.netIndex.insert(index, m.netName());
         }
-        NetDecl &net = m.nets[where->second];
+        NetDecl &net = m.nets[index];
         if (!fresh && bounds &&
             (!net.vector || net.msb != bounds->first || net.lsb != bounds->second)) {
             if (net.used || net.vector)
@@ -635,7 +643,7 @@ private:
         }
         if (kind != NetKind::Wire)
             net.kind = kind;
-        return where->second;
+        return index;
     }
 
     void declaration(Direction direction) {
@@ -664,12 +672,12 @@ private:
     void finishPorts() {
         Module &m = *module_;
         for (const std::string &port : m.portNames) {
-            const auto found = m.netIndex.find(port);
-            if (found == m.netIndex.end() || m.nets[found->second].direction == Direction::None)
+            const std::uint32_t found = m.netNamed(port);
+            if (found == TextIndex::none || m.nets[found].direction == Direction::None)
                 fail(m.line, "port '" + port + "' of module '" + m.name + "' has no direction");
             if (!m.portPosition.emplace(port, static_cast<std::uint32_t>(m.ports.size())).second)
                 fail(m.line, "port '" + port + "' of module '" + m.name + "' is listed twice");
-            m.ports.push_back(found->second);
+            m.ports.push_back(found);
         }
     }
 
@@ -1012,9 +1020,9 @@ private:
     /// The net of a name an expression uses; an undeclared name is an implicit one-bit wire.
     std::uint32_t netUsed(const std::string &name, std::uint64_t line) {
         Module &m = *module_;
-        auto found = m.netIndex.find(name);
-        const std::uint32_t index = found != m.netIndex.end()
-                                        ? found->second
+        const std::uint32_t found = m.netNamed(name);
+        const std::uint32_t index = found != TextIndex::none
+                                        ? found
                                         : declare(name, Direction::None, NetKind::Wire, {}, line);
         m.nets[index].used = true;
         return index;

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace quendral::convert {
+
+/// Finds texts kept elsewhere (names in a table, by their index) by their text. Each entry is
+/// the text's index and hash in one open-addressed slot, eight bytes where a node-based map
+/// takes a node, a pointer and a copy or view of the key: a million names cost 16 MB, not 60.
+/// The caller passes `textOf(id)`, the text of an index; an entry's text must not change while
+/// it is in the index.
+class TextIndex {
+public:
+    static constexpr std::uint32_t none = UINT32_MAX;
+
+    /// The index whose text is `text`, or `none`.
+    template <typename TextOf>
+    std::uint32_t find(std::string_view text, TextOf textOf) const {
+        if (slots_.empty())
+            return none;
+        const std::uint32_t hash = hashOf(text);
+        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+            const Slot &slot = slots_[at];
+            if (slot.id == none)
+                return none;
+            if (slot.hash == hash && textOf(slot.id) == text)
+                return slot.id;
+        }
+    }
+
+    /// Adds `id` under its text unless another index has that text; returns the index that has
+    /// it now (`id` when it was added).
+    template <typename TextOf>
+    std::uint32_t insert(std::uint32_t id, TextOf textOf) {
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        const std::string_view text = textOf(id);
+        const std::uint32_t hash = hashOf(text);
+        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+            Slot &slot = slots_[at];
+            if (slot.id == none) {
+                slot = {id, hash};
+                ++count_;
+                return id;
+            }
+            if (slot.hash == hash && textOf(slot.id) == text)
+                return slot.id;
+        }
+    }
+
+    /// Makes room for `count` entries at once.
+    void reserve(std::size_t count) {
+        while (count * 2 > slots_.size())
+            grow();
+    }
+
+    void clear() {
+        slots_.clear();
+        slots_.shrink_to_fit();
+        count_ = 0;
+    }
+
+    std::size_t size() const noexcept { return count_; }
+
+private:
+    struct Slot {
+        std::uint32_t id = none;
+        std::uint32_t hash = 0;
+    };
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+
+    std::size_t mask() const noexcept { return slots_.size() - 1; }
+
+    static std::uint32_t hashOf(std::string_view text) {
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    }
+
+    /// Doubles the slots; the hashes kept in them place every entry again without its text.
+    void grow() {
+        std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot &slot : old) {
+            if (slot.id == none)
+                continue;
+            std::size_t at = slot.hash & mask();
+            while (slots_[at].id != none)
+                at = (at + 1) & mask();
+            slots_[at] = slot;
+        }
+    }
+};
+
+} // namespace quendral::convert
