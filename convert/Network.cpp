@@ -124,8 +124,7 @@ namespace {
 
 /// Whether `text` is printable ASCII, which every encoding reads alike and XML holds as it is.
 bool isPlainText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c >= 0x20 && c < 0x7F; });
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 /// `text` as it is written: read in the decoder's encoding when it is not UTF-8, then every

@@ -145,7 +145,7 @@ private:
     PositionUnit unit_;
     std::deque<std::string> names_; // deque: views into it stay valid while it grows
     std::vector<std::uint64_t> namePosition_;
-    TextIndex byName_; // every source name given so far
+    TextIndex byName_;                                     // every source name given so far
     std::vector<std::pair<NetId, std::string>> generated_; // names of our own making, to give
     std::vector<std::string> typeNames_;
     std::vector<bool> typeSequential_;

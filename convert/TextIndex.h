@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +22,7 @@ public:
     static constexpr std::uint32_t none = UINT32_MAX;
 
     /// The index whose text is `text`, or `none`.
-    template <typename TextOf>
-    std::uint32_t find(std::string_view text, TextOf textOf) const {
+    template <typename TextOf> std::uint32_t find(std::string_view text, TextOf textOf) const {
         if (slots_.empty())
             return none;
         const std::uint32_t hash = hashOf(text);
@@ -35,8 +37,7 @@ public:
 
     /// Adds `id` under its text unless another index has that text; returns the index that has
     /// it now (`id` when it was added).
-    template <typename TextOf>
-    std::uint32_t insert(std::uint32_t id, TextOf textOf) {
+    template <typename TextOf> std::uint32_t insert(std::uint32_t id, TextOf textOf) {
         if ((count_ + 1) * 2 > slots_.size())
             grow();
         const std::string_view text = textOf(id);
@@ -95,6 +96,28 @@ private:
             slots_[at] = slot;
         }
     }
+};
+
+/// Texts kept at places that never move, many to a block, so that views of them stay valid
+/// while more are added and a short name costs no allocation of its own. Blocks grow from small
+/// (a cell with three pins) to large (a netlist with a million nets).
+class TextArena {
+public:
+    std::string_view keep(std::string_view text) {
+        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
+            nextBlock_ = std::min(nextBlock_ * 2, largestBlock);
+            blocks_.emplace_back().reserve(std::max(nextBlock_, text.size()));
+        }
+        std::string &block = blocks_.back();
+        const std::size_t at = block.size();
+        block.append(text); // within its capacity: the block does not move
+        return std::string_view(block).substr(at, text.size());
+    }
+
+private:
+    static constexpr std::size_t largestBlock = std::size_t{1} << 16;
+    std::deque<std::string> blocks_;
+    std::size_t nextBlock_ = 128;
 };
 
 } // namespace quendral::convert

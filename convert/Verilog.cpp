@@ -257,7 +257,7 @@ enum class Direction : std::uint8_t { None, Input, Output, Inout };
 enum class NetKind : std::uint8_t { Wire, Supply0, Supply1 };
 
 struct NetDecl {
-    std::string name;
+    std::string_view name; // kept in the module's netNames
     long msb = 0, lsb = 0;
     bool vector = false;
     LocalBit first = 0;
@@ -277,10 +277,10 @@ struct NetDecl {
     }
     std::string bitName(std::uint32_t offset) const {
         if (!vector)
-            return name;
+            return std::string(name);
         const long index =
             msb >= lsb ? msb - static_cast<long>(offset) : msb + static_cast<long>(offset);
-        return name + "[" + std::to_string(index) + "]";
+        return std::string(name) + "[" + std::to_string(index) + "]";
     }
 };
 
@@ -311,6 +311,7 @@ struct Module {
     std::vector<std::uint32_t> ports;                            // nets of the ports, in that order
     std::unordered_map<std::string, std::uint32_t> portPosition; // in the port list
     std::vector<NetDecl> nets;
+    TextArena netNames;
     TextIndex netIndex; // over the nets' names
     LocalBit bitCount = 0;
     std::vector<Item> items;
@@ -611,7 +612,7 @@ private:
         if (fresh) {
             index = static_cast<std::uint32_t>(m.nets.size());
             NetDecl net;
-            net.name = name;
+            net.name = m.netNames.keep(name);
             net.line = line;
             if (bounds) {
                 net.vector = true;
@@ -1132,6 +1133,10 @@ private:
     std::vector<NetId> global_;
     std::vector<std::uint32_t> netOfBit_;
     std::vector<LocalBit> alias_; // joined by `assign`: a forest over the local bits
+    std::vector<LocalBit> fittedBits_;
+    std::vector<std::uint32_t> portOfConnection_;
+    std::vector<bool> portSeen_;
+    std::vector<NetId> pins_;
 
     [[noreturn]] static void fail(std::uint64_t line, const std::string &reason) {
         throw NetlistError(PositionUnit::Line, line, reason);
@@ -1304,7 +1309,7 @@ private:
         for (const std::uint32_t port : module.ports) {
             const NetDecl &decl = module.nets[port];
             if (decl.direction == Direction::Inout)
-                fail(decl.line, "inout port '" + decl.name +
+                fail(decl.line, "inout port '" + std::string(decl.name) +
                                     "' of the top module: a port must "
                                     "be an input or an output");
             for (std::uint32_t b = 0; b < decl.width(); ++b) {
@@ -1394,31 +1399,34 @@ private:
 
     /// The bits of a connection made `width` wide: a constant is cut or extended with zeros; a
     /// connection of nets must have the width.
-    std::vector<LocalBit> fitted(const Connection &connection, std::size_t width,
-                                 std::uint64_t line, const std::string &what) const {
+    /// `what` is a function that names the pin or side for a message, called only on failure.
+    /// The bits are valid until the next call.
+    template <typename What>
+    std::span<const LocalBit> fitted(const Connection &connection, std::size_t width,
+                                     std::uint64_t line, What what) {
         const auto bits = bitsOf(connection);
         if (bits.size() == width)
-            return {bits.begin(), bits.end()};
+            return bits;
         if (!std::all_of(bits.begin(), bits.end(), isConstant))
-            fail(line, what + " has " + std::to_string(width) + " bit(s) but is connected to " +
+            fail(line, what() + " has " + std::to_string(width) + " bit(s) but is connected to " +
                            std::to_string(bits.size()));
-        std::vector<LocalBit> result(width, bitZero);
+        fittedBits_.assign(width, bitZero);
         for (std::size_t i = 0; i < std::min(width, bits.size()); ++i)
-            result[width - 1 - i] = bits[bits.size() - 1 - i];
-        return result;
+            fittedBits_[width - 1 - i] = bits[bits.size() - 1 - i];
+        return fittedBits_;
     }
 
-    NetId driving(LocalBit bit, std::uint64_t line, const std::string &what) {
+    template <typename What> NetId driving(LocalBit bit, std::uint64_t line, What what) {
         const NetId net = netOf(bit);
         if (net == undefinedNet)
-            fail(line, "an undefined bit (x or z) drives " + what);
+            fail(line, "an undefined bit (x or z) drives " + what());
         return net;
     }
 
-    NetId driven(LocalBit bit, std::uint64_t line, const std::string &what) {
+    template <typename What> NetId driven(LocalBit bit, std::uint64_t line, What what) {
         const NetId net = isConstant(bit) ? undefinedNet : netOf(bit);
         if (net == undefinedNet)
-            fail(line, what + " drives a constant");
+            fail(line, what() + " drives a constant");
         return net;
     }
 
@@ -1440,8 +1448,9 @@ private:
             if (item.kind != Item::Kind::Assign)
                 continue;
             const Connection &left = module_->connections[item.firstConnection];
-            const auto right = fitted(module_->connections[item.firstConnection + 1], left.bitCount,
-                                      item.line, "the left side of 'assign'");
+            const auto right =
+                fitted(module_->connections[item.firstConnection + 1], left.bitCount, item.line,
+                       [] { return std::string("the left side of 'assign'"); });
             const auto leftBits = bitsOf(left);
             for (std::size_t b = 0; b < right.size(); ++b)
                 if (!join(leftBits[b], right[b], item.line)) {
@@ -1490,9 +1499,11 @@ private:
         std::vector<NetId> terms;
         for (std::uint32_t t = 0; t < count; ++t) {
             const Connection &connection = module_->connections[item.firstConnection + t];
-            const std::string what = "terminal " + std::to_string(t + 1) + instanceText(item);
+            const auto what = [&] {
+                return "terminal " + std::to_string(t + 1) + instanceText(item);
+            };
             if (connection.empty)
-                fail(item.line, what + " is not connected");
+                fail(item.line, what() + " is not connected");
             const LocalBit bit = fitted(connection, 1, item.line, what).front();
             const bool output = manyOutputs ? t + 1 < count : t == 0;
             terms.push_back(output ? driven(bit, item.line, what) : driving(bit, item.line, what));
@@ -1520,23 +1531,26 @@ private:
         children.push_back(childFrame(item, resolved.module));
     }
 
-    /// The port each connection of an instance goes to, checked: a known pin, once.
-    template <typename PortOf>
-    std::vector<std::uint32_t> portsOf(const Item &item, std::size_t portCount, PortOf portOf,
-                                       const std::string &owner) const {
-        std::vector<std::uint32_t> ports(item.connectionCount);
-        std::vector<bool> seen(portCount, false);
+    /// The port each connection of an instance goes to, checked: a known pin, once. `owner`
+    /// names the cell or module for a message ("cell NAND2X1"). Valid until the next call.
+    template <typename PortOf, typename Owner>
+    std::span<const std::uint32_t> portsOf(const Item &item, std::size_t portCount, PortOf portOf,
+                                           Owner owner) {
+        std::vector<std::uint32_t> &ports = portOfConnection_;
+        std::vector<bool> &seen = portSeen_;
+        ports.assign(item.connectionCount, 0);
+        seen.assign(portCount, false);
         for (std::uint32_t c = 0; c < item.connectionCount; ++c) {
             const Connection &connection = module_->connections[item.firstConnection + c];
             std::uint32_t port = c;
             if (connection.pin != noString) {
                 const auto found = portOf(connection.pin);
                 if (!found)
-                    fail(item.line, owner + " has no pin " + strings_[connection.pin] +
+                    fail(item.line, owner() + " has no pin " + strings_[connection.pin] +
                                         ": give its library with --liberty FILE");
                 port = *found;
             } else if (c >= portCount) {
-                fail(item.line, owner + " has " + std::to_string(portCount) +
+                fail(item.line, owner() + " has " + std::to_string(portCount) +
                                     " pins, connected to " + std::to_string(item.connectionCount));
             }
             if (seen[port])
@@ -1549,7 +1563,7 @@ private:
 
     void cellInstance(const Item &item, CellUse &use) {
         const Cell &cell = *use.cell;
-        const std::string owner = "cell " + strings_[item.type];
+        const auto owner = [&] { return "cell " + strings_[item.type]; };
         const auto ports = portsOf(
             item, cell.ports.size(),
             [&](StringId pin) -> std::optional<std::uint32_t> {
@@ -1557,13 +1571,14 @@ private:
                 return found == use.portOfPin.end() ? std::nullopt : std::optional(found->second);
             },
             owner);
-        std::vector<NetId> pins(cell.inputs + cell.outputs, noNet);
+        std::vector<NetId> &pins = pins_;
+        pins.assign(cell.inputs + cell.outputs, noNet);
         for (std::uint32_t c = 0; c < item.connectionCount; ++c) {
             const Connection &connection = module_->connections[item.firstConnection + c];
             if (connection.empty)
                 continue;
             const CellPort &port = cell.ports[ports[c]];
-            const std::string what = "pin " + port.name + instanceText(item);
+            const auto what = [&] { return "pin " + port.name + instanceText(item); };
             const auto bits = fitted(connection, port.pins.size(), item.line, what);
             for (std::size_t b = 0; b < bits.size(); ++b)
                 pins[port.pins[b]] = port.pins[b] < cell.inputs ? driving(bits[b], item.line, what)
@@ -1603,7 +1618,7 @@ private:
             firstBit.push_back(static_cast<std::uint32_t>(portBits));
             portBits += inner.nets[port].width();
         }
-        const std::string owner = "module " + inner.name;
+        const auto owner = [&] { return "module " + inner.name; };
         const auto ports = portsOf(
             item, inner.ports.size(),
             [&](StringId pin) -> std::optional<std::uint32_t> {
@@ -1621,7 +1636,7 @@ private:
             if (connection.empty)
                 continue;
             const NetDecl &port = inner.nets[inner.ports[ports[c]]];
-            const std::string what = "port " + port.name + instanceText(item);
+            const auto what = [&] { return "port " + std::string(port.name) + instanceText(item); };
             const auto bits = fitted(connection, port.width(), item.line, what);
             for (std::size_t b = 0; b < bits.size(); ++b)
                 frame.portNets[firstBit[ports[c]] + b] = port.direction == Direction::Input
