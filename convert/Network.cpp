@@ -516,10 +516,21 @@ private:
     std::string text_;
 };
 
+/// Whether `text` stands in an attribute value as it is: printable ASCII without markup.
+bool needsNoEscape(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"';
+    });
+}
+
 void writeElement(Buffered &out, std::string_view indent, std::string_view element,
                   std::string_view id) {
-    out << indent << "<" << element << " " << vocabulary::id << "=\"" << escapeAttribute(id)
-        << "\"/>\n";
+    out << indent << "<" << element << " " << vocabulary::id << "=\"";
+    if (needsNoEscape(id))
+        out << id;
+    else
+        out << escapeAttribute(id);
+    out << "\"/>\n";
 }
 
 } // namespace

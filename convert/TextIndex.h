@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -100,7 +99,8 @@ private:
 
 /// Texts kept at places that never move, many to a block, so that views of them stay valid
 /// while more are added and a short name costs no allocation of its own. Blocks grow from small
-/// (a cell with three pins) to large (a netlist with a million nets).
+/// (a cell with three pins) to large (a netlist with a million nets). Moving the arena keeps the
+/// views valid too.
 class TextArena {
 public:
     std::string_view keep(std::string_view text) {
@@ -116,7 +116,7 @@ public:
 
 private:
     static constexpr std::size_t largestBlock = std::size_t{1} << 16;
-    std::deque<std::string> blocks_;
+    std::vector<std::string> blocks_; // moving a block keeps its characters where they are
     std::size_t nextBlock_ = 128;
 };
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <streambuf>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -68,7 +69,8 @@ public:
         return *peeked_;
     }
     Token next() {
-        Token token = peek();
+        peek();
+        Token token = std::move(*peeked_);
         peeked_.reset();
         return token;
     }
@@ -105,6 +107,18 @@ private:
         const auto got = buffer_.sgetn(chunk_.data() + kept, 1 << 16);
         chunk_.resize(kept + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
         return ahead < chunk_.size();
+    }
+    /// Appends the characters that `belongs` takes, a run of the block at a time (none of them
+    /// a line end).
+    template <typename Belongs> void takeWhile(std::string &text, Belongs belongs) {
+        while (true) {
+            const std::size_t start = at_;
+            while (at_ < chunk_.size() && belongs(static_cast<unsigned char>(chunk_[at_])))
+                ++at_;
+            text.append(chunk_.data() + start, at_ - start);
+            if (at_ < chunk_.size() || !refill(0))
+                return;
+        }
     }
     int take() {
         const int c = look();
@@ -174,8 +188,7 @@ private:
         const int c = look();
         if (isIdentifierStart(c) || c == '$') {
             Token token{Token::Kind::Identifier, {}, line_};
-            while (isIdentifierPart(look()))
-                token.text += static_cast<char>(take());
+            takeWhile(token.text, isIdentifierPart);
             return token;
         }
         if (c == '\\')
@@ -191,8 +204,7 @@ private:
     Token escaped() {
         Token token{Token::Kind::Escaped, {}, line_};
         take();
-        while (look() != end && !isSpace(look()))
-            token.text += static_cast<char>(take());
+        takeWhile(token.text, [](int c) { return !isSpace(c); });
         if (token.text.empty())
             fail(token.line, "an escaped identifier needs a name after '\\'");
         return token;
@@ -290,9 +302,11 @@ constexpr StringId noString = UINT32_MAX;
 /// A connection of an instance: the pin's name (noString for one by position) and its bits.
 struct Connection {
     StringId pin = noString;
-    std::uint32_t firstBit = 0, bitCount = 0;
-    bool empty = false; // `.A()`
+    std::uint32_t firstBit = 0;
+    std::uint32_t bitCount : 31 = 0; // at most 2^26: an expression is refused beyond
+    std::uint32_t empty : 1 = 0;     // `.A()`
 };
+static_assert(sizeof(Connection) == 12, "a million instances keep three million connections");
 
 struct Item {
     enum class Kind : std::uint8_t { Instance, Primitive, Assign };
@@ -330,6 +344,9 @@ struct Module {
         return std::string_view(instanceNames).substr(item.nameBegin, item.nameLength);
     }
 };
+
+// Modules are moved as their vector grows; a copy would leave the views of its net names behind.
+static_assert(std::is_nothrow_move_constructible_v<Module>);
 
 /// Strings many items share (types, pin names), each kept once.
 class Strings {
