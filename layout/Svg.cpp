@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -18,20 +19,50 @@ using namespace geometry;
 
 namespace {
 
-const char *const style = R"(
-.wire{fill:none;stroke:#1d4f91;stroke-width:.6}
-path.stub{fill:none;stroke:#a35200;stroke-width:.6}
-text.stub{font-size:4px;fill:#a35200;stroke:#fff;stroke-width:1.2px;paint-order:stroke;
-text-anchor:end}
-.junction{fill:#1d4f91}
-.body{fill:#fffef6;stroke:#222;stroke-width:.7}
-.lead{fill:none;stroke:#222;stroke-width:.6}
-.pin{fill:#222}
-.open{fill:#fff;stroke:#d00;stroke-width:.5}
-.gate>text{font-size:3.5px;fill:#666}
-.type{font-size:4.5px;text-anchor:middle;fill:#222}
-.port .body{fill:#eef4ff}
-)";
+std::string cssNumber(double value);
+std::string stroke(const Pen &pen);
+
+/// The look of a pin without a net.
+const std::string &openPinStyle() {
+    static const std::string style = "fill:" + cssColour(look::paper) + ";" + stroke(look::openPin);
+    return style;
+}
+
+/// A width or size as CSS writes it briefly: "0.6" as ".6", "4.0" as "4".
+std::string cssNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string number(text);
+    number.erase(number.find_last_not_of('0') + 1);
+    if (number.back() == '.')
+        number.pop_back();
+    if (number.starts_with("0."))
+        number.erase(0, 1);
+    return number;
+}
+
+std::string stroke(const Pen &pen) {
+    return "stroke:" + cssColour(pen.colour) + ";stroke-width:" + cssNumber(pen.width);
+}
+
+/// The style sheet: the drawing's look (layout/Symbols.h) as CSS.
+const std::string &styleSheet() {
+    static const std::string sheet =
+        "\n.wire{fill:none;" + stroke(look::wire) + "}\npath.stub{fill:none;" + stroke(look::stub) +
+        "}\ntext.stub{font-size:" + cssNumber(labelSize) +
+        "px;fill:" + cssColour(look::stub.colour) + ";stroke:" + cssColour(look::paper) +
+        ";stroke-width:" + cssNumber(look::stubLabelHalo) +
+        "px;paint-order:stroke;\ntext-anchor:end}\n.junction{fill:" + cssColour(look::junction) +
+        "}\n.body{fill:" + cssColour(look::gateFill) + ";" + stroke(look::body) +
+        "}\n.lead{fill:none;" + stroke(look::lead) + "}\n.pin{fill:" + cssColour(look::pin) +
+        "}\n.open{" + openPinStyle() +
+        "}\n.gate>text{font-size:" + cssNumber(look::gateNumberSize) +
+        "px;fill:" + cssColour(look::gateNumber) +
+        "}\n.type{font-size:" + cssNumber(look::typeSize) +
+        "px;text-anchor:middle;fill:" + cssColour(look::ink) +
+        "}\n.port .body{fill:" + cssColour(look::portFill) + "}\n";
+    return sheet;
+}
 
 /// Output to a C++ stream for libxml2's writer; remembers a failure.
 struct Sink {
@@ -317,7 +348,7 @@ void SvgWriter::write() {
     attribute("height", bounds.height);
     attribute("font-family", "DejaVu Sans, Liberation Sans, sans-serif");
     start("style");
-    text(style);
+    text(styleSheet());
     end();
     writeSymbols();
     if (area_ == nullptr) {
@@ -379,85 +410,57 @@ void SvgWriter::writeSymbols() {
     end();
 }
 
-void SvgWriter::writeSymbol(const SymbolKey &key, GateIndex gate, std::uint32_t id) {
-    const Rect b{0, 0, bodyWidth, drawing_.element(drawing_.elementOfGate(gate)).box.height};
-    const Symbol symbol = key.symbol;
-    const bool curvedBack = symbol == Symbol::Or || symbol == Symbol::Nor ||
-                            symbol == Symbol::Xor || symbol == Symbol::Xnor;
-    const bool exclusive = symbol == Symbol::Xor || symbol == Symbol::Xnor;
-    const bool inverted = symbol == Symbol::Nand || symbol == Symbol::Nor ||
-                          symbol == Symbol::Xnor || symbol == Symbol::Not;
-    const Coord left = b.x + (exclusive ? 3 : 0);
-    const Coord right = b.right() - (inverted ? bubble : 0);
-    const Coord width = right - left, mid2 = 2 * b.y + b.height; // twice the middle
-    const Coord backDepth = 8;                                   // control point of the back
-    group_ << "<g id=\"s" << id << "\">";
-    // Leads: inputs up to the body (into a curved back), outputs from the body or bubble.
-    const Rect placed = drawing_.element(drawing_.elementOfGate(gate)).box;
-    d_.clear();
-    Coord firstOutput = mid2 / 2;
-    bool anyOutput = false;
-    std::vector<Coord> outputYs;
-    for (const Terminal t : netlist_.pins(gate)) {
-        const bool drives = netlist_.drives(t);
-        // Where the pin stands relative to the body; a bubble on an input leaves it in place.
-        const Coord y = drawing_.terminalPosition(t).y - placed.y;
-        if (drives) {
-            if (!anyOutput)
-                firstOutput = y;
-            anyOutput = true;
-            outputYs.push_back(y);
-            d_ << 'M' << b.right() << ' ' << y << 'H' << b.right() + lead;
-        } else {
-            Coord inset = 0;
-            if (curvedBack) {
-                const double s = static_cast<double>(y - b.y) / b.height;
-                inset = static_cast<Coord>(2 * s * (1 - s) * backDepth);
-            }
-            d_ << 'M' << b.x - lead << ' ' << y << 'H' << b.x + inset;
+/// Appends an outline as SVG path data.
+void appendSteps(Text &d, const std::vector<PathStep> &steps) {
+    using Kind = PathStep::Kind;
+    for (const PathStep &step : steps)
+        switch (step.kind) {
+        case Kind::Move:
+            d << 'M' << step.to.x << ' ' << step.to.y;
+            break;
+        case Kind::Horizontal:
+            d << 'H' << step.to.x;
+            break;
+        case Kind::Vertical:
+            d << 'V' << step.to.y;
+            break;
+        case Kind::Line:
+            d << 'L' << step.to.x << ' ' << step.to.y;
+            break;
+        case Kind::Quad:
+            d << 'Q' << step.via.x << ' ' << step.via.y << ' ' << step.to.x << ' ' << step.to.y;
+            break;
+        case Kind::Arc:
+            d << 'A' << step.via.x << ' ' << step.via.y << " 0 0 1 " << step.to.x << ' '
+              << step.to.y;
+            break;
+        case Kind::Close:
+            d << 'Z';
+            break;
         }
-    }
+}
+
+void SvgWriter::writeSymbol(const SymbolKey &key, GateIndex gate, std::uint32_t id) {
+    const Rect placed = drawing_.element(drawing_.elementOfGate(gate)).box;
+    std::vector<PinPlace> pins;
+    for (const Terminal t : netlist_.pins(gate)) // a bubble on an input leaves it in place
+        pins.push_back({drawing_.terminalPosition(t).y - placed.y, netlist_.drives(t)});
+    const SymbolShape shape = symbolShape(key.symbol, placed.height, pins);
+    group_ << "<g id=\"s" << id << "\">";
+    appendSteps(d_.clear(), shape.leads);
     if (!d_.str().empty())
         path("lead", d_);
-    d_.clear();
-    switch (symbol) {
-    case Symbol::And:
-    case Symbol::Nand:
-        d_ << 'M' << left << ' ' << b.y << 'H' << left + width / 2 << 'A' << width / 2 << ' '
-           << b.height / 2 << " 0 0 1 " << left + width / 2 << ' ' << b.bottom() << 'H' << left
-           << 'Z';
-        break;
-    case Symbol::Or:
-    case Symbol::Nor:
-    case Symbol::Xor:
-    case Symbol::Xnor:
-        d_ << 'M' << left << ' ' << b.y << 'Q' << left + width * 3 / 5 << ' ' << b.y << ' ' << right
-           << ' ' << mid2 / 2 << 'Q' << left + width * 3 / 5 << ' ' << b.bottom() << ' ' << left
-           << ' ' << b.bottom() << 'Q' << left + backDepth << ' ' << mid2 / 2 << ' ' << left << ' '
-           << b.y << 'Z';
-        break;
-    case Symbol::Not:
-    case Symbol::Buf:
-        d_ << 'M' << left << ' ' << b.y << 'L' << right << ' ' << firstOutput << 'L' << left << ' '
-           << b.bottom() << 'Z';
-        break;
-    case Symbol::Box:
-        d_ << 'M' << b.x << ' ' << b.y << 'H' << b.right() << 'V' << b.bottom() << 'H' << b.x
-           << 'Z';
-        break;
-    }
+    appendSteps(d_.clear(), shape.body);
     path("body", d_);
-    if (exclusive) {
-        d_.clear() << 'M' << b.x << ' ' << b.y << 'Q' << b.x + backDepth << ' ' << mid2 / 2 << ' '
-                   << b.x << ' ' << b.bottom();
+    if (!shape.back.empty()) {
+        appendSteps(d_.clear(), shape.back);
         path("lead", d_);
     }
-    if (inverted)
-        for (const Coord y : outputYs)
-            group_ << "<circle class=\"body\" cx=\"" << right + bubble / 2 << "\" cy=\"" << y
-                   << "\" r=\"" << bubble / 2 << "\"/>";
-    if (symbol == Symbol::Box) {
-        group_ << "<text class=\"type\" x=\"" << b.x + b.width / 2 << "\" y=\"" << mid2 / 2 + 2
+    for (const Point &centre : shape.bubbles)
+        group_ << "<circle class=\"body\" cx=\"" << centre.x << "\" cy=\"" << centre.y << "\" r=\""
+               << bubble / 2 << "\"/>";
+    if (shape.showsType) {
+        group_ << "<text class=\"type\" x=\"" << shape.typeAt.x << "\" y=\"" << shape.typeAt.y
                << "\">";
         group_.escaped(shortened(boxLabel(netlist_.gateType(gate)), 8)) << "</text>";
     }
@@ -539,21 +542,12 @@ void Markup::port(const Element &element) {
     out_.escaped(id) << "\" data-box=\"" << b.x << ' ' << b.y << ' ' << b.width << ' ' << b.height
                      << "\"><title>" << (input ? "input " : "output ");
     out_.escaped(id) << "</title>";
-    // An arrow-like tag pointing the way the signal flows, with the id inside.
-    const Coord mid = b.y + b.height / 2, tip = row / 2;
-    d_.clear();
-    if (input)
-        d_ << 'M' << b.x << ' ' << b.y << 'H' << b.right() - tip << 'L' << b.right() << ' ' << mid
-           << 'L' << b.right() - tip << ' ' << b.bottom() << 'H' << b.x << 'Z';
-    else
-        d_ << 'M' << b.x << ' ' << mid << 'L' << b.x + tip << ' ' << b.y << 'H' << b.right() << 'V'
-           << b.bottom() << 'H' << b.x + tip << 'Z';
+    const SymbolShape tag = portShape(input, b.x, b.y, b.width, b.height);
+    appendSteps(d_.clear(), tag.body);
     path("body", d_);
-    d_.clear() << 'M' << b.right() << ' ' << mid << 'H' << b.right() + lead;
-    if (!input)
-        d_.clear() << 'M' << b.x - lead << ' ' << mid << 'H' << b.x;
+    appendSteps(d_.clear(), tag.leads);
     path("lead", d_);
-    out_ << "<text class=\"type\" x=\"" << b.x + b.width / 2 << "\" y=\"" << mid + 1 << "\">";
+    out_ << "<text class=\"type\" x=\"" << tag.typeAt.x << "\" y=\"" << tag.typeAt.y << "\">";
     out_.escaped(shortened(id, 7)) << "</text>";
 }
 
@@ -568,7 +562,7 @@ void Markup::pins(ElementIndex element) {
         if (connected)
             out_ << pinRadius << "\"/>";
         else
-            out_ << pinRadius + 1 << "\" style=\"fill:#fff;stroke:#d00;stroke-width:.5\"/>";
+            out_ << pinRadius + 1 << "\" style=\"" << openPinStyle() << "\"/>";
     }
 }
 

@@ -1,7 +1,11 @@
 #include <quendral/layout/Symbols.h>
 
+#include <quendral/layout/Drawing.h>
+
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 namespace quendral::layout {
@@ -44,6 +48,124 @@ Symbol symbolOf(std::string_view type) noexcept {
         if (plain == name)
             return symbol;
     return Symbol::Box;
+}
+
+std::string cssColour(Colour colour) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const std::uint8_t channels[] = {colour.red, colour.green, colour.blue};
+    const bool doubled = std::all_of(std::begin(channels), std::end(channels),
+                                     [](std::uint8_t c) { return c >> 4 == (c & 15); });
+    std::string text = "#";
+    for (const std::uint8_t c : channels) {
+        text += digits[c >> 4];
+        if (!doubled)
+            text += digits[c & 15];
+    }
+    return text;
+}
+
+SymbolShape symbolShape(Symbol symbol, Coord height, std::span<const PinPlace> pins) {
+    using namespace geometry;
+    using Kind = PathStep::Kind;
+    const bool curvedBack = symbol == Symbol::Or || symbol == Symbol::Nor ||
+                            symbol == Symbol::Xor || symbol == Symbol::Xnor;
+    const bool exclusive = symbol == Symbol::Xor || symbol == Symbol::Xnor;
+    const bool inverted = symbol == Symbol::Nand || symbol == Symbol::Nor ||
+                          symbol == Symbol::Xnor || symbol == Symbol::Not;
+    const Coord top = 0, bottom = height, middle = height / 2;
+    const Coord left = exclusive ? 3 : 0;
+    const Coord right = bodyWidth - (inverted ? bubble : 0);
+    const Coord width = right - left;
+    const Coord backDepth = 8; // the control point of a curved back
+    SymbolShape shape;
+    Coord firstOutput = middle;
+    bool anyOutput = false;
+    for (const PinPlace &pin : pins) {
+        if (pin.output) {
+            if (!anyOutput)
+                firstOutput = pin.y;
+            anyOutput = true;
+            shape.leads.push_back({Kind::Move, {bodyWidth, pin.y}});
+            shape.leads.push_back({Kind::Horizontal, {bodyWidth + lead, pin.y}});
+            if (inverted)
+                shape.bubbles.push_back({right + bubble / 2, pin.y});
+            continue;
+        }
+        Coord inset = 0; // a lead ends on a curved back
+        if (curvedBack) {
+            const double s = static_cast<double>(pin.y - top) / height;
+            inset = static_cast<Coord>(2 * s * (1 - s) * backDepth);
+        }
+        shape.leads.push_back({Kind::Move, {-lead, pin.y}});
+        shape.leads.push_back({Kind::Horizontal, {inset, pin.y}});
+    }
+    auto &body = shape.body;
+    switch (symbol) {
+    case Symbol::And:
+    case Symbol::Nand:
+        body = {{Kind::Move, {left, top}},
+                {Kind::Horizontal, {left + width / 2, top}},
+                {Kind::Arc, {left + width / 2, bottom}, {width / 2, height / 2}},
+                {Kind::Horizontal, {left, bottom}},
+                {Kind::Close}};
+        break;
+    case Symbol::Or:
+    case Symbol::Nor:
+    case Symbol::Xor:
+    case Symbol::Xnor:
+        body = {{Kind::Move, {left, top}},
+                {Kind::Quad, {right, middle}, {left + width * 3 / 5, top}},
+                {Kind::Quad, {left, bottom}, {left + width * 3 / 5, bottom}},
+                {Kind::Quad, {left, top}, {left + backDepth, middle}},
+                {Kind::Close}};
+        break;
+    case Symbol::Not:
+    case Symbol::Buf:
+        body = {{Kind::Move, {left, top}},
+                {Kind::Line, {right, firstOutput}},
+                {Kind::Line, {left, bottom}},
+                {Kind::Close}};
+        break;
+    case Symbol::Box:
+        body = {{Kind::Move, {0, top}},
+                {Kind::Horizontal, {bodyWidth, top}},
+                {Kind::Vertical, {bodyWidth, bottom}},
+                {Kind::Horizontal, {0, bottom}},
+                {Kind::Close}};
+        shape.showsType = true;
+        shape.typeAt = {bodyWidth / 2, middle + 2};
+        break;
+    }
+    if (exclusive)
+        shape.back = {{Kind::Move, {0, top}}, {Kind::Quad, {0, bottom}, {backDepth, middle}}};
+    return shape;
+}
+
+SymbolShape portShape(bool input, Coord x, Coord y, Coord width, Coord height) {
+    using namespace geometry;
+    using Kind = PathStep::Kind;
+    const Coord right = x + width, bottom = y + height, middle = y + height / 2, tip = row / 2;
+    SymbolShape shape;
+    if (input) {
+        shape.body = {{Kind::Move, {x, y}},
+                      {Kind::Horizontal, {right - tip, y}},
+                      {Kind::Line, {right, middle}},
+                      {Kind::Line, {right - tip, bottom}},
+                      {Kind::Horizontal, {x, bottom}},
+                      {Kind::Close}};
+        shape.leads = {{Kind::Move, {right, middle}}, {Kind::Horizontal, {right + lead, middle}}};
+    } else {
+        shape.body = {{Kind::Move, {x, middle}},
+                      {Kind::Line, {x + tip, y}},
+                      {Kind::Horizontal, {right, y}},
+                      {Kind::Vertical, {right, bottom}},
+                      {Kind::Horizontal, {x + tip, bottom}},
+                      {Kind::Close}};
+        shape.leads = {{Kind::Move, {x - lead, middle}}, {Kind::Horizontal, {x, middle}}};
+    }
+    shape.showsType = true;
+    shape.typeAt = {x + width / 2, middle + 1};
+    return shape;
 }
 
 GateSymbols::GateSymbols(const netlist::Netlist &netlist) : netlist_(&netlist) {

@@ -25,12 +25,56 @@ namespace geometry = layout::geometry;
 
 namespace {
 
-const QColor paper(255, 255, 255);
-const QColor ink(40, 40, 48);
-const QColor gateFill(255, 249, 228);
-const QColor portFill(226, 238, 255);
-const QColor wireColour(30, 90, 60);
-const QColor stubColour(30, 70, 170);
+/// The drawing's own colours and pens, as layout/ defines them for every surface.
+QColor colourOf(layout::Colour colour) {
+    return QColor(colour.red, colour.green, colour.blue);
+}
+QPen penOf(const layout::Pen &pen) {
+    return QPen(colourOf(pen.colour), pen.width);
+}
+const QColor paper = colourOf(layout::look::paper);
+const QColor ink = colourOf(layout::look::ink);
+const QColor gateFill = colourOf(layout::look::gateFill);
+const QColor portFill = colourOf(layout::look::portFill);
+const QColor wireColour = colourOf(layout::look::wire.colour);
+const QColor stubColour = colourOf(layout::look::stub.colour);
+
+/// An outline of layout/ as a painter path, moved by `offset`.
+QPainterPath pathOf(const std::vector<layout::PathStep> &steps, QPointF offset = {}) {
+    using Kind = layout::PathStep::Kind;
+    QPainterPath path;
+    for (const layout::PathStep &step : steps) {
+        const QPointF to = QPointF(step.to.x, step.to.y) + offset;
+        switch (step.kind) {
+        case Kind::Move:
+            path.moveTo(to);
+            break;
+        case Kind::Horizontal:
+            path.lineTo(to.x(), path.currentPosition().y());
+            break;
+        case Kind::Vertical:
+            path.lineTo(path.currentPosition().x(), to.y());
+            break;
+        case Kind::Line:
+            path.lineTo(to);
+            break;
+        case Kind::Quad:
+            path.quadTo(QPointF(step.via.x, step.via.y) + offset, to);
+            break;
+        case Kind::Arc: { // the clockwise half of an ellipse from the top to the bottom
+            const QPointF from = path.currentPosition();
+            const double rx = step.via.x, ry = step.via.y;
+            path.arcTo(QRectF(from.x() - rx, from.y(), 2 * rx, 2 * ry), 90, -180);
+            break;
+        }
+        case Kind::Close:
+            path.closeSubpath();
+            break;
+        }
+    }
+    return path;
+}
+
 const QColor densityColour(40, 60, 120);
 const QColor chosenFill(255, 196, 110);
 const QColor chosenWire(220, 40, 30);
@@ -182,92 +226,91 @@ void SchematicView::paintSymbol(QPainter &painter, const Drawing::Element &eleme
     const QRectF box = rectOf(element.box);
     const auto &netlist = drawing_->netlist();
     if (element.bubble) {
-        painter.setBrush(paper);
+        painter.setPen(penOf(layout::look::body));
+        painter.setBrush(gateFill);
         painter.drawEllipse(box);
         return;
     }
     if (element.kind != Drawing::ElementKind::Gate) {
-        // A port: an arrow pointing into the network (inputs) or out of it (outputs).
-        const double tip = std::min(box.height() / 2, box.width() / 3);
-        QPainterPath arrow;
-        arrow.moveTo(box.topLeft());
-        arrow.lineTo(box.right() - tip, box.top());
-        arrow.lineTo(box.right(), box.center().y());
-        arrow.lineTo(box.right() - tip, box.bottom());
-        arrow.lineTo(box.bottomLeft());
-        arrow.closeSubpath();
+        const bool input = element.kind == Drawing::ElementKind::Input;
+        const layout::SymbolShape tag = layout::portShape(input, element.box.x, element.box.y,
+                                                          element.box.width, element.box.height);
+        painter.setPen(penOf(layout::look::body));
         painter.setBrush(portFill);
-        painter.drawPath(arrow);
-        const auto terminal = element.kind == Drawing::ElementKind::Input
-                                  ? netlist.inputTerminal(element.port())
-                                  : netlist.outputTerminal(element.port());
-        const std::uint32_t net = netlist.netOf(terminal);
-        if (net != none)
-            painter.drawText(box.adjusted(1, 0, -tip, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                             painter.fontMetrics().elidedText(
-                                 textOf(netlist.netId(layout::NetIndex(net))), Qt::ElideRight,
-                                 static_cast<int>(box.width() - tip)));
+        painter.drawPath(pathOf(tag.body));
+        painter.setPen(penOf(layout::look::lead));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(pathOf(tag.leads));
+        const auto terminal =
+            input ? netlist.inputTerminal(element.port()) : netlist.outputTerminal(element.port());
+        if (const layout::NetIndex net = netlist.netOf(terminal); !net.isNone())
+            paintTypeText(painter, textOf(netlist.netId(net)).left(7),
+                          QPointF(tag.typeAt.x, tag.typeAt.y), layout::look::typeSize);
         return;
     }
-    const auto symbol = drawing_->gateSymbol(element.gate());
-    using layout::Symbol;
-    const bool inverted = symbol == Symbol::Nand || symbol == Symbol::Nor ||
-                          symbol == Symbol::Xnor || symbol == Symbol::Not;
-    const double bubble = inverted ? geometry::bubble : 0;
-    const QRectF body = box.adjusted(0, 0, -bubble, 0);
-    const double midY = body.center().y();
-    QPainterPath path;
-    switch (symbol) {
-    case Symbol::And:
-    case Symbol::Nand: {
-        const double round = std::min(body.width() / 2, body.height() / 2);
-        path.moveTo(body.topLeft());
-        path.lineTo(body.right() - round, body.top());
-        path.arcTo(QRectF(body.right() - 2 * round, body.top(), 2 * round, body.height()), 90,
-                   -180);
-        path.lineTo(body.bottomLeft());
-        path.closeSubpath();
-        break;
-    }
-    case Symbol::Or:
-    case Symbol::Nor:
-    case Symbol::Xor:
-    case Symbol::Xnor: {
-        const double back = body.width() * 0.22;
-        path.moveTo(body.topLeft());
-        path.quadTo(body.left() + body.width() * 0.6, body.top(), body.right(), midY);
-        path.quadTo(body.left() + body.width() * 0.6, body.bottom(), body.left(), body.bottom());
-        path.quadTo(body.left() + back, midY, body.left(), body.top());
-        path.closeSubpath();
-        if (symbol == Symbol::Xor || symbol == Symbol::Xnor) {
-            path.moveTo(body.left() - 2.5, body.bottom());
-            path.quadTo(body.left() - 2.5 + back, midY, body.left() - 2.5, body.top());
-        }
-        break;
-    }
-    case Symbol::Not:
-    case Symbol::Buf:
-        path.moveTo(body.topLeft());
-        path.lineTo(body.right(), midY);
-        path.lineTo(body.bottomLeft());
-        path.closeSubpath();
-        break;
-    case Symbol::Box:
-        path.addRect(body);
-        break;
-    }
+    const layout::GateIndex gate = element.gate();
+    const SymbolPaths &paths = symbolPaths(gate, element.box.height);
+    painter.save();
+    painter.translate(box.topLeft());
+    painter.setPen(penOf(layout::look::lead));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(paths.leads);
+    painter.setPen(penOf(layout::look::body));
     painter.setBrush(gateFill);
-    painter.drawPath(path);
-    if (inverted) {
-        painter.setBrush(paper);
-        painter.drawEllipse(QRectF(body.right(), midY - bubble / 2, bubble, bubble));
-    }
-    const QString type =
-        textOf(layout::boxLabel(netlist.gateType(layout::GateIndex(element.index))));
-    // Centred, so that the text stays clear of an OR's curved back.
-    painter.drawText(
-        body.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextSingleLine,
-        painter.fontMetrics().elidedText(type, Qt::ElideRight, static_cast<int>(body.width() - 4)));
+    painter.drawPath(paths.body);
+    painter.setPen(penOf(layout::look::lead));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(paths.back);
+    painter.setPen(penOf(layout::look::body));
+    painter.setBrush(gateFill);
+    for (const QPointF &centre : paths.bubbles)
+        painter.drawEllipse(centre, geometry::bubble / 2.0, geometry::bubble / 2.0);
+    if (paths.showsType)
+        paintTypeText(painter, textOf(layout::boxLabel(netlist.gateType(gate))).left(8),
+                      paths.typeAt, layout::look::typeSize);
+    painter.restore();
+    // The gate's number above its top left corner, as the SVG writes it.
+    QFont font = painter.font();
+    font.setPixelSize(static_cast<int>(layout::look::gateNumberSize));
+    painter.setFont(font);
+    painter.setPen(colourOf(layout::look::gateNumber));
+    painter.drawText(QPointF(box.left(), box.top() - 1), QString::number(netlist.gateNumber(gate)));
+}
+
+void SchematicView::paintTypeText(QPainter &painter, const QString &text, QPointF anchor,
+                                  double size) {
+    // Fonts take whole pixels; a size such as 4.5 units is drawn twice as large at half scale.
+    constexpr double fine = 2;
+    painter.save();
+    painter.translate(anchor);
+    painter.scale(1 / fine, 1 / fine);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * fine))));
+    painter.setFont(font);
+    painter.setPen(ink);
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    painter.drawText(QPointF(-width / 2, 0), text); // centred on its anchor
+    painter.restore();
+}
+
+const SchematicView::SymbolPaths &SchematicView::symbolPaths(layout::GateIndex gate, Coord height) {
+    const auto &netlist = drawing_->netlist();
+    const layout::Symbol symbol = drawing_->gateSymbol(gate);
+    const SymbolKey key{static_cast<std::uint32_t>(symbol), netlist.gateInputCount(gate),
+                        netlist.gateOutputCount(gate), static_cast<std::uint32_t>(height)};
+    if (const auto known = symbolPaths_.find(key); known != symbolPaths_.end())
+        return known->second;
+    std::vector<layout::PinPlace> pins;
+    const Coord top = drawing_->element(drawing_->elementOfGate(gate)).box.y;
+    for (const layout::Terminal t : netlist.pins(gate))
+        pins.push_back({drawing_->terminalPosition(t).y - top, netlist.drives(t)});
+    const layout::SymbolShape shape = layout::symbolShape(symbol, height, pins);
+    SymbolPaths paths{pathOf(shape.leads), pathOf(shape.body),
+                      pathOf(shape.back),  {},
+                      shape.showsType,     QPointF(shape.typeAt.x, shape.typeAt.y)};
+    for (const layout::Point &centre : shape.bubbles)
+        paths.bubbles.emplace_back(centre.x, centre.y);
+    return symbolPaths_.emplace(key, std::move(paths)).first->second;
 }
 
 std::size_t SchematicView::paintNear(QPainter &painter,
@@ -304,14 +347,14 @@ std::size_t SchematicView::paintNear(QPainter &painter,
         if (wires.size() + stubs.size() + junctions.size() > maxItems)
             break;
     }
-    painter.setPen(QPen(wireColour, 0.5));
+    painter.setPen(penOf(layout::look::wire));
     painter.drawLines(wires.data(), static_cast<int>(wires.size()));
-    painter.setPen(QPen(stubColour, 0.5));
+    painter.setPen(penOf(layout::look::stub));
     painter.drawLines(stubs.data(), static_cast<int>(stubs.size()));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(wireColour);
+    painter.setBrush(colourOf(layout::look::junction));
     for (const QPointF &junction : junctions)
-        painter.drawEllipse(junction, 1.2, 1.2);
+        painter.drawEllipse(junction, geometry::junctionRadius, geometry::junctionRadius);
     items += wires.size() + stubs.size() + junctions.size();
     if (texts) {
         painter.setPen(stubColour);
@@ -325,36 +368,25 @@ std::size_t SchematicView::paintNear(QPainter &painter,
         items += labels.size();
     }
 
-    // Symbols, their pins' leads and the marks of unconnected inputs.
-    font.setPixelSize(4);
-    painter.setFont(font);
-    const auto &netlist = drawing_->netlist();
-    std::vector<QLineF> leads;
+    // Symbols with their leads, then the pins: a dot, or a ring where a pin has no net.
+    std::vector<QPointF> pins;
     std::vector<QPointF> openPins;
-    for (const std::uint32_t e : elements) {
-        const auto element = drawing_->element(layout::ElementIndex(e));
-        for (const layout::Terminal terminal : drawing_->terminals(layout::ElementIndex(e))) {
-            const QPointF pin = pointOf(drawing_->terminalPosition(terminal));
-            const bool drives = netlist.drives(terminal);
-            const double edge = drives ? element.box.right() : element.box.x;
-            if (!element.bubble && element.kind == Drawing::ElementKind::Gate)
-                leads.emplace_back(QPointF(edge, pin.y()), pin);
-            if (!drives && drawing_->pinState(terminal) == Drawing::PinState::Bare &&
-                element.kind == Drawing::ElementKind::Gate)
-                openPins.push_back(pin);
-        }
+    const auto &netlist = drawing_->netlist();
+    for (const layout::ElementIndex e : elements) {
+        paintSymbol(painter, drawing_->element(e));
+        for (const layout::Terminal terminal : drawing_->terminals(e))
+            (netlist.netOf(terminal).isNone() ? openPins : pins)
+                .push_back(pointOf(drawing_->terminalPosition(terminal)));
     }
-    painter.setPen(QPen(ink, 0.5));
-    painter.drawLines(leads.data(), static_cast<int>(leads.size()));
-    for (const std::uint32_t e : elements) {
-        painter.setPen(QPen(ink, 0.6));
-        paintSymbol(painter, drawing_->element(layout::ElementIndex(e)));
-    }
-    painter.setPen(QPen(chosenWire, 0.5));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colourOf(layout::look::pin));
+    for (const QPointF &pin : pins)
+        painter.drawEllipse(pin, geometry::pinRadius, geometry::pinRadius);
+    painter.setPen(penOf(layout::look::openPin));
     painter.setBrush(paper);
     for (const QPointF &pin : openPins)
-        painter.drawEllipse(pin, 1.5, 1.5);
-    return items + leads.size() + elements.size() + openPins.size();
+        painter.drawEllipse(pin, geometry::pinRadius + 1, geometry::pinRadius + 1);
+    return items + pins.size() + elements.size() + openPins.size();
 }
 
 void SchematicView::paintSelection(QPainter &painter, const Rect &area, double scale) {

@@ -69,6 +69,7 @@ SchematicView::SchematicView(Selection &selection, QWidget *parent)
 
 void SchematicView::setDrawing(std::shared_ptr<const Loaded> loaded,
                                std::shared_ptr<const layout::Drawing> drawing) {
+    symbolPaths_.clear();
     loaded_ = std::move(loaded);
     drawing_ = std::move(drawing);
     overview_->setDrawing(drawing_);

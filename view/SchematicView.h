@@ -4,12 +4,14 @@
 
 #include <quendral/layout/Drawing.h>
 
+#include <QPainterPath>
 #include <QPointF>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quendral::view {
@@ -138,6 +140,27 @@ private:
     std::size_t paintNear(QPainter &painter, std::span<const layout::ElementIndex> elements,
                           const layout::Rect &area, double scale);
     void paintSymbol(QPainter &painter, const layout::Drawing::Element &element);
+    static void paintTypeText(QPainter &painter, const QString &text, QPointF anchor, double size);
+    /// A gate symbol's outlines as painter paths, made once per kind of symbol.
+    struct SymbolPaths {
+        QPainterPath leads, body, back;
+        std::vector<QPointF> bubbles;
+        bool showsType = false;
+        QPointF typeAt;
+    };
+    struct SymbolKey {
+        std::uint32_t symbol, inputs, outputs, height;
+        bool operator==(const SymbolKey &) const = default;
+    };
+    struct SymbolKeyHash {
+        std::size_t operator()(const SymbolKey &k) const noexcept {
+            return (((std::size_t{k.symbol} * 1000003 + k.inputs) * 1000003 + k.outputs) *
+                    1000003) ^
+                   k.height;
+        }
+    };
+    const SymbolPaths &symbolPaths(layout::GateIndex gate, layout::Coord height);
+    std::unordered_map<SymbolKey, SymbolPaths, SymbolKeyHash> symbolPaths_;
     void paintSelection(QPainter &painter, const layout::Rect &area, double scale);
     /// Repaints after the place changed, and lets the overview follow.
     void placeChanged();

@@ -22,9 +22,9 @@ class TemporaryFile {
 public:
     TemporaryFile(const std::string &name, const std::string &bytes)
         : folder_(fs::temp_directory_path() /
-                  ("quendral-networkfile-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                                 ->random_seed()) +
-                   "-" + std::to_string(counter_++))) {
+                  ("quendral-networkfile-" +
+                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   std::to_string(counter_++))) {
         fs::create_directories(folder_);
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
         path_ = (folder_ / name).string();
@@ -94,8 +94,7 @@ TEST(NetworkFile, FailuresSayWhatAndWhere) {
         convert::readNetworkFile(broken.path());
         ADD_FAILURE() << "a netlist with an undefined signal was read";
     } catch (const convert::NetlistError &error) {
-        EXPECT_EQ(std::string(error.what()),
-                  broken.path() + ":2: signal 'c' is never defined");
+        EXPECT_EQ(std::string(error.what()), broken.path() + ":2: signal 'c' is never defined");
     }
     const TemporaryFile badXml("bad.xml", "<network><input id='a'></network>");
     EXPECT_THROW(convert::readNetworkFile(badXml.path()), Failure);

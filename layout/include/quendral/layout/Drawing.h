@@ -24,15 +24,6 @@ using netlist::Terminal;
 /// An element of a drawing: a gate or a port as drawn, column after column.
 using ElementIndex = netlist::Index<struct ElementTag>;
 
-/// Drawing units; the SVG writes them as they are.
-using Coord = std::int32_t;
-
-struct Point {
-    Coord x = 0;
-    Coord y = 0;
-    bool operator==(const Point &) const = default;
-};
-
 /// A rectangle: [x, x + width] × [y, y + height].
 struct Rect {
     Coord x = 0;
@@ -52,13 +43,6 @@ struct Rect {
                other.y <= bottom();
     }
     bool operator==(const Rect &) const = default;
-};
-
-/// An axis-parallel stretch of wire from `from` to `to`.
-struct Segment {
-    Point from;
-    Point to;
-    bool operator==(const Segment &) const = default;
 };
 
 /// The fixed measures of a drawing, in drawing units. Pins stand on a grid of `row`: a gate's
