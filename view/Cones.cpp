@@ -1,5 +1,6 @@
 #include "ViewWindow.h"
 
+#include "Aside.h"
 #include "DrawingPoints.h"
 #include "SchematicView.h"
 #include "ui_ViewWindow.h"
@@ -9,7 +10,6 @@
 
 #include <QFutureWatcher>
 #include <QSpinBox>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace quendral::view {
 
@@ -56,13 +56,14 @@ void ViewWindow::openCone(layout::ConeDirection direction) {
                                                                       : tr("Kužel");
     const int depth = coneDepth_->value();
     const auto shown = shown_;
-    auto future = QtConcurrent::run([shown, start, depth, direction] {
+    auto future = runAside([shown, start, depth, direction] {
         return std::shared_ptr<const layout::Drawing>(std::make_shared<layout::Drawing>(
             layout::layoutCone(*shown->netlist, start, depth, direction)));
     });
     auto *watcher = new QFutureWatcher<std::shared_ptr<const layout::Drawing>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
             [this, watcher, shown, kind, from, depth] {
+                takeOver();
                 watcher->deleteLater();
                 if (shown != shown_)
                     return; // another network came meanwhile

@@ -1,5 +1,6 @@
 #include "Export.h"
 
+#include "Aside.h"
 #include "Loaded.h"
 #include "SchematicView.h"
 
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSettings>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <streambuf>
@@ -175,14 +175,15 @@ void exportSvgAside(QWidget *window, const SchematicView &view, const QString &p
     auto *watcher = new QFutureWatcher<QString>(window);
     QObject::connect(watcher, &QFutureWatcher<QString>::finished, window,
                      [watcher, progress = QPointer(progress), done = std::move(done)] {
+                         takeOver();
                          const QString failure = watcher->result();
                          watcher->deleteLater();
                          if (progress != nullptr)
                              progress->close();
                          done(failure);
                      });
-    watcher->setFuture(QtConcurrent::run([loaded = view.loaded(), drawing = view.sharedDrawing(),
-                                          file = path.toStdString(), area, stop]() -> QString {
+    watcher->setFuture(runAside([loaded = view.loaded(), drawing = view.sharedDrawing(),
+                                 file = path.toStdString(), area, stop]() -> QString {
         try {
             writeSvgFile(*drawing, file, area, *stop);
             return {};

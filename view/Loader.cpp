@@ -1,5 +1,6 @@
 #include "Loader.h"
 
+#include "Aside.h"
 #include "Failures.h"
 
 #include <Application.h>
@@ -9,7 +10,9 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
+
+#include <functional>
 
 namespace quendral::view {
 
@@ -102,12 +105,19 @@ void Loader::start(const QString &path) {
     auto cancel = cancel_;
     const TMemo::TextMaker maker = mapMaker_;
     // The drawing is shown as soon as the layout is ready; the map and the problems follow.
-    watcher_.setFuture(QtConcurrent::run([file, cancel, maker](QPromise<Outcome> &promise) {
+    // The work is made whole before it is handed to the pool (not inside QtConcurrent::run), so
+    // that the hand-over mark covers all that the worker reads.
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    watcher_.setFuture(promise->future());
+    promise->start();
+    std::function<void()> work = [promise, file, cancel, maker] {
+        const AsideWork aside;
         Outcome outcome;
         try {
             checkReadable(file);
             outcome.loaded = readNetwork(file, *cancel);
-            promise.addResult(outcome);
+            handOver(); // the drawing is shown while the panes are made
+            promise->addResult(outcome);
             auto panes = std::make_shared<PaneContents>();
             listForPanes(*outcome.loaded, maker, *panes, *cancel);
             outcome.loaded->dropDocument();
@@ -121,8 +131,12 @@ void Loader::start(const QString &path) {
             outcome.failure =
                 QString::fromStdString(withFullStop(failureReason(file, failure).toStdString()));
         }
-        promise.addResult(std::move(outcome));
-    }));
+        handOver();
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    };
+    handOver();
+    QThreadPool::globalInstance()->start(std::move(work));
     if (!progress_)
         progressDelay_.start();
 }
@@ -142,6 +156,7 @@ void Loader::stopAll() {
 }
 
 void Loader::deliver(int index) {
+    takeOver();
     Outcome outcome = watcher_.resultAt(index);
     if (outcome.cancelled)
         return; // a newer reading replaced this one, or the user stopped it

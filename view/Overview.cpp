@@ -1,12 +1,12 @@
 #include "Overview.h"
 
+#include "Aside.h"
 #include "Density.h"
 #include "DrawingPoints.h"
 
 #include <QFutureWatcher>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -80,13 +80,14 @@ void Overview::setDrawing(std::shared_ptr<const layout::Drawing> drawing) {
     auto shown = drawing_;
     auto *watcher = new QFutureWatcher<Picture>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, shown] {
+        takeOver();
         watcher->deleteLater();
         if (shown != drawing_)
             return; // another drawing came meanwhile
         picture_ = watcher->result();
         follow();
     });
-    watcher->setFuture(QtConcurrent::run([shown] { return pictureOf(*shown); }));
+    watcher->setFuture(runAside([shown] { return pictureOf(*shown); }));
 }
 
 void Overview::showArea(const layout::Rect &view) {
