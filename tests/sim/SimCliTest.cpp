@@ -111,8 +111,8 @@ std::vector<CliCase> cliCases() {
          "quendral-sim: --watch: no net has the id 'nope'\n" +
              std::string(
                  "usage: quendral-sim [--vectors FILE | --random N [--seed S] | --truth-table] "
-                 "[--csv]\n                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero] "
-                 "IN\n")},
+                 "[--csv]\n                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero]\n"
+                 "                    [--liberty FILE]... [--cells FILE.v]... [--top NAME] IN\n")},
     };
 }
 
