@@ -1,5 +1,7 @@
 #include "QuendralDraw.h"
 
+#include "OptionReader.h"
+
 #include <quendral/layout/Layout.h>
 #include <quendral/layout/Svg.h>
 #include <quendral/map/Document.h>
@@ -9,8 +11,6 @@
 #include <Conversion.h>
 #include <ToolSupport.h>
 #include <WholeFile.h>
-
-#include <getopt.h>
 
 #include <cerrno>
 #include <charconv>
@@ -105,28 +105,20 @@ void readCone(std::string_view text, Arguments &arguments) {
 
 Arguments readArguments(std::span<const std::string_view> given, std::ostream &out,
                         bool &helpOnly) {
-    std::vector<std::string> texts{"quendral-draw"};
-    texts.insert(texts.end(), given.begin(), given.end());
-    std::vector<char *> argv;
-    for (auto &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    enum : int { Bubbles = 1, Cone, FanIn, FanOut, Help, Liberty, Cells, Top };
+    enum : int { Bubbles = 1, Cone, FanIn, FanOut, Help };
     static const option longOptions[] = {{"bubbles", no_argument, nullptr, Bubbles},
                                          {"cone", required_argument, nullptr, Cone},
                                          {"fanin", no_argument, nullptr, FanIn},
                                          {"fanout", no_argument, nullptr, FanOut},
                                          {"help", no_argument, nullptr, Help},
-                                         {"liberty", required_argument, nullptr, Liberty},
-                                         {"cells", required_argument, nullptr, Cells},
-                                         {"top", required_argument, nullptr, Top},
+                                         cli::libertyOption,
+                                         cli::cellsOption,
+                                         cli::topOption,
                                          {nullptr, 0, nullptr, 0}};
     Arguments arguments;
     bool fanIn = false, fanOut = false;
-    optind = 0; // start afresh (GNU), so that run() may be called more than once
-    opterr = 0;
-    const int argc = static_cast<int>(argv.size() - 1);
-    for (int option; (option = getopt_long(argc, argv.data(), "+", longOptions, nullptr)) != -1;) {
+    cli::OptionReader reader("quendral-draw", given, longOptions);
+    for (int option; (option = reader.next()) != -1;) {
         switch (option) {
         case Bubbles:
             arguments.options.bubbles = true;
@@ -140,26 +132,19 @@ Arguments readArguments(std::span<const std::string_view> given, std::ostream &o
         case FanOut:
             fanOut = true;
             break;
-        case Liberty:
-            arguments.verilog.liberty.emplace_back(optarg);
-            break;
-        case Cells:
-            arguments.verilog.cells.emplace_back(optarg);
-            break;
-        case Top:
-            arguments.verilog.top = optarg;
-            break;
         case Help:
             out << helpText;
             helpOnly = true;
             return arguments;
         default:
-            wrongArguments(optopt == Cone      ? "--cone needs ID[:DEPTH]"
-                           : optopt == Liberty ? "--liberty needs FILE"
-                           : optopt == Cells   ? "--cells needs FILE.v"
-                           : optopt == Top
+            if (cli::takeVerilogOption(option, optarg, arguments.verilog))
+                break;
+            wrongArguments(optopt == Cone                 ? "--cone needs ID[:DEPTH]"
+                           : optopt == cli::LibertyOption ? "--liberty needs FILE"
+                           : optopt == cli::CellsOption   ? "--cells needs FILE.v"
+                           : optopt == cli::TopOption
                                ? "--top needs NAME"
-                               : "unknown option '" + std::string(argv[optind - 1]) + "'");
+                               : "unknown option '" + std::string(reader.lastArgument()) + "'");
         }
     }
     if (fanIn && fanOut)
@@ -169,12 +154,12 @@ Arguments readArguments(std::span<const std::string_view> given, std::ostream &o
     arguments.direction = fanIn    ? layout::ConeDirection::FanIn
                           : fanOut ? layout::ConeDirection::FanOut
                                    : layout::ConeDirection::Both;
-    const int files = argc - optind;
-    if (files < 1 || files > 2)
-        wrongArguments(files < 1 ? "no IN given" : "too many arguments");
-    arguments.in = argv[optind];
-    if (files == 2 && std::string_view(argv[optind + 1]) != "-")
-        arguments.out = argv[optind + 1];
+    const auto files = reader.operands();
+    if (files.size() < 1 || files.size() > 2)
+        wrongArguments(files.empty() ? "no IN given" : "too many arguments");
+    arguments.in = files[0];
+    if (files.size() == 2 && files[1] != "-")
+        arguments.out = files[1];
     return arguments;
 }
 

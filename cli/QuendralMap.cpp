@@ -1,5 +1,7 @@
 #include "QuendralMap.h"
 
+#include "OptionReader.h"
+
 #include <quendral/map/Check.h>
 #include <quendral/map/Document.h>
 #include <quendral/map/Failure.h>
@@ -9,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <getopt.h>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -217,22 +218,14 @@ struct Command {
 /// The command the arguments give, or nothing when they are wrong: at most one option, and a
 /// path unless the option is --help or --version. Options end at the first other argument.
 std::optional<Command> parseArguments(std::span<const std::string_view> arguments) {
-    std::vector<std::string> texts{"quendral-map"};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
     static constexpr option options[] = {{"check", no_argument, nullptr, 'c'},
                                          {"nets", no_argument, nullptr, 'n'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {"version", no_argument, nullptr, 'v'},
                                          {nullptr, 0, nullptr, 0}};
-    optind = 0; // from the start, also when run again in the same process
-    opterr = 0; // wrong arguments get the usage text instead
-    const auto argc = static_cast<int>(texts.size());
+    cli::OptionReader reader("quendral-map", arguments, options);
     std::optional<Mode> mode;
-    for (int option; (option = getopt_long(argc, argv.data(), "+", options, nullptr)) != -1;) {
+    for (int option; (option = reader.next()) != -1;) {
         if (option == '?' || mode)
             return std::nullopt;
         mode = option == 'c'   ? Mode::Check
@@ -242,10 +235,10 @@ std::optional<Command> parseArguments(std::span<const std::string_view> argument
     }
     Command command{mode.value_or(Mode::Map), {}};
     const int paths = command.mode == Mode::Help || command.mode == Mode::Version ? 0 : 1;
-    if (argc - optind != paths)
+    if (reader.operands().size() != static_cast<std::size_t>(paths))
         return std::nullopt;
     if (paths == 1)
-        command.path = arguments[static_cast<std::size_t>(optind - 1)];
+        command.path = arguments.back(); // the one operand, after the options
     return command;
 }
 

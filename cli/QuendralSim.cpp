@@ -3,6 +3,8 @@
 #include "Vcd.h"
 #include "VectorReader.h"
 
+#include "OptionReader.h"
+
 #include <quendral/map/Document.h>
 #include <quendral/map/Failure.h>
 #include <quendral/netlist/Netlist.h>
@@ -12,8 +14,6 @@
 #include <Conversion.h>
 #include <ToolSupport.h>
 #include <WholeFile.h>
-
-#include <getopt.h>
 
 #include <cerrno>
 #include <charconv>
@@ -121,12 +121,6 @@ std::uint64_t numberOf(std::string_view option, std::string_view text) {
 
 /// Reads the options; returns nothing when --help or --version answered.
 std::optional<Arguments> readArguments(std::span<const std::string_view> given, std::ostream &out) {
-    std::vector<std::string> texts{"quendral-sim"};
-    texts.insert(texts.end(), given.begin(), given.end());
-    std::vector<char *> argv;
-    for (auto &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
     enum : int {
         Vectors = 1,
         Random,
@@ -137,9 +131,6 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
         Vcd,
         VcdAll,
         Zero,
-        Liberty,
-        Cells,
-        Top,
         Help,
         Version
     };
@@ -152,19 +143,17 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
                                          {"vcd", required_argument, nullptr, Vcd},
                                          {"vcd-all", no_argument, nullptr, VcdAll},
                                          {"zero", no_argument, nullptr, Zero},
-                                         {"liberty", required_argument, nullptr, Liberty},
-                                         {"cells", required_argument, nullptr, Cells},
-                                         {"top", required_argument, nullptr, Top},
+                                         cli::libertyOption,
+                                         cli::cellsOption,
+                                         cli::topOption,
                                          {"help", no_argument, nullptr, Help},
                                          {"version", no_argument, nullptr, Version},
                                          {nullptr, 0, nullptr, 0}};
     Arguments arguments;
     bool vectorsGiven = false, seedGiven = false;
     int modes = 0;
-    optind = 0; // start afresh (GNU), so that run() may be called more than once
-    opterr = 0;
-    const int argc = static_cast<int>(argv.size() - 1);
-    for (int option; (option = getopt_long(argc, argv.data(), "+", longOptions, nullptr)) != -1;) {
+    cli::OptionReader reader("quendral-sim", given, longOptions);
+    for (int option; (option = reader.next()) != -1;) {
         switch (option) {
         case Vectors:
             arguments.vectors = optarg, vectorsGiven = true, ++modes;
@@ -194,15 +183,6 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
         case Zero:
             arguments.zero = true;
             break;
-        case Liberty:
-            arguments.verilog.liberty.emplace_back(optarg);
-            break;
-        case Cells:
-            arguments.verilog.cells.emplace_back(optarg);
-            break;
-        case Top:
-            arguments.verilog.top = optarg;
-            break;
         case Help:
             out << helpText;
             return std::nullopt;
@@ -210,7 +190,9 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
             out << "quendral-sim " QUENDRAL_VERSION "\n";
             return std::nullopt;
         default: {
-            const std::string name = argv[optind - 1];
+            if (cli::takeVerilogOption(option, optarg, arguments.verilog))
+                break;
+            const std::string name(reader.lastArgument());
             wrongArguments(optopt != 0 && name.starts_with("--") &&
                                    name.find('=') == std::string::npos
                                ? name + " needs a value"
@@ -224,10 +206,10 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
         wrongArguments("--seed needs --random");
     if (arguments.vcdAll && !arguments.vcd)
         wrongArguments("--vcd-all needs --vcd");
-    const int files = argc - optind;
-    if (files != 1)
-        wrongArguments(files < 1 ? "no IN given" : "too many arguments");
-    arguments.in = argv[optind];
+    const auto files = reader.operands();
+    if (files.size() != 1)
+        wrongArguments(files.empty() ? "no IN given" : "too many arguments");
+    arguments.in = files[0];
     if (arguments.in == "-" && arguments.mode == Mode::Vectors && arguments.vectors == "-")
         wrongArguments(vectorsGiven ? "IN and the vectors cannot both be standard input"
                                     : "IN is standard input: give the vectors with --vectors, "

@@ -4,6 +4,22 @@
 
 namespace quendral::cli {
 
+bool takeVerilogOption(int option, const char *argument, convert::VerilogOptions &verilog) {
+    switch (option) {
+    case LibertyOption:
+        verilog.liberty.emplace_back(argument);
+        return true;
+    case CellsOption:
+        verilog.cells.emplace_back(argument);
+        return true;
+    case TopOption:
+        verilog.top = argument;
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string withPlainLineBreaks(std::string_view message) {
     std::string text;
     for (std::size_t i = 0; i < message.size(); ++i)

@@ -4,6 +4,8 @@
 
 #include <quendral/map/Document.h>
 
+#include <getopt.h>
+
 #include <istream>
 #include <ostream>
 #include <string>
@@ -18,6 +20,16 @@ public:
     int status;
     std::string message;
 };
+
+/// The options that name a Verilog netlist's cell libraries and top module, as every tool that
+/// reads a network file takes them (their values stay clear of a tool's own options).
+enum VerilogOption : int { LibertyOption = 0x1000, CellsOption, TopOption };
+inline constexpr option libertyOption{"liberty", required_argument, nullptr, LibertyOption};
+inline constexpr option cellsOption{"cells", required_argument, nullptr, CellsOption};
+inline constexpr option topOption{"top", required_argument, nullptr, TopOption};
+
+/// Takes `option` with its `argument` into `verilog` when it is one of the Verilog options.
+bool takeVerilogOption(int option, const char *argument, convert::VerilogOptions &verilog);
 
 /// Messages keep the parser's CR LF line breaks; a terminal wants plain ones.
 std::string withPlainLineBreaks(std::string_view message);

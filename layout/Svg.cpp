@@ -19,15 +19,6 @@ using namespace geometry;
 
 namespace {
 
-std::string cssNumber(double value);
-std::string stroke(const Pen &pen);
-
-/// The look of a pin without a net.
-const std::string &openPinStyle() {
-    static const std::string style = "fill:" + cssColour(look::paper) + ";" + stroke(look::openPin);
-    return style;
-}
-
 /// A width or size as CSS writes it briefly: "0.6" as ".6", "4.0" as "4".
 std::string cssNumber(double value) {
     char text[32];
@@ -43,6 +34,12 @@ std::string cssNumber(double value) {
 
 std::string stroke(const Pen &pen) {
     return "stroke:" + cssColour(pen.colour) + ";stroke-width:" + cssNumber(pen.width);
+}
+
+/// The look of a pin without a net.
+const std::string &openPinStyle() {
+    static const std::string style = "fill:" + cssColour(look::paper) + ";" + stroke(look::openPin);
+    return style;
 }
 
 /// The style sheet: the drawing's look (layout/Symbols.h) as CSS.
