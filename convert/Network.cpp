@@ -185,11 +185,17 @@ NetId Network::addNet() {
 }
 
 bool Network::nameFromSource(NetId net, std::string_view name, std::uint64_t position) {
-    if (name.empty() || byName_.find(name, nameOf()) != TextIndex::none)
+    if (name.empty())
         return false;
+    // The index looks the name up as the net's own: one search finds it taken or adds it.
+    const std::string_view before = names_[net];
     names_[net] = name;
+    if (byName_.insert(net, nameOf()) != net) {
+        names_[net] = before;
+        return false;
+    }
+    keepName(net, name);
     namePosition_[net] = position;
-    byName_.insert(net, nameOf());
     return true;
 }
 
@@ -198,13 +204,13 @@ void Network::nameGenerated(NetId net, std::string base) {
 }
 
 std::uint32_t Network::typeId(std::string_view type, bool sequential) {
-    const auto [where, fresh] =
-        typeIndex_.emplace(std::string(type), static_cast<std::uint32_t>(typeNames_.size()));
-    if (fresh) {
-        typeNames_.emplace_back(type);
-        typeSequential_.push_back(sequential);
-    }
-    return where->second;
+    if (const auto found = typeIndex_.find(type); found != typeIndex_.end())
+        return found->second;
+    const auto id = static_cast<std::uint32_t>(typeNames_.size());
+    typeNames_.push_back(texts_.keep(type));
+    typeSequential_.push_back(sequential);
+    typeIndex_.emplace(typeNames_.back(), id);
+    return id;
 }
 
 GateId Network::addGate(std::uint32_t type, std::span<const NetId> inputs,
@@ -289,7 +295,8 @@ void Network::writeDistinct(Texts &texts, std::string_view what, Decoder *decode
                             PositionOf positionOf, TextIndex &idOf) {
     struct Changed {
         std::uint32_t index;
-        std::string source, written;
+        std::string_view source; // kept in texts_ while the written form replaces it
+        std::string written;
     };
     const auto textOf = [&](std::uint32_t index) -> std::string_view { return texts[index]; };
     std::vector<Changed> changed;
@@ -301,7 +308,7 @@ void Network::writeDistinct(Texts &texts, std::string_view what, Decoder *decode
         else if (std::string written = writtenText(texts[i], decoder); written == texts[i])
             idOf.insert(i, textOf);
         else
-            changed.push_back({i, std::move(texts[i]), std::move(written)});
+            changed.push_back({i, texts[i], std::move(written)});
     }
     const auto sourceOf = [&](std::uint32_t index) -> std::string_view {
         const auto found = std::find_if(changed.begin(), changed.end(),
@@ -324,7 +331,7 @@ void Network::writeDistinct(Texts &texts, std::string_view what, Decoder *decode
                         "windows-1250)";
             warnings_.push_back({positionOf(entry.index), std::move(text)});
         }
-        texts[entry.index] = std::move(id);
+        texts[entry.index] = texts_.keep(id);
         idOf.insert(entry.index, textOf);
     }
 }
@@ -338,9 +345,13 @@ void Network::writeNames(Decoder *decoder) {
     // Names of our own making take what is left.
     for (auto &[net, base] : generated_) {
         const std::string written = isPlainText(base) ? base : writtenText(base, decoder);
-        names_[net] = written;
-        for (std::size_t suffix = 1; idOf.insert(net, nameOf()) != net; ++suffix)
-            names_[net] = written + "_" + std::to_string(suffix);
+        std::string name = written;
+        names_[net] = name;
+        for (std::size_t suffix = 1; idOf.insert(net, nameOf()) != net; ++suffix) {
+            name = written + "_" + std::to_string(suffix);
+            names_[net] = name;
+        }
+        keepName(net, name);
     }
     generated_.clear();
     generated_.shrink_to_fit();

@@ -143,13 +143,14 @@ private:
     static constexpr NetId noNet = UINT32_MAX;
 
     PositionUnit unit_;
-    std::deque<std::string> names_; // deque: views into it stay valid while it grows
+    TextArena texts_;                    // every name's and type's characters, each kept once
+    std::deque<std::string_view> names_; // into texts_; empty: no name yet
     std::vector<std::uint64_t> namePosition_;
     TextIndex byName_;                                     // every source name given so far
     std::vector<std::pair<NetId, std::string>> generated_; // names of our own making, to give
-    std::vector<std::string> typeNames_;
+    std::vector<std::string_view> typeNames_;              // into texts_
     std::vector<bool> typeSequential_;
-    std::unordered_map<std::string, std::uint32_t> typeIndex_;
+    std::unordered_map<std::string_view, std::uint32_t> typeIndex_; // over typeNames_
     std::vector<std::uint32_t> gateType_;
     std::vector<std::uint32_t> pinBegin_{0};
     std::vector<std::uint32_t> outputBegin_;
@@ -168,6 +169,7 @@ private:
     template <typename Texts, typename PositionOf>
     void writeDistinct(Texts &texts, std::string_view what, Decoder *decoder, PositionOf positionOf,
                        TextIndex &idOf);
+    void keepName(NetId net, std::string_view name) { names_[net] = texts_.keep(name); }
     void checkDrivers() const;
     std::vector<std::int64_t> levels() const;
     [[noreturn]] void fail(std::uint64_t position, const std::string &reason) const;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <span>
 #include <streambuf>
 #include <type_traits>
 #include <unordered_map>
@@ -268,18 +269,21 @@ constexpr bool isConstant(LocalBit bit) {
 enum class Direction : std::uint8_t { None, Input, Output, Inout };
 enum class NetKind : std::uint8_t { Wire, Supply0, Supply1 };
 
+/// A net of a module: a million of them are read for a flat netlist, so each is kept small, its
+/// name in the module's text of names.
 struct NetDecl {
-    std::string_view name; // kept in the module's netNames
-    long msb = 0, lsb = 0;
-    bool vector = false;
+    std::uint64_t line = 0;
+    std::uint32_t nameBegin = 0; // in the module's net names; it ends where the next net's begins
     LocalBit first = 0;
+    std::int32_t msb = 0, lsb = 0;
     Direction direction = Direction::None;
     NetKind kind = NetKind::Wire;
-    std::uint64_t line = 0;
+    bool vector = false;
     bool used = false; // by an expression: its range can no longer change
 
     std::uint32_t width() const {
-        return static_cast<std::uint32_t>((msb >= lsb ? msb - lsb : lsb - msb) + 1);
+        return static_cast<std::uint32_t>(
+            (msb >= lsb ? std::int64_t{msb} - lsb : std::int64_t{lsb} - msb) + 1);
     }
     /// The bit at `index`, counted from the most significant, or nothing out of range.
     std::optional<std::uint32_t> offset(long index) const {
@@ -287,7 +291,7 @@ struct NetDecl {
             return std::nullopt;
         return static_cast<std::uint32_t>(msb >= lsb ? msb - index : index - msb);
     }
-    std::string bitName(std::uint32_t offset) const {
+    std::string bitName(std::string_view name, std::uint32_t offset) const {
         if (!vector)
             return std::string(name);
         const long index =
@@ -295,28 +299,32 @@ struct NetDecl {
         return std::string(name) + "[" + std::to_string(index) + "]";
     }
 };
+static_assert(sizeof(NetDecl) == 32, "a flat netlist keeps a million of them");
 
 using StringId = std::uint32_t;
 constexpr StringId noString = UINT32_MAX;
 
-/// A connection of an instance: the pin's name (noString for one by position) and its bits.
+/// A connection of an instance: the pin's name (noString for one by position) and its bits,
+/// which end where the next connection's begin.
 struct Connection {
     StringId pin = noString;
-    std::uint32_t firstBit = 0;
-    std::uint32_t bitCount : 31 = 0; // at most 2^26: an expression is refused beyond
+    std::uint32_t firstBit : 31 = 0; // a module keeps fewer than 2^31 bits
     std::uint32_t empty : 1 = 0;     // `.A()`
 };
-static_assert(sizeof(Connection) == 12, "a million instances keep three million connections");
+static_assert(sizeof(Connection) == 8, "a million instances keep three million connections");
 
+/// An instance, a primitive or an `assign`. Its name and connections end where the next item's
+/// begin.
 struct Item {
     enum class Kind : std::uint8_t { Instance, Primitive, Assign };
-    Kind kind = Kind::Instance;
-    StringId type = noString; // the cell or module; for a primitive, its gate type
-    std::uint32_t nameBegin = 0, nameLength = 0; // in the module's instance names
-    std::uint32_t firstConnection = 0, connectionCount = 0;
     std::uint64_t line = 0;
+    StringId type = noString;    // the cell or module; for a primitive, its gate type
+    std::uint32_t nameBegin = 0; // in the module's instance names
+    std::uint32_t firstConnection = 0;
     StringId parameters = noString; // `NAME=VALUE ...` of a cell instance
+    Kind kind = Kind::Instance;
 };
+static_assert(sizeof(Item) == 32, "a flat netlist keeps a million of them");
 
 struct Module {
     std::string name;
@@ -325,8 +333,8 @@ struct Module {
     std::vector<std::uint32_t> ports;                            // nets of the ports, in that order
     std::unordered_map<std::string, std::uint32_t> portPosition; // in the port list
     std::vector<NetDecl> nets;
-    TextArena netNames;
-    TextIndex netIndex; // over the nets' names
+    std::string netNames; // the nets' names one after the other
+    TextIndex netIndex;   // over the nets' names
     LocalBit bitCount = 0;
     std::vector<Item> items;
     std::vector<Connection> connections;
@@ -335,18 +343,57 @@ struct Module {
     bool cellsFile = false;
 
     bool onlyPorts() const { return items.empty(); }
+    std::string_view nameOf(std::uint32_t net) const {
+        const std::uint32_t end = net + 1 < nets.size()
+                                      ? nets[net + 1].nameBegin
+                                      : static_cast<std::uint32_t>(netNames.size());
+        return std::string_view(netNames).substr(nets[net].nameBegin, end - nets[net].nameBegin);
+    }
     auto netName() const {
-        return [this](std::uint32_t net) -> std::string_view { return nets[net].name; };
+        return [this](std::uint32_t net) { return nameOf(net); };
     }
     /// The net declared (or used) by the name, or TextIndex::none.
     std::uint32_t netNamed(std::string_view name) const { return netIndex.find(name, netName()); }
+    std::string bitName(std::uint32_t net, std::uint32_t offset) const {
+        return nets[net].bitName(nameOf(net), offset);
+    }
+    /// Adds a net of the name unless one has it; returns the net that has it and whether it is
+    /// the new one. One search of the index either way.
+    std::pair<std::uint32_t, bool> addNet(std::string_view name, std::uint64_t line) {
+        const auto added = static_cast<std::uint32_t>(nets.size());
+        NetDecl net;
+        net.line = line;
+        net.nameBegin = static_cast<std::uint32_t>(netNames.size());
+        net.first = bitCount;
+        nets.push_back(net);
+        netNames.append(name);
+        const std::uint32_t found = netIndex.insert(added, netName());
+        if (found == added)
+            return {added, true};
+        nets.pop_back();
+        netNames.resize(net.nameBegin);
+        return {found, false};
+    }
     std::string_view instanceName(const Item &item) const {
-        return std::string_view(instanceNames).substr(item.nameBegin, item.nameLength);
+        const auto index = static_cast<std::size_t>(&item - items.data());
+        const std::uint32_t end = index + 1 < items.size()
+                                      ? items[index + 1].nameBegin
+                                      : static_cast<std::uint32_t>(instanceNames.size());
+        return std::string_view(instanceNames).substr(item.nameBegin, end - item.nameBegin);
+    }
+    std::span<const Connection> connectionsOf(const Item &item) const {
+        const auto index = static_cast<std::size_t>(&item - items.data());
+        const std::size_t end =
+            index + 1 < items.size() ? items[index + 1].firstConnection : connections.size();
+        return {connections.data() + item.firstConnection, end - item.firstConnection};
+    }
+    std::span<const LocalBit> bitsOf(const Connection &connection) const {
+        const auto index = static_cast<std::size_t>(&connection - connections.data());
+        const std::size_t end =
+            index + 1 < connections.size() ? connections[index + 1].firstBit : bits.size();
+        return {bits.data() + connection.firstBit, end - connection.firstBit};
     }
 };
-
-// Modules are moved as their vector grows; a copy would leave the views of its net names behind.
-static_assert(std::is_nothrow_move_constructible_v<Module>);
 
 /// Strings many items share (types, pin names), each kept once.
 class Strings {
@@ -500,7 +547,7 @@ private:
         return token.text;
     }
 
-    long rangeBound() {
+    std::int32_t rangeBound() {
         Token token = lexer_.next();
         bool negative = false;
         if (token.is('-')) {
@@ -509,7 +556,7 @@ private:
         }
         if (token.kind != Token::Kind::Number)
             unexpected(token, "a number");
-        long value = 0;
+        std::int32_t value = 0;
         const auto [end, error] =
             std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
         if (error != std::errc() || end != token.text.data() + token.text.size())
@@ -518,7 +565,7 @@ private:
     }
 
     /// `[msb:lsb]` when one comes.
-    std::optional<std::pair<long, long>> range() {
+    std::optional<std::pair<std::int32_t, std::int32_t>> range() {
         if (!lexer_.peek().is('['))
             return std::nullopt;
         lexer_.next();
@@ -529,7 +576,7 @@ private:
         if (msb - lsb > (1L << 24) || lsb - msb > (1L << 24))
             fail(lexer_.line(),
                  "the range [" + std::to_string(msb) + ":" + std::to_string(lsb) + "] is too wide");
-        return std::pair(msb, lsb);
+        return std::pair(static_cast<std::int32_t>(msb), static_cast<std::int32_t>(lsb));
     }
 
     // -- The module header and declarations
@@ -565,7 +612,7 @@ private:
             return;
         }
         std::optional<Direction> ansi;
-        std::optional<std::pair<long, long>> ansiRange;
+        std::optional<std::pair<std::int32_t, std::int32_t>> ansiRange;
         NetKind kind = NetKind::Wire;
         while (true) {
             const Token &first = lexer_.peek();
@@ -622,26 +669,21 @@ private:
 
     /// Declares a net or gives a port its direction and range; a second declaration must agree.
     std::uint32_t declare(const std::string &name, Direction direction, NetKind kind,
-                          const std::optional<std::pair<long, long>> &bounds, std::uint64_t line) {
+                          const std::optional<std::pair<std::int32_t, std::int32_t>> &bounds,
+                          std::uint64_t line) {
         Module &m = *module_;
-        std::uint32_t index = m.netNamed(name);
-        const bool fresh = index == TextIndex::none;
+        if (m.netNames.size() + name.size() >= UINT32_MAX)
+            fail(line, "module '" + m.name + "' is too large");
+        const auto [index, fresh] = m.addNet(name, line);
+        NetDecl &net = m.nets[index];
         if (fresh) {
-            index = static_cast<std::uint32_t>(m.nets.size());
-            NetDecl net;
-            net.name = m.netNames.keep(name);
-            net.line = line;
             if (bounds) {
                 net.vector = true;
                 net.msb = bounds->first;
                 net.lsb = bounds->second;
             }
-            net.first = m.bitCount;
             m.bitCount += net.width();
-            m.nets.push_back(std::move(net));
-            m.netIndex.insert(index, m.netName());
         }
-        NetDecl &net = m.nets[index];
         if (!fresh && bounds &&
             (!net.vector || net.msb != bounds->first || net.lsb != bounds->second)) {
             if (net.used || net.vector)
@@ -751,13 +793,11 @@ private:
         m.nets[net].used = true;
         addItem(Item::Kind::Assign, noString, {}, line);
         Connection left;
-        left.firstBit = static_cast<std::uint32_t>(m.bits.size());
+        left.firstBit = firstBitHere(line);
         for (std::uint32_t b = 0; b < m.nets[net].width(); ++b)
             m.bits.push_back(m.nets[net].first + b);
-        left.bitCount = m.nets[net].width();
         m.connections.push_back(left);
         m.connections.push_back(expression());
-        m.items.back().connectionCount = 2;
     }
 
     void assignments() {
@@ -767,7 +807,6 @@ private:
             module_->connections.push_back(expression());
             expect('=');
             module_->connections.push_back(expression());
-            module_->items.back().connectionCount = 2;
             const Token after = lexer_.next();
             if (after.is(';'))
                 return;
@@ -781,8 +820,9 @@ private:
         Item item;
         item.kind = kind;
         item.type = type;
+        if (m.instanceNames.size() + name.size() > UINT32_MAX)
+            fail(line, "module '" + m.name + "' is too large");
         item.nameBegin = static_cast<std::uint32_t>(m.instanceNames.size());
-        item.nameLength = static_cast<std::uint32_t>(name.size());
         m.instanceNames.append(name);
         item.firstConnection = static_cast<std::uint32_t>(m.connections.size());
         item.line = line;
@@ -831,7 +871,6 @@ private:
                 if (!after.is(','))
                     unexpected(after, "',' or ')'");
             }
-            module_->items.back().connectionCount = count;
             if (count < 2)
                 fail(line,
                      "the primitive '" + std::string(type) + "' needs an output and an input");
@@ -885,7 +924,7 @@ private:
             expect('(');
             addItem(Item::Kind::Instance, typeId, instance.text, instance.line);
             module_->items.back().parameters = parameterText;
-            module_->items.back().connectionCount = connections();
+            connections();
             const Token after = lexer_.next();
             if (after.is(';'))
                 return;
@@ -909,7 +948,7 @@ private:
                 Connection connection;
                 if (lexer_.peek().is(')')) {
                     connection.empty = true;
-                    connection.firstBit = static_cast<std::uint32_t>(module_->bits.size());
+                    connection.firstBit = firstBitHere(lexer_.line());
                 } else {
                     connection = expression();
                 }
@@ -919,7 +958,7 @@ private:
             } else if (lexer_.peek().is(',') || lexer_.peek().is(')')) {
                 Connection connection; // an empty place in an ordered list
                 connection.empty = true;
-                connection.firstBit = static_cast<std::uint32_t>(module_->bits.size());
+                connection.firstBit = firstBitHere(lexer_.line());
                 module_->connections.push_back(connection);
             } else {
                 module_->connections.push_back(expression());
@@ -935,6 +974,14 @@ private:
 
     // -- Expressions: names, selects, constants, concatenations and replications
 
+    /// Where the bits of the next connection begin.
+    std::uint32_t firstBitHere(std::uint64_t line) const {
+        const std::size_t here = module_->bits.size();
+        if (here >= (std::size_t{1} << 31))
+            fail(line, "module '" + module_->name + "' is too large");
+        return static_cast<std::uint32_t>(here);
+    }
+
     /// A concatenation being read: where its bits start, and its count when it replicates.
     struct Open {
         std::size_t first;
@@ -945,7 +992,7 @@ private:
     Connection expression() {
         Module &m = *module_;
         Connection connection;
-        connection.firstBit = static_cast<std::uint32_t>(m.bits.size());
+        connection.firstBit = firstBitHere(lexer_.line());
         std::vector<Open> open;
         while (true) {
             Token token = lexer_.next();
@@ -979,7 +1026,6 @@ private:
         }
         if (m.bits.size() - connection.firstBit > (std::size_t{1} << 26))
             fail(lexer_.line(), "the expression is too wide");
-        connection.bitCount = static_cast<std::uint32_t>(m.bits.size() - connection.firstBit);
         if (isOperator(lexer_.peek()))
             fail(lexer_.peek().line, std::string(behavioural));
         return connection;
@@ -1214,13 +1260,13 @@ private:
                     continue;
                 for (std::uint32_t b = 0; b < net.width(); ++b) {
                     bits.emplace_back(p, b);
-                    cell.pinNames.push_back(net.bitName(b));
+                    cell.pinNames.push_back(module.bitName(module.ports[p], b));
                 }
                 (pass == 0 ? cell.inputs : cell.outputs) += net.width();
             }
         cell.ports.resize(module.ports.size());
         for (std::uint32_t p = 0; p < module.ports.size(); ++p) {
-            cell.ports[p].name = module.nets[module.ports[p]].name;
+            cell.ports[p].name = module.nameOf(module.ports[p]);
             cell.ports[p].pins.resize(module.nets[module.ports[p]].width());
         }
         for (std::uint32_t pin = 0; pin < bits.size(); ++pin)
@@ -1326,12 +1372,12 @@ private:
         for (const std::uint32_t port : module.ports) {
             const NetDecl &decl = module.nets[port];
             if (decl.direction == Direction::Inout)
-                fail(decl.line, "inout port '" + std::string(decl.name) +
+                fail(decl.line, "inout port '" + std::string(module.nameOf(port)) +
                                     "' of the top module: a port must "
                                     "be an input or an output");
             for (std::uint32_t b = 0; b < decl.width(); ++b) {
                 const NetId net = network_.addNet();
-                named(net, decl.bitName(b), decl.line);
+                named(net, module.bitName(port, b), decl.line);
                 nets.push_back(net);
                 if (decl.direction == Direction::Input)
                     network_.addInput(net, decl.line);
@@ -1395,8 +1441,9 @@ private:
         NetId &net = global_[root];
         if (net == noNet) {
             net = network_.addNet();
-            const NetDecl &decl = module_->nets[netOfBit_[root]];
-            named(net, frame_->prefix + decl.bitName(root - decl.first), decl.line);
+            const std::uint32_t declared = netOfBit_[root];
+            const NetDecl &decl = module_->nets[declared];
+            named(net, frame_->prefix + module_->bitName(declared, root - decl.first), decl.line);
         }
         return net;
     }
@@ -1411,7 +1458,7 @@ private:
     }
 
     std::span<const LocalBit> bitsOf(const Connection &connection) const {
-        return {module_->bits.data() + connection.firstBit, connection.bitCount};
+        return module_->bitsOf(connection);
     }
 
     /// The bits of a connection made `width` wide: a constant is cut or extended with zeros; a
@@ -1464,11 +1511,10 @@ private:
         for (const Item &item : module_->items) {
             if (item.kind != Item::Kind::Assign)
                 continue;
-            const Connection &left = module_->connections[item.firstConnection];
-            const auto right =
-                fitted(module_->connections[item.firstConnection + 1], left.bitCount, item.line,
-                       [] { return std::string("the left side of 'assign'"); });
-            const auto leftBits = bitsOf(left);
+            const auto sides = module_->connectionsOf(item);
+            const auto leftBits = bitsOf(sides[0]);
+            const auto right = fitted(sides[1], leftBits.size(), item.line,
+                                      [] { return std::string("the left side of 'assign'"); });
             for (std::size_t b = 0; b < right.size(); ++b)
                 if (!join(leftBits[b], right[b], item.line)) {
                     buffers.emplace_back(right[b], leftBits[b]);
@@ -1512,10 +1558,11 @@ private:
     void primitive(const Item &item) {
         const std::string &type = strings_[item.type];
         const bool manyOutputs = type == "NOT" || type == "BUF";
-        const std::uint32_t count = item.connectionCount;
+        const auto connections = module_->connectionsOf(item);
+        const auto count = static_cast<std::uint32_t>(connections.size());
         std::vector<NetId> terms;
         for (std::uint32_t t = 0; t < count; ++t) {
-            const Connection &connection = module_->connections[item.firstConnection + t];
+            const Connection &connection = connections[t];
             const auto what = [&] {
                 return "terminal " + std::to_string(t + 1) + instanceText(item);
             };
@@ -1555,10 +1602,11 @@ private:
                                            Owner owner) {
         std::vector<std::uint32_t> &ports = portOfConnection_;
         std::vector<bool> &seen = portSeen_;
-        ports.assign(item.connectionCount, 0);
+        const auto connections = module_->connectionsOf(item);
+        ports.assign(connections.size(), 0);
         seen.assign(portCount, false);
-        for (std::uint32_t c = 0; c < item.connectionCount; ++c) {
-            const Connection &connection = module_->connections[item.firstConnection + c];
+        for (std::uint32_t c = 0; c < connections.size(); ++c) {
+            const Connection &connection = connections[c];
             std::uint32_t port = c;
             if (connection.pin != noString) {
                 const auto found = portOf(connection.pin);
@@ -1568,7 +1616,7 @@ private:
                 port = *found;
             } else if (c >= portCount) {
                 fail(item.line, owner() + " has " + std::to_string(portCount) +
-                                    " pins, connected to " + std::to_string(item.connectionCount));
+                                    " pins, connected to " + std::to_string(connections.size()));
             }
             if (seen[port])
                 fail(item.line, "a pin" + instanceText(item) + " is connected twice");
@@ -1590,8 +1638,9 @@ private:
             owner);
         std::vector<NetId> &pins = pins_;
         pins.assign(cell.inputs + cell.outputs, noNet);
-        for (std::uint32_t c = 0; c < item.connectionCount; ++c) {
-            const Connection &connection = module_->connections[item.firstConnection + c];
+        const auto connections = module_->connectionsOf(item);
+        for (std::uint32_t c = 0; c < connections.size(); ++c) {
+            const Connection &connection = connections[c];
             if (connection.empty)
                 continue;
             const CellPort &port = cell.ports[ports[c]];
@@ -1648,12 +1697,16 @@ private:
         Frame frame{child,
                     frame_->prefix + std::string(module_->instanceName(item)) + hierarchySeparator,
                     std::vector<NetId>(portBits, noNet)};
-        for (std::uint32_t c = 0; c < item.connectionCount; ++c) {
-            const Connection &connection = module_->connections[item.firstConnection + c];
+        const auto connections = module_->connectionsOf(item);
+        for (std::uint32_t c = 0; c < connections.size(); ++c) {
+            const Connection &connection = connections[c];
             if (connection.empty)
                 continue;
-            const NetDecl &port = inner.nets[inner.ports[ports[c]]];
-            const auto what = [&] { return "port " + std::string(port.name) + instanceText(item); };
+            const std::uint32_t portNet = inner.ports[ports[c]];
+            const NetDecl &port = inner.nets[portNet];
+            const auto what = [&] {
+                return "port " + std::string(inner.nameOf(portNet)) + instanceText(item);
+            };
             const auto bits = fitted(connection, port.width(), item.line, what);
             for (std::size_t b = 0; b < bits.size(); ++b)
                 frame.portNets[firstBit[ports[c]] + b] = port.direction == Direction::Input
