@@ -15,6 +15,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace quendral::convert {
 namespace {
 
@@ -603,6 +606,7 @@ private:
         }
         lexer_.next();
         finishPorts();
+        module_->netIndex.clear(); // names are looked up while the module is read, not after
     }
 
     void portList() {
@@ -1119,6 +1123,18 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Flattening
 
+/// Returns the whole pages among the first `count` elements of `values` to the system, for data
+/// that is never read again: their contents become zeros, the container stays as it is and is
+/// freed as usual.
+template <typename Container> void releaseFront(Container &values, std::size_t count) {
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(values.data());
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + count * sizeof(values[0])) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+}
+
 constexpr NetId noNet = UINT32_MAX;
 constexpr NetId undefinedNet = UINT32_MAX - 1; // an x or z bit
 
@@ -1165,11 +1181,12 @@ public:
         checkNoCycle(top);
         std::vector<Frame> frames;
         frames.push_back({top, {}, topPorts(top)});
-        while (!frames.empty()) {
+        for (bool first = true; !frames.empty(); first = false) {
             Frame frame = std::move(frames.back());
             frames.pop_back();
             const std::size_t before = frames.size();
-            flattenOne(frame, frames);
+            // The top module is flattened once: what it has made the network of is given back.
+            flattenOne(frame, frames, first);
             std::reverse(frames.begin() + static_cast<std::ptrdiff_t>(before), frames.end());
         }
         for (const auto &[net, line] : topOutputs_)
@@ -1395,7 +1412,7 @@ private:
 
     // -- One module instance
 
-    void flattenOne(const Frame &frame, std::vector<Frame> &children) {
+    void flattenOne(const Frame &frame, std::vector<Frame> &children, bool once) {
         const Module &module = modules_[frame.module];
         module_ = &module;
         frame_ = &frame;
@@ -1417,7 +1434,10 @@ private:
                     global_[net.first + b] = frame.portNets[portBit];
         }
         joinAssigned();
-        for (const Item &item : module.items) {
+        for (std::size_t i = 0; i < module.items.size(); ++i) {
+            const Item &item = module.items[i];
+            if (once && i % releaseEvery == 0)
+                releaseBefore(modules_[frame.module], i);
             switch (item.kind) {
             case Item::Kind::Assign:
                 break;
@@ -1429,6 +1449,20 @@ private:
                 break;
             }
         }
+    }
+
+    static constexpr std::size_t releaseEvery = std::size_t{1} << 16;
+
+    /// Gives back the memory of the items before `item` of a module flattened once, and of their
+    /// names, connections and bits: a flat netlist of a million cells then never holds both its
+    /// read module and its whole network.
+    static void releaseBefore(Module &module, std::size_t item) {
+        const Item &next = module.items[item];
+        releaseFront(module.items, item);
+        releaseFront(module.instanceNames, next.nameBegin);
+        releaseFront(module.connections, next.firstConnection);
+        if (next.firstConnection < module.connections.size())
+            releaseFront(module.bits, module.connections[next.firstConnection].firstBit);
     }
 
     /// The net of a local bit, made (named by the instance path) the first time.
