@@ -61,6 +61,19 @@ const std::string &styleSheet() {
     return sheet;
 }
 
+/// The style sheet's rules for simulated values: wires, stubs, their labels, junctions and pins
+/// in their value's colour.
+std::string valueStyles() {
+    std::string rules;
+    for (const NetValue value : {NetValue::Zero, NetValue::One, NetValue::Unknown}) {
+        const std::string c = "." + std::string(look::valueClass(value));
+        const std::string colour = cssColour(look::valueColour(value));
+        rules += c + " .wire," + c + " path.stub{stroke:" + colour + "}\n" + c + " text.stub," + c +
+                 " .junction,.pin" + c + "{fill:" + colour + "}\n";
+    }
+    return rules;
+}
+
 /// Output to a C++ stream for libxml2's writer; remembers a failure.
 struct Sink {
     std::ostream &out;
@@ -174,8 +187,9 @@ struct Symbols {
 class Markup {
 public:
     /// With an area, a net's stubs and junctions outside it are left out.
-    Markup(const Drawing &drawing, const Symbols &symbols, const Rect *area)
-        : drawing_(drawing), netlist_(drawing.netlist()), symbols_(symbols), area_(area) {}
+    Markup(const Drawing &drawing, const Symbols &symbols, const Rect *area, NetValues values)
+        : drawing_(drawing), netlist_(drawing.netlist()), symbols_(symbols), area_(area),
+          values_(values) {}
 
     void net(NetIndex net);
     void element(ElementIndex index);
@@ -203,6 +217,7 @@ private:
     const Netlist &netlist_;
     const Symbols &symbols_;
     const Rect *area_;
+    NetValues values_;
     Text out_, d_;
     Drawing::NetGeometry geometry_;
 };
@@ -210,8 +225,9 @@ private:
 class SvgWriter {
 public:
     /// With an area, only what meets it is written.
-    SvgWriter(const Drawing &drawing, std::ostream &out, const Rect *area)
-        : drawing_(drawing), netlist_(drawing.netlist()), sink_{out}, area_(area) {}
+    SvgWriter(const Drawing &drawing, std::ostream &out, const Rect *area, NetValues values)
+        : drawing_(drawing), netlist_(drawing.netlist()), sink_{out}, area_(area), values_(values) {
+    }
 
     void write();
 
@@ -275,6 +291,7 @@ private:
     Text number_, d_, group_;
     Symbols symbols_;
     const Rect *area_;
+    NetValues values_;
 };
 
 /// What a gate's symbol looks like; `boxTypes` numbers the texts of boxes as first met.
@@ -345,7 +362,7 @@ void SvgWriter::write() {
     attribute("height", bounds.height);
     attribute("font-family", "DejaVu Sans, Liberation Sans, sans-serif");
     start("style");
-    text(styleSheet());
+    text(values_.empty() ? styleSheet() : styleSheet() + valueStyles());
     end();
     writeSymbols();
     if (area_ == nullptr) {
@@ -374,7 +391,7 @@ template <typename Format> void SvgWriter::writeInPieces(std::size_t count, Form
     // Pieces are made two at a time, the second on a thread of its own, and written in order.
     constexpr std::size_t pieceItems = 2048;
     const auto makePiece = [&](std::size_t begin) {
-        Markup markup(drawing_, symbols_, area_);
+        Markup markup(drawing_, symbols_, area_, values_);
         for (std::size_t i = begin; i < std::min(count, begin + pieceItems); ++i)
             format(markup, i);
         return std::move(markup.text());
@@ -466,7 +483,8 @@ void SvgWriter::writeSymbol(const SymbolKey &key, GateIndex gate, std::uint32_t 
 
 void Markup::net(NetIndex net) {
     drawing_.geometryOfNet(net, geometry_);
-    out_ << "<g class=\"net\" data-net=\"";
+    out_ << (values_.empty() ? "<g class=\"net" : "<g class=\"net ")
+         << (values_.empty() ? "" : look::valueClass(values_[net])) << "\" data-net=\"";
     out_.escaped(netlist_.netId(net)) << "\">";
     if (!geometry_.wires.empty()) {
         d_.clear();
@@ -552,8 +570,10 @@ void Markup::pins(ElementIndex element) {
     for (const Terminal t : drawing_.terminals(element)) {
         const Point at = drawing_.terminalPosition(t);
         const bool connected = !netlist_.netOf(t).isNone();
-        out_ << "<circle class=\"pin\" data-dir=\"" << (netlist_.drives(t) ? "out" : "in")
-             << "\" data-net=\"";
+        out_ << "<circle class=\"pin";
+        if (connected && !values_.empty())
+            out_ << ' ' << look::valueClass(values_[netlist_.netOf(t)]);
+        out_ << "\" data-dir=\"" << (netlist_.drives(t) ? "out" : "in") << "\" data-net=\"";
         out_.escaped(netIdOf(t)) << "\" cx=\"" << at.x << "\" cy=\"" << at.y << "\" r=\"";
         // An unconnected pin is a hollow red ring.
         if (connected)
@@ -566,11 +586,15 @@ void Markup::pins(ElementIndex element) {
 } // namespace
 
 void writeSvg(const Drawing &drawing, std::ostream &out) {
-    SvgWriter(drawing, out, nullptr).write();
+    SvgWriter(drawing, out, nullptr, {}).write();
 }
 
 void writeSvg(const Drawing &drawing, std::ostream &out, const Rect &area) {
-    SvgWriter(drawing, out, &area).write();
+    SvgWriter(drawing, out, &area, {}).write();
+}
+
+void writeSvg(const Drawing &drawing, std::ostream &out, const Rect *area, NetValues values) {
+    SvgWriter(drawing, out, area, values).write();
 }
 
 } // namespace quendral::layout

@@ -3,6 +3,7 @@
 #include <quendral/layout/Drawing.h>
 
 #include <ostream>
+#include <span>
 #include <stdexcept>
 
 namespace quendral::layout {
@@ -24,5 +25,13 @@ void writeSvg(const Drawing &drawing, std::ostream &out);
 /// and the junctions inside it; the view box is the area. The SVG rules of whole drawings do not
 /// hold for a part: connections that leave the area end at its edge. Throws as writeSvg().
 void writeSvg(const Drawing &drawing, std::ostream &out, const Rect &area);
+
+/// Simulated values to write with a drawing: one per net of its netlist, or none at all.
+using NetValues = std::span<const NetValue>;
+
+/// Writes `drawing` (all of it, or what `area` shows) with simulated values: each `g.net` and
+/// each connected pin gets the class of its net's value, `v0`, `v1` or `vx`, and the style sheet
+/// paints them in the value colours. Without values, the same as the writers above.
+void writeSvg(const Drawing &drawing, std::ostream &out, const Rect *area, NetValues values);
 
 } // namespace quendral::layout

@@ -37,6 +37,9 @@ struct Pen {
     double width;
 };
 
+/// A net's simulated value, as a drawing paints it.
+enum class NetValue : std::uint8_t { Zero, One, Unknown };
+
 /// How every drawing looks, on screen and in SVG alike: the colours and line widths of bodies,
 /// leads, wires, stubs, junctions, pins and texts. Selection and highlight colours are the
 /// window's own, not the drawing's.
@@ -58,6 +61,19 @@ inline constexpr Colour gateNumber{0x66, 0x66, 0x66};
 inline constexpr double stubLabelHalo = 1.2; ///< width of the paper outline of a stub's label
 inline constexpr double gateNumberSize = 3.5;
 inline constexpr double typeSize = 4.5;
+/// Simulated values on wires, stubs, junctions and pins: the Okabe–Ito colours, which readers
+/// with the common colour-vision deficiencies still tell apart (0 blue, 1 vermillion, unknown
+/// reddish purple).
+inline constexpr Colour value0{0x00, 0x72, 0xB2};
+inline constexpr Colour value1{0xD5, 0x5E, 0x00};
+inline constexpr Colour valueUnknown{0xCC, 0x79, 0xA7};
+constexpr Colour valueColour(NetValue value) noexcept {
+    return value == NetValue::Zero ? value0 : value == NetValue::One ? value1 : valueUnknown;
+}
+/// The CSS class of a value in SVG: v0, v1 or vx.
+constexpr const char *valueClass(NetValue value) noexcept {
+    return value == NetValue::Zero ? "v0" : value == NetValue::One ? "v1" : "vx";
+}
 } // namespace look
 
 /// "#rgb" when each channel's two digits agree, else "#rrggbb".
