@@ -22,6 +22,8 @@ void ViewWindow::connectSchematic(SchematicView *view) {
             [this, view](std::uint32_t net) { selection_.chooseNet(net, view); });
     connect(view, &SchematicView::emptyClicked, this, [this, view] { selection_.clear(view); });
     connect(view, &SchematicView::stubClicked, this, &ViewWindow::offerStubJump);
+    connect(view, &SchematicView::inputClicked, this,
+            [this](layout::PortIndex input) { simulation_->cycleInput(input); });
     connect(view, &SchematicView::placeMoved, this, [this, view] {
         if (view == currentSchematic())
             showZoom();
@@ -34,6 +36,7 @@ SchematicView *ViewWindow::addSchematic(const QString &title,
     connectSchematic(view);
     ui_->tabs->setCurrentIndex(ui_->tabs->addTab(view, title));
     view->setDrawing(shown_, std::move(drawing));
+    view->setValues(schematic_->values()); // the whole network's values, shared
     return view;
 }
 

@@ -62,18 +62,19 @@ private:
     const std::atomic_bool &stop_;
 };
 
-/// Writes the SVG of `drawing` (of `area` of it, when given) to `file`, whole or not at all.
-/// Throws Cancelled when `stop` was set, std::runtime_error when the file cannot be written.
+/// Writes the SVG of `drawing` (of `area` of it, when given; with simulated values, when
+/// given) to `file`, whole or not at all. Throws Cancelled when `stop` was set,
+/// std::runtime_error when the file cannot be written.
 void writeSvgFile(const layout::Drawing &drawing, const std::string &file,
-                  const std::optional<layout::Rect> &area, const std::atomic_bool &stop) {
+                  const std::optional<layout::Rect> &area, const SimulatedValues *values,
+                  const std::atomic_bool &stop) {
     const int error = convert::writeWholeFile(file, [&](std::ostream &out) {
         StoppableBuffer buffer(*out.rdbuf(), stop);
         std::ostream stoppable(&buffer);
         try {
-            if (area)
-                layout::writeSvg(drawing, stoppable, *area);
-            else
-                layout::writeSvg(drawing, stoppable);
+            layout::writeSvg(drawing, stoppable, area ? &*area : nullptr,
+                             values != nullptr ? layout::NetValues(values->nets)
+                                               : layout::NetValues());
         } catch (const layout::SvgWriteError &) {
         }
         if (stop.load())
@@ -93,6 +94,8 @@ QImage pictureOf(SchematicView &view, ExportPart part) {
         image.fill(Qt::white);
         QPainter painter(&image);
         view.paintArea(painter, view.toDrawing(QPointF(0, 0)), view.size(), view.scale());
+        if (view.values() != nullptr)
+            view.paintLegend(painter);
         return image;
     }
     const layout::Rect bounds = view.drawing()->bounds();
@@ -105,6 +108,8 @@ QImage pictureOf(SchematicView &view, ExportPart part) {
     image.fill(Qt::white);
     QPainter painter(&image);
     view.paintArea(painter, QPointF(bounds.x - 10 / scale, bounds.y - 10 / scale), size, scale);
+    if (view.values() != nullptr)
+        view.paintLegend(painter);
     return image;
 }
 
@@ -153,7 +158,7 @@ void exportPicture(SchematicView &view, const QString &path, ExportPart part) {
     const std::atomic_bool never{false};
     writeSvgFile(*view.drawing(), path.toStdString(),
                  part == ExportPart::VisiblePart ? std::optional(view.visibleArea()) : std::nullopt,
-                 never);
+                 view.values().get(), never);
 }
 
 void exportSvgAside(QWidget *window, const SchematicView &view, const QString &path,
@@ -182,17 +187,18 @@ void exportSvgAside(QWidget *window, const SchematicView &view, const QString &p
                              progress->close();
                          done(failure);
                      });
-    watcher->setFuture(runAside([loaded = view.loaded(), drawing = view.sharedDrawing(),
-                                 file = path.toStdString(), area, stop]() -> QString {
-        try {
-            writeSvgFile(*drawing, file, area, *stop);
-            return {};
-        } catch (const Cancelled &) {
-            return {};
-        } catch (const std::exception &failure) {
-            return QString::fromStdString(withFullStop(failure.what()));
-        }
-    }));
+    watcher->setFuture(
+        runAside([loaded = view.loaded(), drawing = view.sharedDrawing(), values = view.values(),
+                  file = path.toStdString(), area, stop]() -> QString {
+            try {
+                writeSvgFile(*drawing, file, area, values.get(), *stop);
+                return {};
+            } catch (const Cancelled &) {
+                return {};
+            } catch (const std::exception &failure) {
+                return QString::fromStdString(withFullStop(failure.what()));
+            }
+        }));
 }
 
 } // namespace quendral::view

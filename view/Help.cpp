@@ -30,6 +30,11 @@ QString keysText() {
         {HelpTexts::tr("F3, Shift+F3"), HelpTexts::tr("další a předchozí výskyt v mapě")},
         {HelpTexts::tr("Ctrl+E"), HelpTexts::tr("export do SVG nebo PNG")},
         {HelpTexts::tr("F5"), HelpTexts::tr("znovu načíst soubor")},
+        {HelpTexts::tr("F9"), HelpTexts::tr("simulace: hodnoty 0, 1 a X na kresbě")},
+        {HelpTexts::tr("klepnutí na vstup sítě"),
+         HelpTexts::tr("při simulaci změní jeho hodnotu: 0 → 1 → X")},
+        {HelpTexts::tr("Ctrl+R, F8, Ctrl+Shift+R"),
+         HelpTexts::tr("náhodný vektor, krok hodin, reset klopných obvodů")},
         {HelpTexts::tr("Ctrl+O, Ctrl+Q"), HelpTexts::tr("otevřít, konec")},
         {HelpTexts::tr("F1"), HelpTexts::tr("tento přehled")},
     };

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,14 @@ const QColor gateFill = colourOf(layout::look::gateFill);
 const QColor portFill = colourOf(layout::look::portFill);
 const QColor wireColour = colourOf(layout::look::wire.colour);
 const QColor stubColour = colourOf(layout::look::stub.colour);
+
+/// Lines and dots are painted in buckets: one per simulated value (indexed by layout::NetValue),
+/// and one for the drawing's own colours.
+constexpr std::size_t buckets = 4;
+constexpr std::size_t plain = 3;
+const std::array<QColor, 3> valueColours{colourOf(layout::look::value0),
+                                         colourOf(layout::look::value1),
+                                         colourOf(layout::look::valueUnknown)};
 
 /// An outline of layout/ as a painter path, moved by `offset`.
 QPainterPath pathOf(const std::vector<layout::PathStep> &steps, QPointF offset = {}) {
@@ -79,6 +88,8 @@ const QColor densityColour(40, 60, 120);
 const QColor chosenFill(255, 196, 110);
 const QColor chosenWire(220, 40, 30);
 const QColor readerFill(150, 210, 255);
+/// The chain that explains a value: Okabe–Ito's bluish green, apart from the value colours.
+const QColor whyColour(0x00, 0x9E, 0x73, 150);
 
 constexpr int densityCell = 2; ///< pixels per side of a density cell
 
@@ -131,6 +142,8 @@ void SchematicView::paintEvent(QPaintEvent *) {
         return;
     }
     paintArea(painter, toDrawing(QPointF(0, 0)), size(), scale_);
+    if (values_ != nullptr)
+        paintLegend(painter);
     lastFrameMs_ = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     static bool traced = false;
     if (!traced && std::getenv("QUENDRAL_VIEW_TRACE") != nullptr) {
@@ -164,6 +177,8 @@ void SchematicView::paintArea(QPainter &painter, QPointF origin, QSize size, dou
         lastFrameItems_ = paintBoxes(painter, found_, scale);
     else if (lastFrameLevel_ == Level::Near)
         lastFrameItems_ = paintNear(painter, found_, area, scale);
+    if (values_ != nullptr && !values_->why.empty())
+        paintWhy(painter, scale);
     paintSelection(painter, area, scale);
     painter.restore();
 }
@@ -207,6 +222,8 @@ void SchematicView::paintDensity(QPainter &painter, QPointF origin, QSize size, 
 std::size_t SchematicView::paintBoxes(QPainter &painter,
                                       std::span<const layout::ElementIndex> elements,
                                       double scale) {
+    if (values_ != nullptr)
+        return paintValueBoxes(painter, elements, scale);
     std::vector<QRectF> gates;
     std::vector<QRectF> ports;
     gates.reserve(elements.size());
@@ -219,6 +236,41 @@ std::size_t SchematicView::paintBoxes(QPainter &painter,
     painter.drawRects(gates.data(), static_cast<int>(gates.size()));
     painter.setBrush(portFill.darker(115));
     painter.drawRects(ports.data(), static_cast<int>(ports.size()));
+    return elements.size();
+}
+
+layout::NetIndex SchematicView::firstOutputNet(const Drawing::Element &element) const {
+    const auto &netlist = drawing_->netlist();
+    switch (element.kind) {
+    case Drawing::ElementKind::Gate:
+        for (const layout::Terminal pin : netlist.pins(element.gate()))
+            if (netlist.drives(pin))
+                return netlist.netOf(pin);
+        return layout::NetIndex::nothing();
+    case Drawing::ElementKind::Input:
+        return netlist.netOf(netlist.inputTerminal(element.port()));
+    case Drawing::ElementKind::Output:
+        return netlist.netOf(netlist.outputTerminal(element.port()));
+    }
+    return layout::NetIndex::nothing();
+}
+
+std::size_t SchematicView::paintValueBoxes(QPainter &painter,
+                                           std::span<const layout::ElementIndex> elements,
+                                           double scale) {
+    // Too small for wires: each box shows the value its element drives (an output port, the
+    // value it reads).
+    std::array<std::vector<QRectF>, buckets> boxes;
+    for (const layout::ElementIndex e : elements) {
+        const auto element = drawing_->element(e);
+        const layout::NetIndex net = firstOutputNet(element);
+        boxes[net.isNone() ? plain : bucketOf(net)].push_back(rectOf(element.box));
+    }
+    painter.setPen(scale * geometry::bodyWidth >= 8 ? QPen(ink, 0) : QPen(Qt::NoPen));
+    for (std::size_t b = 0; b < buckets; ++b) {
+        painter.setBrush(b == plain ? gateFill.darker(115) : valueColours[b]);
+        painter.drawRects(boxes[b].data(), static_cast<int>(boxes[b].size()));
+    }
     return elements.size();
 }
 
@@ -322,12 +374,15 @@ std::size_t SchematicView::paintNear(QPainter &painter,
     painter.setFont(font);
     const bool texts = scale * geometry::labelSize >= 5;
 
-    // Wires, stubs and junctions of the nets in view.
+    // Wires, stubs and junctions of the nets in view, in the drawing's colours or by value.
     std::vector<layout::NetIndex> nets;
     drawing_->netsIn(area, nets);
-    std::vector<QLineF> wires;
-    std::vector<QLineF> stubs;
-    std::vector<QPointF> junctions;
+    struct Bucket {
+        std::vector<QLineF> wires, stubs;
+        std::vector<QPointF> junctions, pins;
+    };
+    std::array<Bucket, buckets> painted;
+    std::size_t lines = 0;
     struct Label {
         QPointF anchor;
         bool endsAtAnchor;
@@ -336,30 +391,36 @@ std::size_t SchematicView::paintNear(QPainter &painter,
     std::vector<Label> labels;
     for (const std::uint32_t net : nets) {
         drawing_->geometryOfNet(layout::NetIndex(net), geometry_);
+        Bucket &bucket = painted[bucketOf(layout::NetIndex(net))];
         for (const auto &segment : geometry_.wires)
-            wires.emplace_back(pointOf(segment.from), pointOf(segment.to));
+            bucket.wires.emplace_back(pointOf(segment.from), pointOf(segment.to));
         for (const auto &stub : geometry_.stubs) {
-            stubs.emplace_back(pointOf(stub.line.from), pointOf(stub.line.to));
+            bucket.stubs.emplace_back(pointOf(stub.line.from), pointOf(stub.line.to));
             labels.push_back({pointOf(stub.label), stub.labelEndsAtAnchor, net});
         }
         for (const auto &junction : geometry_.junctions)
-            junctions.push_back(pointOf(junction));
-        if (wires.size() + stubs.size() + junctions.size() > maxItems)
+            bucket.junctions.push_back(pointOf(junction));
+        lines += geometry_.wires.size() + geometry_.stubs.size() + geometry_.junctions.size();
+        if (lines > maxItems)
             break;
     }
-    painter.setPen(penOf(layout::look::wire));
-    painter.drawLines(wires.data(), static_cast<int>(wires.size()));
-    painter.setPen(penOf(layout::look::stub));
-    painter.drawLines(stubs.data(), static_cast<int>(stubs.size()));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colourOf(layout::look::junction));
-    for (const QPointF &junction : junctions)
-        painter.drawEllipse(junction, geometry::junctionRadius, geometry::junctionRadius);
-    items += wires.size() + stubs.size() + junctions.size();
+    for (std::size_t b = 0; b < buckets; ++b) {
+        Bucket &bucket = painted[b];
+        painter.setPen(QPen(b == plain ? wireColour : valueColours[b], layout::look::wire.width));
+        painter.drawLines(bucket.wires.data(), static_cast<int>(bucket.wires.size()));
+        painter.setPen(QPen(b == plain ? stubColour : valueColours[b], layout::look::stub.width));
+        painter.drawLines(bucket.stubs.data(), static_cast<int>(bucket.stubs.size()));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(b == plain ? colourOf(layout::look::junction) : valueColours[b]);
+        for (const QPointF &junction : bucket.junctions)
+            painter.drawEllipse(junction, geometry::junctionRadius, geometry::junctionRadius);
+    }
+    items += lines;
     if (texts) {
-        painter.setPen(stubColour);
         const QFontMetricsF metrics(font);
         for (const Label &label : labels) {
+            const std::size_t b = bucketOf(layout::NetIndex(label.net));
+            painter.setPen(b == plain ? stubColour : valueColours[b]);
             const QString id = textOf(drawing_->netlist().netId(layout::NetIndex(label.net)));
             const double width = metrics.horizontalAdvance(id);
             const QPointF at = label.endsAtAnchor ? label.anchor - QPointF(width, 0) : label.anchor;
@@ -369,24 +430,90 @@ std::size_t SchematicView::paintNear(QPainter &painter,
     }
 
     // Symbols with their leads, then the pins: a dot, or a ring where a pin has no net.
-    std::vector<QPointF> pins;
     std::vector<QPointF> openPins;
+    std::size_t pinCount = 0;
     const auto &netlist = drawing_->netlist();
     for (const layout::ElementIndex e : elements) {
         paintSymbol(painter, drawing_->element(e));
-        for (const layout::Terminal terminal : drawing_->terminals(e))
-            (netlist.netOf(terminal).isNone() ? openPins : pins)
-                .push_back(pointOf(drawing_->terminalPosition(terminal)));
+        for (const layout::Terminal terminal : drawing_->terminals(e)) {
+            const layout::NetIndex net = netlist.netOf(terminal);
+            const QPointF at = pointOf(drawing_->terminalPosition(terminal));
+            if (net.isNone())
+                openPins.push_back(at);
+            else
+                painted[bucketOf(net)].pins.push_back(at);
+        }
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colourOf(layout::look::pin));
-    for (const QPointF &pin : pins)
-        painter.drawEllipse(pin, geometry::pinRadius, geometry::pinRadius);
+    for (std::size_t b = 0; b < buckets; ++b) {
+        painter.setBrush(b == plain ? colourOf(layout::look::pin) : valueColours[b]);
+        for (const QPointF &pin : painted[b].pins)
+            painter.drawEllipse(pin, geometry::pinRadius, geometry::pinRadius);
+        pinCount += painted[b].pins.size();
+    }
     painter.setPen(penOf(layout::look::openPin));
     painter.setBrush(paper);
     for (const QPointF &pin : openPins)
         painter.drawEllipse(pin, geometry::pinRadius + 1, geometry::pinRadius + 1);
-    return items + pins.size() + elements.size() + openPins.size();
+    return items + pinCount + elements.size() + openPins.size();
+}
+
+std::size_t SchematicView::bucketOf(layout::NetIndex net) const noexcept {
+    return values_ != nullptr ? static_cast<std::size_t>(values_->net(net)) : plain;
+}
+
+void SchematicView::paintWhy(QPainter &painter, double scale) {
+    // A long chain is marked as far as a frame can afford; the pane lists all of it.
+    std::vector<layout::Segment> segments;
+    std::vector<QRectF> gates;
+    std::size_t nets = 0;
+    for (const sim::Reason &reason : values_->why) {
+        if (nets++ >= maxItems)
+            break;
+        drawing_->segmentsOfNet(layout::NetIndex(static_cast<std::uint32_t>(reason.net)), segments);
+        if (reason.gate != sim::Circuit::none)
+            if (const std::uint32_t element =
+                    drawing_->elementOfGate(layout::GateIndex(reason.gate));
+                element != none)
+                gates.push_back(rectOf(drawing_->element(layout::ElementIndex(element)).box));
+    }
+    std::vector<QLineF> lines;
+    lines.reserve(segments.size());
+    for (const auto &segment : segments)
+        lines.emplace_back(pointOf(segment.from), pointOf(segment.to));
+    const double width = std::max(1.5, 6 / scale);
+    painter.setPen(QPen(whyColour, width, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    painter.setPen(QPen(whyColour, width / 2));
+    painter.setBrush(Qt::NoBrush);
+    const double halo = width / 2;
+    for (QRectF &box : gates)
+        box.adjust(-halo, -halo, halo, halo);
+    painter.drawRects(gates.data(), static_cast<int>(gates.size()));
+}
+
+void SchematicView::paintLegend(QPainter &painter) const {
+    const std::array<QString, 3> names{tr("0"), tr("1"), tr("X (neznámá)")};
+    const QFontMetrics metrics(font());
+    const int line = metrics.height() + 4;
+    int width = 0;
+    for (const QString &name : names)
+        width = std::max(width, metrics.horizontalAdvance(name));
+    const QRect frame(8, 8, width + 40, 3 * line + 8);
+    painter.save();
+    painter.setFont(font());
+    painter.setPen(QColor(160, 160, 160));
+    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.drawRect(frame);
+    for (int i = 0; i < 3; ++i) {
+        const int y = frame.top() + 4 + i * line + line / 2;
+        painter.setPen(QPen(valueColours[static_cast<std::size_t>(i)], 4));
+        painter.drawLine(frame.left() + 8, y, frame.left() + 28, y);
+        painter.setPen(ink);
+        painter.drawText(QPoint(frame.left() + 34, y + metrics.ascent() / 2 - 1),
+                         names[static_cast<std::size_t>(i)]);
+    }
+    painter.restore();
 }
 
 void SchematicView::paintSelection(QPainter &painter, const Rect &area, double scale) {

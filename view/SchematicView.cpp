@@ -70,6 +70,8 @@ SchematicView::SchematicView(Selection &selection, QWidget *parent)
 void SchematicView::setDrawing(std::shared_ptr<const Loaded> loaded,
                                std::shared_ptr<const layout::Drawing> drawing) {
     symbolPaths_.clear();
+    if (loaded != loaded_)
+        values_ = nullptr; // another network's
     loaded_ = std::move(loaded);
     drawing_ = std::move(drawing);
     overview_->setDrawing(drawing_);
@@ -86,6 +88,11 @@ void SchematicView::setDrawing(std::shared_ptr<const Loaded> loaded,
         clampPlace();
     }
     placeChanged();
+}
+
+void SchematicView::setValues(std::shared_ptr<const SimulatedValues> values) {
+    values_ = std::move(values);
+    update();
 }
 
 void SchematicView::placeChanged() {
@@ -241,6 +248,8 @@ void SchematicView::mouseReleaseEvent(QMouseEvent *event) {
     } else if (hit.element != none) {
         const auto element = drawing_->element(layout::ElementIndex(hit.element));
         const auto &netlist = drawing_->netlist();
+        if (element.kind == Drawing::ElementKind::Input)
+            emit inputClicked(element.port());
         if (element.kind == Drawing::ElementKind::Gate)
             emit gateClicked(element.index);
         else

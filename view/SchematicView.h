@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Loaded.h"
+#include "Simulation.h"
 
 #include <quendral/layout/Drawing.h>
 
@@ -66,6 +67,12 @@ public:
     }
     const std::shared_ptr<const Loaded> &loaded() const noexcept { return loaded_; }
 
+    /// Paints simulated values (none: the drawing's own colours): wires, stubs, junctions and
+    /// pins at the near level, the boxes by their first output at the middle level, a legend,
+    /// and the chain that explains the chosen net's value.
+    void setValues(std::shared_ptr<const SimulatedValues> values);
+    const std::shared_ptr<const SimulatedValues> &values() const noexcept { return values_; }
+
     Level level() const noexcept;
     double scale() const noexcept { return scale_; }
     QPointF centre() const noexcept { return centre_; }
@@ -109,12 +116,16 @@ public:
     /// Paints the drawing into `painter` as a frame does: `origin` (drawing units) at the
     /// painter's (0, 0), `size` pixels of it, at `scale` pixels per unit; with the selection.
     void paintArea(QPainter &painter, QPointF origin, QSize size, double scale);
+    /// The legend of the value colours, in the top left corner of `painter`'s device.
+    void paintLegend(QPainter &painter) const;
 
 signals:
     void gateClicked(std::uint32_t gate);
     void netClicked(std::uint32_t net);
     void stubClicked(std::uint32_t net, layout::Terminal terminal, QPoint globalPosition);
     void emptyClicked();
+    /// A network input's tag was clicked (netClicked() follows for its net).
+    void inputClicked(layout::PortIndex input);
     /// The zoom or the place changed.
     void placeMoved();
     /// A frame was painted (for the first-picture figure of the benchmark).
@@ -139,6 +150,10 @@ private:
                            double scale);
     std::size_t paintNear(QPainter &painter, std::span<const layout::ElementIndex> elements,
                           const layout::Rect &area, double scale);
+    std::size_t paintValueBoxes(QPainter &painter, std::span<const layout::ElementIndex> elements,
+                                double scale);
+    /// The net a gate's first output drives, an input drives, or an output reads.
+    layout::NetIndex firstOutputNet(const layout::Drawing::Element &element) const;
     void paintSymbol(QPainter &painter, const layout::Drawing::Element &element);
     static void paintTypeText(QPainter &painter, const QString &text, QPointF anchor, double size);
     /// A gate symbol's outlines as painter paths, made once per kind of symbol.
@@ -162,6 +177,11 @@ private:
     const SymbolPaths &symbolPaths(layout::GateIndex gate, layout::Coord height);
     std::unordered_map<SymbolKey, SymbolPaths, SymbolKeyHash> symbolPaths_;
     void paintSelection(QPainter &painter, const layout::Rect &area, double scale);
+    /// The nets of the explanation of the chosen net's value, over the drawing.
+    void paintWhy(QPainter &painter, double scale);
+
+    /// Where the painting of a net's lines and dots goes: by its value when simulated.
+    std::size_t bucketOf(layout::NetIndex net) const noexcept;
     /// Repaints after the place changed, and lets the overview follow.
     void placeChanged();
     QString elementName(std::uint32_t element) const;
@@ -169,6 +189,7 @@ private:
     Selection &selection_;
     std::shared_ptr<const Loaded> loaded_;
     std::shared_ptr<const layout::Drawing> drawing_;
+    std::shared_ptr<const SimulatedValues> values_;
     double scale_ = 1;
     QPointF centre_;
     bool fitted_ = false;

@@ -76,6 +76,7 @@ ViewWindow::ViewWindow(QWidget *parent)
     connectFind();
     connectLoader();
     makeStatusBar();
+    makeSimulation();
 }
 
 ViewWindow::~ViewWindow() = default;
@@ -262,6 +263,7 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
     problems_.setLoaded(nullptr);
     nets_.setLoaded(shown_);
     findBox_->setLoaded(shown_);
+    restartSimulation();
     showCounts();
     showZoom();
     statusBar()->showMessage(keep ? tr("Obnoveno") : tr("Načteno"), 5000);

@@ -32,6 +32,8 @@ class FindBox;
 class Loader;
 class RecentFiles;
 class SchematicView;
+class Simulation;
+class ValuesPane;
 struct PaneContents;
 
 /// The schematic window: the drawing of a network in the first tab (cones in further tabs), its
@@ -67,6 +69,8 @@ public:
     const std::shared_ptr<const Loaded> &shown() const noexcept { return shown_; }
     Ui::ViewWindow &ui() const noexcept { return *ui_; }
     SchematicView *currentSchematic() const;
+    Simulation &simulation() const noexcept { return *simulation_; }
+    ValuesPane &valuesPane() const noexcept { return *valuesPane_; }
 
 signals:
     /// A reading ended: shown (a new network is on screen) or not (failed or cancelled).
@@ -109,6 +113,15 @@ private:
                                 std::shared_ptr<const layout::Drawing> drawing);
     void showFailure(const QString &path, const QString &reason);
     void makeStatusBar();
+    // Simulation (Simulating.cpp).
+    void makeSimulation();
+    void simulate(bool on);
+    /// A new network is shown: simulated from its start when the simulation is on.
+    void restartSimulation();
+    void showValues();
+    /// Centres a drawing on `gate` without choosing it.
+    void showGate(std::uint32_t gate);
+    void openTruthTable();
     /// The shown network's counts of gates, nets, inputs, outputs and problems.
     void showCounts();
     void showZoom();
@@ -137,6 +150,8 @@ private:
     Place placeBefore_;
     RecentFiles *recent_ = nullptr;
     FileWatch *fileWatch_ = nullptr;
+    Simulation *simulation_ = nullptr;
+    ValuesPane *valuesPane_ = nullptr;
 };
 
 } // namespace quendral::view

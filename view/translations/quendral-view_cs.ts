@@ -2,6 +2,84 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="cs_CZ" sourcelanguage="cs_CZ">
 <context>
+    <name>TruthTable</name>
+    <message>
+        <source>Exportovat CSV…</source>
+        <translation>Exportovat CSV…</translation>
+    </message>
+</context>
+<context>
+    <name>ValuesPane</name>
+    <message>
+        <source>Simulace je vypnutá (F9).</source>
+        <translation>Simulace je vypnutá (F9).</translation>
+    </message>
+    <message>
+        <source>Klepnutím na hodnotu ji změníte (0 → 1 → X); nebo napište 0, 1 či x.</source>
+        <translation>Klepnutím na hodnotu ji změníte (0 → 1 → X); nebo napište 0, 1 či x.</translation>
+    </message>
+    <message>
+        <source>Vybraná síť: žádná</source>
+        <translation>Vybraná síť: žádná</translation>
+    </message>
+    <message>
+        <source>Proč má vybraná síť svou hodnotu: řídicí hodnoty až ke vstupům sítě a klopným obvodům. Dvojklik ukáže hradlo.</source>
+        <translation>Proč má vybraná síť svou hodnotu: řídicí hodnoty až ke vstupům sítě a klopným obvodům. Dvojklik ukáže hradlo.</translation>
+    </message>
+    <message>
+        <source>&amp;Simulace</source>
+        <translation>&amp;Simulace</translation>
+    </message>
+    <message>
+        <source>Simulace: hodnoty 0, 1 a X na kresbě</source>
+        <translation>Simulace: hodnoty 0, 1 a X na kresbě</translation>
+    </message>
+    <message>
+        <source>F9</source>
+        <translation>F9</translation>
+    </message>
+    <message>
+        <source>&amp;Náhodný vektor</source>
+        <translation>&amp;Náhodný vektor</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>&amp;Krok</source>
+        <translation>&amp;Krok</translation>
+    </message>
+    <message>
+        <source>Krok: jeden takt hodin pro klopné obvody</source>
+        <translation>Krok: jeden takt hodin pro klopné obvody</translation>
+    </message>
+    <message>
+        <source>F8</source>
+        <translation>F8</translation>
+    </message>
+    <message>
+        <source>&amp;Reset</source>
+        <translation>&amp;Reset</translation>
+    </message>
+    <message>
+        <source>Reset: klopné obvody do počátečního stavu</source>
+        <translation>Reset: klopné obvody do počátečního stavu</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+R</source>
+        <translation>Ctrl+Shift+R</translation>
+    </message>
+    <message>
+        <source>&amp;Pravdivostní tabulka</source>
+        <translation>&amp;Pravdivostní tabulka</translation>
+    </message>
+    <message>
+        <source>Pravdivostní tabulka sítě s nejvýše 16 vstupy</source>
+        <translation>Pravdivostní tabulka sítě s nejvýše 16 vstupy</translation>
+    </message>
+</context>
+<context>
     <name>ViewWindow</name>
     <message>
         <source>Quendral-view</source>
@@ -331,6 +409,30 @@
         <source>celá kresba (příliš široká: její nejhustší část)</source>
         <translation>celá kresba (příliš široká: její nejhustší část)</translation>
     </message>
+    <message>
+        <source>F9</source>
+        <translation>F9</translation>
+    </message>
+    <message>
+        <source>simulace: hodnoty 0, 1 a X na kresbě</source>
+        <translation>simulace: hodnoty 0, 1 a X na kresbě</translation>
+    </message>
+    <message>
+        <source>klepnutí na vstup sítě</source>
+        <translation>klepnutí na vstup sítě</translation>
+    </message>
+    <message>
+        <source>při simulaci změní jeho hodnotu: 0 → 1 → X</source>
+        <translation>při simulaci změní jeho hodnotu: 0 → 1 → X</translation>
+    </message>
+    <message>
+        <source>Ctrl+R, F8, Ctrl+Shift+R</source>
+        <translation>Ctrl+R, F8, Ctrl+Shift+R</translation>
+    </message>
+    <message>
+        <source>náhodný vektor, krok hodin, reset klopných obvodů</source>
+        <translation>náhodný vektor, krok hodin, reset klopných obvodů</translation>
+    </message>
 </context>
 <context>
     <name>quendral::view::Loader</name>
@@ -353,6 +455,21 @@ Hradla jsou očíslována v pořadí dokumentu.
     <message>
         <source>Zrušit</source>
         <translation>Zrušit</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::PortValuesModel</name>
+    <message>
+        <source>Hodnota</source>
+        <translation>Hodnota</translation>
+    </message>
+    <message>
+        <source>Vstup</source>
+        <translation>Vstup</translation>
+    </message>
+    <message>
+        <source>Výstup</source>
+        <translation>Výstup</translation>
     </message>
 </context>
 <context>
@@ -411,6 +528,73 @@ Výstupy: </translation>
     <message>
         <source>Síť %1</source>
         <translation>Síť %1</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>X (neznámá)</source>
+        <translation>X (neznámá)</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::Simulation</name>
+    <message>
+        <source>Nedostatek paměti</source>
+        <translation>Nedostatek paměti</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::TruthTable</name>
+    <message>
+        <source>%1 vstupů, %2 výstupů, %3 řádků</source>
+        <translation>%1 vstupů, %2 výstupů, %3 řádků</translation>
+    </message>
+    <message>
+        <source>Soubor %1 nelze zapsat: %2</source>
+        <translation>Soubor %1 nelze zapsat: %2</translation>
+    </message>
+    <message>
+        <source>Exportovat pravdivostní tabulku</source>
+        <translation>Exportovat pravdivostní tabulku</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::ValuesPane</name>
+    <message>
+        <source>Kopírovat vše</source>
+        <translation>Kopírovat vše</translation>
+    </message>
+    <message>
+        <source>Simulace je vypnutá (F9).</source>
+        <translation>Simulace je vypnutá (F9).</translation>
+    </message>
+    <message>
+        <source>Připravuji simulaci…</source>
+        <translation>Připravuji simulaci…</translation>
+    </message>
+    <message>
+        <source>Neznámé typy hradel, jejich výstupy jsou X:
+%1</source>
+        <translation>Neznámé typy hradel, jejich výstupy jsou X:
+%1</translation>
+    </message>
+    <message>
+        <source>Vybraná síť: žádná</source>
+        <translation>Vybraná síť: žádná</translation>
+    </message>
+    <message>
+        <source>Vybraná síť: %1 = %2</source>
+        <translation>Vybraná síť: %1 = %2</translation>
     </message>
 </context>
 <context>
@@ -536,6 +720,71 @@ Výstupy: </translation>
     <message>
         <source>Exportováno do %1</source>
         <translation>Exportováno do %1</translation>
+    </message>
+    <message>
+        <source>Hodnoty</source>
+        <translation>Hodnoty</translation>
+    </message>
+    <message>
+        <source>Simulace</source>
+        <translation>Simulace</translation>
+    </message>
+    <message>
+        <source>Síť nelze simulovat.
+%1</source>
+        <translation>Síť nelze simulovat.
+%1</translation>
+    </message>
+    <message>
+        <source>Síť má klopné obvody; pravdivostní tabulka je jen pro kombinační sítě.</source>
+        <translation>Síť má klopné obvody; pravdivostní tabulka je jen pro kombinační sítě.</translation>
+    </message>
+    <message>
+        <source>Síť má %1 vstupů; pravdivostní tabulka je jen pro sítě s nejvýše %2 vstupy.</source>
+        <translation>Síť má %1 vstupů; pravdivostní tabulka je jen pro sítě s nejvýše %2 vstupy.</translation>
+    </message>
+    <message>
+        <source>Pravdivostní tabulka</source>
+        <translation>Pravdivostní tabulka</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::WhyModel</name>
+    <message>
+        <source>hradlo %1 %2</source>
+        <translation>hradlo %1 %2</translation>
+    </message>
+    <message>
+        <source>nic ji nebudí</source>
+        <translation>nic ji nebudí</translation>
+    </message>
+    <message>
+        <source>vstup sítě</source>
+        <translation>vstup sítě</translation>
+    </message>
+    <message>
+        <source>hradlo</source>
+        <translation>hradlo</translation>
+    </message>
+    <message>
+        <source>stav: %1</source>
+        <translation>stav: %1</translation>
+    </message>
+    <message>
+        <source>stav</source>
+        <translation>stav</translation>
+    </message>
+    <message>
+        <source>neznámý typ: %1</source>
+        <translation>neznámý typ: %1</translation>
+    </message>
+    <message>
+        <source>neznámý typ</source>
+        <translation>neznámý typ</translation>
+    </message>
+    <message>
+        <source>více budičů</source>
+        <translation>více budičů</translation>
     </message>
 </context>
 </TS>
