@@ -1,0 +1,104 @@
+// One input toggled in the window → its new colours painted, on a large network (offscreen):
+// the real window, its simulation turned on, the drawing at the near level on an input's tag.
+// Each toggle cycles one input (taken in turn); the time runs from the click's handler to the
+// frame that paints the new values. Meanwhile a timer ticking every millisecond records the
+// longest gap in the window's event loop: how long the window did not answer. Prints the
+// median, the 95th percentile and the worst toggle, the longest gap, and the first evaluation
+// (compiling the network included), next to their goals.
+// Usage: view_toggle FILE [TOGGLES] (a document or a netlist).
+#include "SchematicView.h"
+#include "Simulation.h"
+#include "ValuesPane.h"
+#include "ViewWindow.h"
+#include "ui_ValuesPane.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace quendral;
+using namespace quendral::view;
+
+namespace {
+
+/// Runs the event loop until `signal` of `sender` comes; returns the longest gap between two
+/// turns of the loop meanwhile, in milliseconds.
+template <typename Sender, typename Signal> double waitFor(const Sender *sender, Signal signal) {
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    QElapsedTimer since;
+    since.start();
+    double longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, static_cast<double>(since.nsecsElapsed()) / 1e6);
+        since.restart();
+    });
+    tick.start(1);
+    loop.exec();
+    return std::max(longest, static_cast<double>(since.nsecsElapsed()) / 1e6);
+}
+
+double percentile(std::vector<double> times, std::size_t percent) {
+    std::ranges::sort(times);
+    return times[std::min(times.size() - 1, times.size() * percent / 100)];
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: view_toggle FILE [TOGGLES]\n");
+        return 2;
+    }
+    const int toggles = argc > 2 ? std::atoi(argv[2]) : 40;
+    ViewWindow window;
+    window.resize(1280, 800);
+    window.show();
+    window.openFile(QString::fromLocal8Bit(argv[1]));
+    waitFor(&window, &ViewWindow::loadFinished);
+    const auto loaded = window.shown();
+    if (!loaded || loaded->netlist->inputCount() == 0) {
+        std::fprintf(stderr, "view_toggle: no network with inputs in %s\n", argv[1]);
+        return 2;
+    }
+    Simulation &simulation = window.simulation();
+    QElapsedTimer first;
+    first.start();
+    window.valuesPane().ui().actionSimulate->setChecked(true);
+    const double firstStall = waitFor(&simulation, &Simulation::valuesChanged);
+    const double firstMs = static_cast<double>(first.nsecsElapsed()) / 1e6;
+
+    auto &view = window.schematic();
+    const auto &netlist = *loaded->netlist;
+    std::vector<double> times;
+    double longestGap = firstStall;
+    for (int toggle = 0; toggle < toggles; ++toggle) {
+        const layout::PortIndex input(static_cast<std::uint32_t>(toggle) %
+                                      static_cast<std::uint32_t>(netlist.inputCount()));
+        view.centreOnElement(loaded->drawing->elementOf(netlist.inputTerminal(input)));
+        view.repaint();
+        QElapsedTimer timer;
+        timer.start();
+        simulation.cycleInput(input);
+        longestGap = std::max(longestGap, waitFor(&simulation, &Simulation::valuesChanged));
+        longestGap = std::max(longestGap, waitFor(&view, &SchematicView::painted));
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("%s: %zu gates, %zu nets, %zu inputs\n", argv[1], netlist.gateCount(),
+                netlist.netCount(), netlist.inputCount());
+    std::printf("first values (compiling included)  %8.1f ms\n", firstMs);
+    std::printf("toggle → painted  median %6.2f ms (goal <= 50)  95%% %6.2f ms  max %6.2f ms\n",
+                percentile(times, 50), percentile(times, 95), percentile(times, 100));
+    std::printf("longest gap in the event loop  %6.2f ms (the window answers throughout)\n",
+                longestGap);
+    return 0;
+}
