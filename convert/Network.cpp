@@ -368,8 +368,8 @@ void Network::writeTypes(Decoder *decoder) {
 }
 
 void Network::checkDrivers() const {
-    std::vector<NetId> driver(names_.size(), undriven); // a gate, drivenByInput or undriven
-    std::vector<std::uint64_t> definedAt(names_.size(), nowhere);
+    HugeVector<NetId> driver(names_.size(), undriven); // a gate, drivenByInput or undriven
+    HugeVector<std::uint64_t> definedAt(names_.size(), nowhere);
     const auto define = [&](NetId net, NetId by, std::uint64_t position) {
         if (driver[net] != undriven) {
             const std::uint64_t earlier = definedAt[net];
@@ -396,15 +396,15 @@ void Network::checkDrivers() const {
 }
 
 /// Every gate's level by Kahn's algorithm; nets no gate drives are level 0.
-std::vector<std::int64_t> Network::levels() const {
+HugeVector<std::int64_t> Network::levels() const {
     const std::size_t count = gateCount();
-    std::vector<GateId> driver(names_.size(), undriven);
+    HugeVector<GateId> driver(names_.size(), undriven);
     for (GateId g = 0; g < count; ++g)
         for (NetId net : gateOutputs(g))
             driver[net] = g;
 
     // Edges from each gate to the gates that read its outputs, as one array (CSR).
-    std::vector<std::uint32_t> pending(count, 0), edgeBegin(count + 1, 0);
+    HugeVector<std::uint32_t> pending(count, 0), edgeBegin(count + 1, 0);
     const auto forEachEdge = [&](auto visit) {
         for (GateId g = 0; g < count; ++g) {
             if (isSequential(g))
@@ -420,13 +420,13 @@ std::vector<std::int64_t> Network::levels() const {
     });
     for (std::size_t g = 0; g < count; ++g)
         edgeBegin[g + 1] += edgeBegin[g];
-    std::vector<GateId> consumers(edgeBegin[count]);
+    HugeVector<GateId> consumers(edgeBegin[count]);
     {
-        std::vector<std::uint32_t> fill(edgeBegin.begin(), edgeBegin.end() - 1);
+        HugeVector<std::uint32_t> fill(edgeBegin.begin(), edgeBegin.end() - 1);
         forEachEdge([&](GateId from, GateId to) { consumers[fill[from]++] = to; });
     }
 
-    std::vector<std::int64_t> level(count, -1);
+    HugeVector<std::int64_t> level(count, -1);
     std::vector<GateId> ready;
     for (GateId g = 0; g < count; ++g)
         if (pending[g] == 0)
@@ -481,7 +481,7 @@ std::vector<std::int32_t> Network::positions(YMode mode) const {
     }
     const std::int64_t height = count == 0 ? 0 : *std::max_element(level.begin(), level.end()) + 1;
     std::vector<std::int64_t> width(static_cast<std::size_t>(height), 0);
-    std::vector<std::int64_t> index(count);
+    HugeVector<std::int64_t> index(count);
     for (std::size_t g = 0; g < count; ++g)
         index[g] = width[static_cast<std::size_t>(level[g])]++;
     const std::int64_t stride = height == 0 ? 0 : *std::max_element(width.begin(), width.end());

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "HugePages.h"
 #include "TextIndex.h"
 
 /// Gate networks read from the standard netlist formats and written as network description
@@ -144,18 +145,18 @@ private:
 
     PositionUnit unit_;
     TextArena texts_;                    // every name's and type's characters, each kept once
-    std::deque<std::string_view> names_; // into texts_; empty: no name yet
-    std::vector<std::uint64_t> namePosition_;
+    HugeVector<std::string_view> names_; // into texts_; empty: no name yet
+    HugeVector<std::uint64_t> namePosition_;
     TextIndex byName_;                                     // every source name given so far
     std::vector<std::pair<NetId, std::string>> generated_; // names of our own making, to give
     std::vector<std::string_view> typeNames_;              // into texts_
     std::vector<bool> typeSequential_;
     std::unordered_map<std::string_view, std::uint32_t> typeIndex_; // over typeNames_
-    std::vector<std::uint32_t> gateType_;
-    std::vector<std::uint32_t> pinBegin_{0};
-    std::vector<std::uint32_t> outputBegin_;
-    std::vector<NetId> pins_;
-    std::vector<std::uint64_t> gatePosition_;
+    HugeVector<std::uint32_t> gateType_;
+    HugeVector<std::uint32_t> pinBegin_{0};
+    HugeVector<std::uint32_t> outputBegin_;
+    HugeVector<NetId> pins_;
+    HugeVector<std::uint64_t> gatePosition_;
     std::vector<NetId> inputs_, outputs_;
     std::vector<std::uint64_t> inputPosition_, outputPosition_;
     NetId constant_[2] = {noNet, noNet};
@@ -171,7 +172,7 @@ private:
                        TextIndex &idOf);
     void keepName(NetId net, std::string_view name) { names_[net] = texts_.keep(name); }
     void checkDrivers() const;
-    std::vector<std::int64_t> levels() const;
+    HugeVector<std::int64_t> levels() const;
     [[noreturn]] void fail(std::uint64_t position, const std::string &reason) const;
 };
 

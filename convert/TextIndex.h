@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "HugePages.h"
+
 namespace quendral::convert {
 
 /// Finds texts kept elsewhere (names in a table, by their index) by their text. Each entry is
@@ -72,7 +74,7 @@ private:
         std::uint32_t id = none;
         std::uint32_t hash = 0;
     };
-    std::vector<Slot> slots_;
+    HugeVector<Slot> slots_;
     std::size_t count_ = 0;
 
     std::size_t mask() const noexcept { return slots_.size() - 1; }
@@ -84,7 +86,7 @@ private:
 
     /// Doubles the slots; the hashes kept in them place every entry again without its text.
     void grow() {
-        std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+        HugeVector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
         old.swap(slots_);
         for (const Slot &slot : old) {
             if (slot.id == none)

@@ -1,5 +1,6 @@
 #include "Verilog.h"
 
+#include "HugePages.h"
 #include "TextIndex.h"
 #include "YosysCells.h"
 
@@ -335,13 +336,13 @@ struct Module {
     std::vector<std::string> portNames;                          // in the port list's order
     std::vector<std::uint32_t> ports;                            // nets of the ports, in that order
     std::unordered_map<std::string, std::uint32_t> portPosition; // in the port list
-    std::vector<NetDecl> nets;
+    HugeVector<NetDecl> nets;
     std::string netNames; // the nets' names one after the other
     TextIndex netIndex;   // over the nets' names
     LocalBit bitCount = 0;
-    std::vector<Item> items;
-    std::vector<Connection> connections;
-    std::vector<LocalBit> bits;
+    HugeVector<Item> items;
+    HugeVector<Connection> connections;
+    HugeVector<LocalBit> bits;
     std::string instanceNames;
     bool cellsFile = false;
 
@@ -1210,9 +1211,9 @@ private:
     // The module being flattened.
     const Module *module_ = nullptr;
     const Frame *frame_ = nullptr;
-    std::vector<NetId> global_;
-    std::vector<std::uint32_t> netOfBit_;
-    std::vector<LocalBit> alias_; // joined by `assign`: a forest over the local bits
+    HugeVector<NetId> global_;
+    HugeVector<std::uint32_t> netOfBit_;
+    HugeVector<LocalBit> alias_; // joined by `assign`: a forest over the local bits
     std::vector<LocalBit> fittedBits_;
     std::vector<std::uint32_t> portOfConnection_;
     std::vector<bool> portSeen_;
