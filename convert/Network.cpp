@@ -170,6 +170,16 @@ void Network::fail(std::uint64_t position, const std::string &reason) const {
     throw NetlistError(unit_, position, reason);
 }
 
+void Network::reserve(std::size_t nets, std::size_t gates, std::size_t pins) {
+    names_.reserve(nets);
+    namePosition_.reserve(nets);
+    gateType_.reserve(gates);
+    pinBegin_.reserve(gates + 1);
+    outputBegin_.reserve(gates);
+    gatePosition_.reserve(gates);
+    pins_.reserve(pins);
+}
+
 NetId Network::netNamed(std::string_view name, std::uint64_t position) {
     if (const NetId found = byName_.find(name, nameOf()); found != TextIndex::none)
         return found;

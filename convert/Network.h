@@ -71,6 +71,10 @@ public:
     /// "line 12" or "byte 345", for messages that point elsewhere.
     std::string placeText(std::uint64_t position) const;
 
+    /// Makes room for about `nets` nets, `gates` gates and `pins` pins at once, so that a large
+    /// network is not copied as it grows. Only a hint: the network grows beyond it.
+    void reserve(std::size_t nets, std::size_t gates, std::size_t pins);
+
     // Nets.
     /// The net of a source name, created (unnamed by any gate yet) the first time it is asked for
     /// at `position`.

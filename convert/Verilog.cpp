@@ -321,14 +321,15 @@ static_assert(sizeof(Connection) == 8, "a million instances keep three million c
 /// begin.
 struct Item {
     enum class Kind : std::uint8_t { Instance, Primitive, Assign };
+    static constexpr std::uint32_t largestNameBegin = (std::uint32_t{1} << 30) - 1;
     std::uint64_t line = 0;
-    StringId type = noString;    // the cell or module; for a primitive, its gate type
-    std::uint32_t nameBegin = 0; // in the module's instance names
+    StringId type = noString;         // the cell or module; for a primitive, its gate type
+    std::uint32_t nameBegin : 30 = 0; // in the module's instance names
+    Kind kind : 2 = Kind::Instance;
     std::uint32_t firstConnection = 0;
     StringId parameters = noString; // `NAME=VALUE ...` of a cell instance
-    Kind kind = Kind::Instance;
 };
-static_assert(sizeof(Item) == 32, "a flat netlist keeps a million of them");
+static_assert(sizeof(Item) == 24, "a flat netlist keeps a million of them");
 
 struct Module {
     std::string name;
@@ -825,7 +826,7 @@ private:
         Item item;
         item.kind = kind;
         item.type = type;
-        if (m.instanceNames.size() + name.size() > UINT32_MAX)
+        if (m.instanceNames.size() + name.size() > Item::largestNameBegin)
             fail(line, "module '" + m.name + "' is too large");
         item.nameBegin = static_cast<std::uint32_t>(m.instanceNames.size());
         m.instanceNames.append(name);
@@ -1180,6 +1181,10 @@ public:
     Network flatten(const std::string &topName) {
         const std::uint32_t top = chooseTop(topName);
         checkNoCycle(top);
+        // A flat netlist's network has about as many nets, gates and pins as its top module
+        // has bits, items and connected bits.
+        const Module &module = modules_[top];
+        network_.reserve(module.bitCount, module.items.size(), module.bits.size());
         std::vector<Frame> frames;
         frames.push_back({top, {}, topPorts(top)});
         for (bool first = true; !frames.empty(); first = false) {
