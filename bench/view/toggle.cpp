@@ -27,11 +27,16 @@ using namespace quendral::view;
 
 namespace {
 
-/// Runs the event loop until `signal` of `sender` comes; returns the longest gap between two
-/// turns of the loop meanwhile, in milliseconds.
-template <typename Sender, typename Signal> double waitFor(const Sender *sender, Signal signal) {
+/// Runs the event loop until `signal` of `sender` comes and `done` holds; returns the longest
+/// gap between two turns of the loop meanwhile, in milliseconds. `start` runs inside the loop's
+/// watch, so that nothing it causes can come before the loop listens.
+template <typename Sender, typename Signal, typename Start, typename Done>
+double waitFor(const Sender *sender, Signal signal, Start start, Done done) {
     QEventLoop loop;
-    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    QObject::connect(sender, signal, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
     QElapsedTimer since;
     since.start();
     double longest = 0;
@@ -41,8 +46,14 @@ template <typename Sender, typename Signal> double waitFor(const Sender *sender,
         since.restart();
     });
     tick.start(1);
+    start();
     loop.exec();
     return std::max(longest, static_cast<double>(since.nsecsElapsed()) / 1e6);
+}
+
+template <typename Sender, typename Signal> double waitFor(const Sender *sender, Signal signal) {
+    return waitFor(
+        sender, signal, [] {}, [] { return true; });
 }
 
 double percentile(std::vector<double> times, std::size_t percent) {
@@ -63,8 +74,9 @@ int main(int argc, char *argv[]) {
     ViewWindow window;
     window.resize(1280, 800);
     window.show();
-    window.openFile(QString::fromLocal8Bit(argv[1]));
-    waitFor(&window, &ViewWindow::loadFinished);
+    waitFor(
+        &window, &ViewWindow::loadFinished,
+        [&] { window.openFile(QString::fromLocal8Bit(argv[1])); }, [] { return true; });
     const auto loaded = window.shown();
     if (!loaded || loaded->netlist->inputCount() == 0) {
         std::fprintf(stderr, "view_toggle: no network with inputs in %s\n", argv[1]);
@@ -73,32 +85,39 @@ int main(int argc, char *argv[]) {
     Simulation &simulation = window.simulation();
     QElapsedTimer first;
     first.start();
-    window.valuesPane().ui().actionSimulate->setChecked(true);
-    const double firstStall = waitFor(&simulation, &Simulation::valuesChanged);
+    const double firstStall = waitFor(
+        &simulation, &Simulation::valuesChanged,
+        [&] { window.valuesPane().ui().actionSimulate->setChecked(true); }, [] { return true; });
     const double firstMs = static_cast<double>(first.nsecsElapsed()) / 1e6;
 
     auto &view = window.schematic();
     const auto &netlist = *loaded->netlist;
     std::vector<double> times;
-    double longestGap = firstStall;
+    double longestGap = 0;
     for (int toggle = 0; toggle < toggles; ++toggle) {
         const layout::PortIndex input(static_cast<std::uint32_t>(toggle) %
                                       static_cast<std::uint32_t>(netlist.inputCount()));
         view.centreOnElement(loaded->drawing->elementOf(netlist.inputTerminal(input)));
         view.repaint();
+        const auto before = simulation.values();
         QElapsedTimer timer;
         timer.start();
-        simulation.cycleInput(input);
-        longestGap = std::max(longestGap, waitFor(&simulation, &Simulation::valuesChanged));
-        longestGap = std::max(longestGap, waitFor(&view, &SchematicView::painted));
+        // Done at the first frame that paints values newer than those before the click.
+        const double gap = waitFor(
+            &view, &SchematicView::painted, [&] { simulation.cycleInput(input); },
+            [&] { return view.values() != before && !simulation.isBusy(); });
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        longestGap = std::max(longestGap, gap);
     }
     std::printf("%s: %zu gates, %zu nets, %zu inputs\n", argv[1], netlist.gateCount(),
                 netlist.netCount(), netlist.inputCount());
-    std::printf("first values (compiling included)  %8.1f ms\n", firstMs);
+    std::printf("first values (compiling included)  %8.1f ms, the event loop's longest gap "
+                "meanwhile %6.2f ms\n",
+                firstMs, firstStall);
     std::printf("toggle → painted  median %6.2f ms (goal <= 50)  95%% %6.2f ms  max %6.2f ms\n",
                 percentile(times, 50), percentile(times, 95), percentile(times, 100));
-    std::printf("longest gap in the event loop  %6.2f ms (the window answers throughout)\n",
+    std::printf("longest gap in the event loop while toggling  %6.2f ms (the window answers "
+                "throughout)\n",
                 longestGap);
     return 0;
 }
