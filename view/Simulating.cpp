@@ -19,6 +19,18 @@ namespace quendral::view {
 
 using layout::none;
 
+namespace {
+
+/// The net a chosen gate's value is asked about: its first output's.
+std::uint32_t outputNetOf(const layout::Netlist &netlist, std::uint32_t gate) {
+    for (const layout::Terminal pin : netlist.pins(layout::GateIndex(gate)))
+        if (netlist.drives(pin))
+            return netlist.netOf(pin);
+    return none;
+}
+
+} // namespace
+
 void ViewWindow::makeSimulation() {
     simulation_ = new Simulation(this);
     valuesPane_ = new ValuesPane(*simulation_, this);
@@ -55,8 +67,11 @@ void ViewWindow::makeSimulation() {
                               tr("Síť nelze simulovat.\n%1").arg(reason));
     });
     connect(&selection_, &Selection::changed, this, [this] {
-        simulation_->explain(selection_.net());
-        valuesPane_->showChosenNet(selection_.net());
+        std::uint32_t net = selection_.net();
+        if (net == none && selection_.gate() != none && shown_ != nullptr)
+            net = outputNetOf(*shown_->netlist, selection_.gate());
+        simulation_->explain(net);
+        valuesPane_->showChosenNet(net);
     });
     connect(valuesPane_, &ValuesPane::gateWanted, this, &ViewWindow::showGate);
 }

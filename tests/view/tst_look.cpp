@@ -3,10 +3,12 @@
 
 #include "SchematicView.h"
 #include "Selection.h"
+#include "Simulation.h"
 
 #include <quendral/layout/Layout.h>
 #include <quendral/layout/Svg.h>
 #include <quendral/netlist/Netlist.h>
+#include <quendral/sim/Simulator.h>
 
 #include <NetworkFile.h>
 
@@ -29,6 +31,21 @@ constexpr int channelTolerance = 96;
 /// window and the SVG renderer place and hint each in their own way.
 constexpr double differingShare = 0.03;
 
+/// The values of `netlist`'s nets with its inputs at 0, 1, X, 0, 1, X, …
+std::shared_ptr<const view::SimulatedValues> valuesOf(const netlist::Netlist &netlist) {
+    const sim::Circuit circuit = sim::Circuit::compile(netlist);
+    sim::Simulator simulator(circuit);
+    for (std::uint32_t i = 0; i < circuit.inputCount(); ++i)
+        simulator.setInput(sim::InputIndex(i), i % 3 == 0   ? sim::Word::known(0)
+                                               : i % 3 == 1 ? sim::Word::known(~0ull)
+                                                            : sim::Word::allUnknown());
+    simulator.update();
+    auto values = std::make_shared<view::SimulatedValues>();
+    for (std::uint32_t net = 0; net < circuit.netCount(); ++net)
+        values->nets.push_back(view::netValueOf(simulator.net(sim::NetIndex(net)).at(0)));
+    return values;
+}
+
 int channelDifference(QRgb a, QRgb b) {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                      std::abs(qBlue(a) - qBlue(b))});
@@ -46,16 +63,22 @@ private slots:
 
 void LookTest::windowPaintsWhatTheSvgShows_data() {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("cone"); ///< a net whose fan-in cone is drawn, or none
-    QTest::newRow("c17") << QStringLiteral("/tests/data/circuits/iscas85/c17.bench") << QString();
-    QTest::newRow("c432") << QStringLiteral("/tests/data/circuits/iscas85/c432.bench") << QString();
+    QTest::addColumn<QString>("cone");   ///< a net whose fan-in cone is drawn, or none
+    QTest::addColumn<bool>("simulated"); ///< with values: inputs 0, 1, X, 0, …
+    const QString c17 = QStringLiteral("/tests/data/circuits/iscas85/c17.bench");
+    const QString c432 = QStringLiteral("/tests/data/circuits/iscas85/c432.bench");
+    QTest::newRow("c17") << c17 << QString() << false;
+    QTest::newRow("c432") << c432 << QString() << false;
     QTest::newRow("hyp cone") << QStringLiteral("/tests/data/circuits/epfl/hyp.aig")
-                              << QStringLiteral("5000");
+                              << QStringLiteral("5000") << false;
+    QTest::newRow("c17 simulated") << c17 << QString() << true;
+    QTest::newRow("c432 simulated") << c432 << QString() << true;
 }
 
 void LookTest::windowPaintsWhatTheSvgShows() {
     QFETCH(QString, file);
     QFETCH(QString, cone);
+    QFETCH(bool, simulated);
     const convert::NetworkFile network = convert::readNetworkFile((sources + file).toStdString());
     const auto netlist = netlist::Netlist::fromDocument(network.document);
     std::shared_ptr<const layout::Drawing> drawing;
@@ -77,6 +100,8 @@ void LookTest::windowPaintsWhatTheSvgShows() {
     view::Selection selection;
     view::SchematicView view(selection);
     view.setDrawing(nullptr, drawing);
+    const auto values = simulated ? valuesOf(netlist) : nullptr;
+    view.setValues(values);
     QImage painted(size, QImage::Format_ARGB32);
     painted.fill(Qt::white);
     {
@@ -87,7 +112,8 @@ void LookTest::windowPaintsWhatTheSvgShows() {
     QCOMPARE(view.lastFrameLevel(), view::SchematicView::Level::Near);
 
     std::ostringstream svg;
-    layout::writeSvg(*drawing, svg, area);
+    layout::writeSvg(*drawing, svg, &area,
+                     values ? layout::NetValues(values->nets) : layout::NetValues());
     // Qt SVG drops the font size a text has by its class once the text carries a style of its
     // own (as a driver's stub label does, for its anchor); browsers keep both. Saying the size
     // there too keeps the renderer to what the SVG means.

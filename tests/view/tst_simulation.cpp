@@ -249,6 +249,12 @@ void SimulationTest::whyListsTheControllingValues() {
         return count;
     };
     QVERIFY(chainPixels() > 100);
+    // A chosen gate: its output's value.
+    const auto n23 = netlist.netNamed("N23");
+    window_->selection().chooseGate(netlist.gateOfPin(netlist.drivers(n23).front()), nullptr);
+    settle();
+    QCOMPARE(simulation().values()->explainedNet, std::uint32_t(n23));
+    QCOMPARE(pane().chosenValue->text(), QStringLiteral("Vybraná síť: N23 = 0"));
     window_->selection().clear(nullptr);
     settle();
     QCOMPARE(why->rowCount(), 0);
