@@ -415,8 +415,12 @@ HugeVector<std::int64_t> Network::levels() const {
 
     // Edges from each gate to the gates that read its outputs, as one array (CSR).
     HugeVector<std::uint32_t> pending(count, 0), edgeBegin(count + 1, 0);
+    constexpr GateId ahead = 16; // the drivers of later gates' inputs are asked for meanwhile
     const auto forEachEdge = [&](auto visit) {
         for (GateId g = 0; g < count; ++g) {
+            if (g + ahead < count)
+                for (NetId net : gateInputs(g + ahead))
+                    __builtin_prefetch(&driver[net]);
             if (isSequential(g))
                 continue;
             for (NetId net : gateInputs(g))
