@@ -177,8 +177,8 @@ void SchematicView::paintArea(QPainter &painter, QPointF origin, QSize size, dou
         lastFrameItems_ = paintBoxes(painter, found_, scale);
     else if (lastFrameLevel_ == Level::Near)
         lastFrameItems_ = paintNear(painter, found_, area, scale);
-    if (values_ != nullptr && !values_->why.empty())
-        paintWhy(painter, scale);
+    if (values_ != nullptr && !values_->why.empty() && lastFrameLevel_ != Level::Far)
+        paintWhy(painter, area, scale);
     paintSelection(painter, area, scale);
     painter.restore();
 }
@@ -462,20 +462,20 @@ std::size_t SchematicView::bucketOf(layout::NetIndex net) const noexcept {
     return values_ != nullptr ? static_cast<std::size_t>(values_->net(net)) : plain;
 }
 
-void SchematicView::paintWhy(QPainter &painter, double scale) {
-    // A long chain is marked as far as a frame can afford; the pane lists all of it.
+void SchematicView::paintWhy(QPainter &painter, const Rect &area, double scale) {
+    // Only what of the chain is in view (a chain may hold much of a large network); the pane
+    // lists all of it.
+    std::vector<layout::NetIndex> nets;
+    drawing_->netsIn(area, nets);
     std::vector<layout::Segment> segments;
+    for (const layout::NetIndex net : nets)
+        if (values_->explains(net))
+            drawing_->segmentsOfNet(net, segments);
     std::vector<QRectF> gates;
-    std::size_t nets = 0;
-    for (const sim::Reason &reason : values_->why) {
-        if (nets++ >= maxItems)
-            break;
-        drawing_->segmentsOfNet(layout::NetIndex(static_cast<std::uint32_t>(reason.net)), segments);
-        if (reason.gate != sim::Circuit::none)
-            if (const std::uint32_t element =
-                    drawing_->elementOfGate(layout::GateIndex(reason.gate));
-                element != none)
-                gates.push_back(rectOf(drawing_->element(layout::ElementIndex(element)).box));
+    for (const layout::ElementIndex e : found_) {
+        const auto element = drawing_->element(e);
+        if (element.kind == Drawing::ElementKind::Gate && values_->explainsGate(element.gate()))
+            gates.push_back(rectOf(element.box));
     }
     std::vector<QLineF> lines;
     lines.reserve(segments.size());

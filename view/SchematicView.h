@@ -178,7 +178,7 @@ private:
     std::unordered_map<SymbolKey, SymbolPaths, SymbolKeyHash> symbolPaths_;
     void paintSelection(QPainter &painter, const layout::Rect &area, double scale);
     /// The nets of the explanation of the chosen net's value, over the drawing.
-    void paintWhy(QPainter &painter, double scale);
+    void paintWhy(QPainter &painter, const layout::Rect &area, double scale);
 
     /// Where the painting of a net's lines and dots goes: by its value when simulated.
     std::size_t bucketOf(layout::NetIndex net) const noexcept;

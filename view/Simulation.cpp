@@ -84,6 +84,21 @@ void fillPorts(SimulatedValues &values, const sim::Simulator &simulator) {
         values.outputs[o] = simulator.output(sim::OutputIndex(o)).at(0);
 }
 
+void sortUnique(std::vector<std::uint32_t> &list) {
+    std::ranges::sort(list);
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+void indexWhy(SimulatedValues &values) {
+    for (const sim::Reason &reason : values.why) {
+        values.whyNets.push_back(static_cast<std::uint32_t>(reason.net));
+        if (reason.gate != sim::Circuit::none)
+            values.whyGates.push_back(reason.gate);
+    }
+    sortUnique(values.whyNets);
+    sortUnique(values.whyGates);
+}
+
 } // namespace
 
 // Off the user-interface thread -----------------------------------------------------------------
@@ -119,6 +134,7 @@ std::shared_ptr<const SimulatedValues> Simulation::run(Engine &engine, const Job
     if (engine.explained != none) {
         values->explainedNet = engine.explained;
         values->why = simulator.why(sim::NetIndex(engine.explained), 0);
+        indexWhy(*values);
     }
     engine.last = values;
     return values;

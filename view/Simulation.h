@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -26,12 +27,21 @@ struct SimulatedValues {
     /// net is explained.
     std::vector<sim::Reason> why;
     std::uint32_t explainedNet = layout::none;
+    /// The nets and the netlist gates of `why`, sorted, for the drawing to find what of the
+    /// chain is in view.
+    std::vector<std::uint32_t> whyNets, whyGates;
     /// Whether the network holds flip-flops or latches (Krok clocks them).
     bool sequential = false;
     /// The types whose gates drive unknown values, one line each.
     QString unknownTypes;
 
     layout::NetValue net(std::uint32_t net) const noexcept { return nets[net]; }
+    bool explains(layout::NetIndex net) const noexcept {
+        return std::binary_search(whyNets.begin(), whyNets.end(), net.value());
+    }
+    bool explainsGate(layout::GateIndex gate) const noexcept {
+        return std::binary_search(whyGates.begin(), whyGates.end(), gate.value());
+    }
 };
 
 /// The value a drawing paints for a simulator's value.

@@ -61,6 +61,43 @@ double percentile(std::vector<double> times, std::size_t percent) {
     return times[std::min(times.size() - 1, times.size() * percent / 100)];
 }
 
+struct Toggles {
+    std::vector<double> times;
+    double longestGap = 0;
+};
+
+/// Cycles the inputs in turn, `count` times, each with the drawing at the near level on it.
+Toggles measureToggles(ViewWindow &window, int count) {
+    Simulation &simulation = window.simulation();
+    auto &view = window.schematic();
+    const auto &loaded = *window.shown();
+    const auto &netlist = *loaded.netlist;
+    Toggles toggles;
+    for (int toggle = 0; toggle < count; ++toggle) {
+        const layout::PortIndex input(static_cast<std::uint32_t>(toggle) %
+                                      static_cast<std::uint32_t>(netlist.inputCount()));
+        view.centreOnElement(loaded.drawing->elementOf(netlist.inputTerminal(input)));
+        view.repaint();
+        const auto before = simulation.values();
+        QElapsedTimer timer;
+        timer.start();
+        // Done at the first frame that paints values newer than those before the click.
+        const double gap = waitFor(
+            &view, &SchematicView::painted, [&] { simulation.cycleInput(input); },
+            [&] { return view.values() != before && !simulation.isBusy(); });
+        toggles.times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        toggles.longestGap = std::max(toggles.longestGap, gap);
+    }
+    return toggles;
+}
+
+void report(const char *what, const Toggles &toggles) {
+    std::printf("%s  median %6.2f ms (goal <= 50)  95%% %6.2f ms  max %6.2f ms; longest gap in "
+                "the event loop %6.2f ms\n",
+                what, percentile(toggles.times, 50), percentile(toggles.times, 95),
+                percentile(toggles.times, 100), toggles.longestGap);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -90,34 +127,17 @@ int main(int argc, char *argv[]) {
         [&] { window.valuesPane().ui().actionSimulate->setChecked(true); }, [] { return true; });
     const double firstMs = static_cast<double>(first.nsecsElapsed()) / 1e6;
 
-    auto &view = window.schematic();
     const auto &netlist = *loaded->netlist;
-    std::vector<double> times;
-    double longestGap = 0;
-    for (int toggle = 0; toggle < toggles; ++toggle) {
-        const layout::PortIndex input(static_cast<std::uint32_t>(toggle) %
-                                      static_cast<std::uint32_t>(netlist.inputCount()));
-        view.centreOnElement(loaded->drawing->elementOf(netlist.inputTerminal(input)));
-        view.repaint();
-        const auto before = simulation.values();
-        QElapsedTimer timer;
-        timer.start();
-        // Done at the first frame that paints values newer than those before the click.
-        const double gap = waitFor(
-            &view, &SchematicView::painted, [&] { simulation.cycleInput(input); },
-            [&] { return view.values() != before && !simulation.isBusy(); });
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        longestGap = std::max(longestGap, gap);
-    }
     std::printf("%s: %zu gates, %zu nets, %zu inputs\n", argv[1], netlist.gateCount(),
                 netlist.netCount(), netlist.inputCount());
     std::printf("first values (compiling included)  %8.1f ms, the event loop's longest gap "
                 "meanwhile %6.2f ms\n",
                 firstMs, firstStall);
-    std::printf("toggle → painted  median %6.2f ms (goal <= 50)  95%% %6.2f ms  max %6.2f ms\n",
-                percentile(times, 50), percentile(times, 95), percentile(times, 100));
-    std::printf("longest gap in the event loop while toggling  %6.2f ms (the window answers "
-                "throughout)\n",
-                longestGap);
+    report("toggle → painted", measureToggles(window, toggles));
+    // With the first output chosen, each job also explains its value (the why chain).
+    if (netlist.outputCount() > 0) {
+        window.selection().chooseNet(netlist.netOf(netlist.outputTerminal(layout::PortIndex(0))));
+        report("the same, an output explained", measureToggles(window, toggles));
+    }
     return 0;
 }
