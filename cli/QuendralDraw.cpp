@@ -8,9 +8,9 @@
 #include <quendral/map/Failure.h>
 #include <quendral/netlist/Netlist.h>
 
-#include <Conversion.h>
 #include <ToolSupport.h>
-#include <WholeFile.h>
+#include <quendral/convert/Conversion.h>
+#include <quendral/io/WholeFile.h>
 
 #include <cerrno>
 #include <charconv>
@@ -178,7 +178,7 @@ layout::Drawing drawingOf(const layout::Netlist &netlist, const Arguments &argum
 
 /// Writes the SVG to the file `path`, whole or not at all.
 void writeFile(const layout::Drawing &drawing, const std::string &path) {
-    const int error = convert::writeWholeFile(path, [&](std::ostream &file) {
+    const int error = io::writeWholeFile(path, [&](std::ostream &file) {
         try {
             layout::writeSvg(drawing, file);
         } catch (const layout::SvgWriteError &) {

@@ -11,9 +11,9 @@
 #include <quendral/sim/Circuit.h>
 #include <quendral/sim/Simulator.h>
 
-#include <Conversion.h>
 #include <ToolSupport.h>
-#include <WholeFile.h>
+#include <quendral/convert/Conversion.h>
+#include <quendral/io/WholeFile.h>
 
 #include <cerrno>
 #include <charconv>
@@ -507,7 +507,7 @@ void simulate(const Network &network, const Arguments &arguments, std::istream &
         return;
     }
     std::optional<Failed> failed;
-    const int error = convert::writeWholeFile(*arguments.vcd, [&](std::ostream &file) {
+    const int error = io::writeWholeFile(*arguments.vcd, [&](std::ostream &file) {
         try {
             Session(network, arguments, watched, &out, &file).simulate(in);
         } catch (const Failed &failure) {

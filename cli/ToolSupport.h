@@ -1,6 +1,6 @@
 #pragma once
 
-#include <NetworkFile.h>
+#include <quendral/convert/NetworkFile.h>
 
 #include <quendral/map/Document.h>
 

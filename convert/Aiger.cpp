@@ -1,6 +1,6 @@
 // AIGER, ASCII (`aag`) and binary (`aig`): and-inverter graphs.
-#include "Readers.h"
 #include "Text.h"
+#include <quendral/convert/Readers.h>
 
 #include <unordered_map>
 

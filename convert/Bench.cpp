@@ -1,6 +1,6 @@
 // ISCAS `.bench` netlists.
-#include "Readers.h"
 #include "Text.h"
+#include <quendral/convert/Readers.h>
 
 #include <optional>
 

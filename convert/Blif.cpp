@@ -1,6 +1,6 @@
 // Berkeley BLIF: the first model of the file is the network.
-#include "Readers.h"
 #include "Text.h"
+#include <quendral/convert/Readers.h>
 
 #include <array>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "Conversion.h"
+#include <quendral/convert/Conversion.h>
 
-#include "NetworkFile.h"
-#include "TextPipe.h"
+#include <quendral/convert/NetworkFile.h>
+#include <quendral/io/TextPipe.h>
 
 #include <exception>
 #include <optional>
@@ -89,7 +89,7 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
 
 Document convertedDocument(const Conversion &conversion, const std::string &source,
                            Document::Reading reading) {
-    TextPipe pipe;
+    io::TextPipe pipe;
     std::exception_ptr writeFailure;
     std::thread writer([&] {
         try {

@@ -1,4 +1,4 @@
-#include "Liberty.h"
+#include <quendral/convert/Liberty.h>
 
 #include <quendral/convert/CellType.h>
 

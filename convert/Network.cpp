@@ -1,4 +1,4 @@
-#include "Network.h"
+#include <quendral/convert/Network.h>
 
 #include <quendral/map/Document.h>
 

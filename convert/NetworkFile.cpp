@@ -1,6 +1,6 @@
-#include "NetworkFile.h"
+#include <quendral/convert/NetworkFile.h>
 
-#include "Conversion.h"
+#include <quendral/convert/Conversion.h>
 
 #include <cerrno>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "QuendralConvert.h"
+#include <quendral/convert/QuendralConvert.h>
 
-#include "Conversion.h"
+#include <quendral/convert/Conversion.h>
 
-#include "Readers.h"
-#include "WholeFile.h"
+#include <quendral/convert/Readers.h>
+#include <quendral/io/WholeFile.h>
 
 #include <getopt.h>
 
@@ -153,7 +153,7 @@ std::optional<Conversion> convertAndWarn(std::istream &netlist, const std::strin
 
 /// Writes the document to the file `target`, whole or not at all.
 int writeFile(const Conversion &converted, const std::string &target, std::ostream &err) {
-    const int error = writeWholeFile(target, [&](std::ostream &document) {
+    const int error = io::writeWholeFile(target, [&](std::ostream &document) {
         writeDocument(converted.network, converted.y, document);
     });
     if (error == 0)

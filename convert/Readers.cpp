@@ -1,5 +1,5 @@
-#include "Readers.h"
 #include "Text.h"
+#include <quendral/convert/Readers.h>
 
 namespace quendral::convert {
 

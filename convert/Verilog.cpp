@@ -1,8 +1,7 @@
-#include "Verilog.h"
+#include <quendral/convert/Verilog.h>
 
-#include "HugePages.h"
-#include "TextIndex.h"
 #include "YosysCells.h"
+#include <quendral/convert/TextIndex.h>
 
 #include <algorithm>
 #include <charconv>

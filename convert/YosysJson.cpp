@@ -1,8 +1,8 @@
 // The JSON netlist Yosys writes with `write_json`, read as a stream of parse events (nlohmann's
 // SAX interface): only the top module's ports, cells and net names are kept.
-#include "Readers.h"
 #include "Text.h"
 #include "YosysCells.h"
+#include <quendral/convert/Readers.h>
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "QuendralConvert.h"
+#include <quendral/convert/QuendralConvert.h>
 
 #include <malloc.h>
 

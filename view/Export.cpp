@@ -8,7 +8,7 @@
 
 #include <quendral/layout/Svg.h>
 
-#include <WholeFile.h>
+#include <quendral/io/WholeFile.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -68,7 +68,7 @@ private:
 void writeSvgFile(const layout::Drawing &drawing, const std::string &file,
                   const std::optional<layout::Rect> &area, const SimulatedValues *values,
                   const std::atomic_bool &stop) {
-    const int error = convert::writeWholeFile(file, [&](std::ostream &out) {
+    const int error = io::writeWholeFile(file, [&](std::ostream &out) {
         StoppableBuffer buffer(*out.rdbuf(), stop);
         std::ostream stoppable(&buffer);
         try {
@@ -149,7 +149,7 @@ void exportPicture(SchematicView &view, const QString &path, ExportPart part) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG") ||
-            convert::writeWholeFile(path.toStdString(), [&](std::ostream &out) {
+            io::writeWholeFile(path.toStdString(), [&](std::ostream &out) {
                 out.write(bytes.constData(), bytes.size());
             }) != 0)
             throw std::runtime_error(ExportTexts::tr("Obrázek nelze zapsat").toStdString());

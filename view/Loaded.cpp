@@ -1,7 +1,7 @@
 #include "Loaded.h"
 
-#include "Conversion.h"
-#include "NetworkFile.h"
+#include <quendral/convert/Conversion.h>
+#include <quendral/convert/NetworkFile.h>
 
 #include <quendral/layout/Layout.h>
 #include <quendral/map/Listing.h>

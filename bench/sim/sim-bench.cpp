@@ -14,8 +14,8 @@
 #include <quendral/sim/Circuit.h>
 #include <quendral/sim/Simulator.h>
 
-#include <Conversion.h>
-#include <NetworkFile.h>
+#include <quendral/convert/Conversion.h>
+#include <quendral/convert/NetworkFile.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Real circuits: the ISCAS-85 netlists and the EPFL benchmark suite converted and mapped.
 #include "ConvertSupport.h"
-#include "QuendralConvert.h"
 #include "QuendralMap.h"
+#include <quendral/convert/QuendralConvert.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // quendral-convert's command line, run in-process.
 #include "ConvertSupport.h"
-#include "QuendralConvert.h"
+#include <quendral/convert/QuendralConvert.h>
 
 #include <gtest/gtest.h>
 

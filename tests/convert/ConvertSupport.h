@@ -2,8 +2,8 @@
 
 // Helpers of the converter's tests: converting text in memory, reading refusals.
 
-#include "Readers.h"
 #include "TestSupport.h"
+#include <quendral/convert/Readers.h>
 #include <quendral/map/Check.h>
 #include <quendral/map/Document.h>
 #include <quendral/map/Listing.h>

@@ -1,6 +1,5 @@
 // A converted netlist read as a document while its text is still being written.
-#include "Conversion.h"
-#include "TextPipe.h"
+#include <quendral/convert/Conversion.h>
 
 #include <quendral/map/Listing.h>
 
@@ -9,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace quendral::convert {
 namespace {
@@ -43,27 +41,6 @@ TEST(ConvertedDocument, IsTheDocumentOfTheWrittenText) {
         EXPECT_EQ(piped.place(piped.child(piped.root(), piped.childCount(piped.root()) - 1)),
                   written.place(last));
     }
-}
-
-TEST(TextPipe, AWriterIsNeverLeftWaitingForAReaderThatHasGone) {
-    TextPipe pipe;
-    std::size_t written = 0;
-    std::thread writer([&] {
-        std::ostream out(&pipe.writeEnd());
-        const std::string line(1000, 'x');
-        for (int i = 0; i < 100'000 && out; ++i) {
-            out << line;
-            written += out ? line.size() : 0;
-        }
-        pipe.closeWriting();
-    });
-    std::istream in(&pipe.readEnd());
-    std::string start(10, '\0');
-    in.read(start.data(), 10);
-    EXPECT_EQ(start, std::string(10, 'x'));
-    pipe.closeReading();
-    writer.join();
-    EXPECT_LT(written, 100'000'000u) << "the writer went on as if read";
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The Liberty reader: the cells of a small library with every construct, the real libraries
 // Debian's qflow installs, and a refusal with its place for each kind of malformed library.
-#include "Liberty.h"
 #include "TestSupport.h"
 #include <quendral/convert/CellType.h>
+#include <quendral/convert/Liberty.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FuzzEntries.h"
 
-#include "Readers.h"
 #include <quendral/convert/CellType.h>
+#include <quendral/convert/Readers.h>
 #include <quendral/map/Check.h>
 #include <quendral/map/Document.h>
 #include <quendral/map/Failure.h>

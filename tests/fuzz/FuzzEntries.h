@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Readers.h"
+#include <quendral/convert/Readers.h>
 
 #include <cstdint>
 #include <istream>

@@ -8,7 +8,7 @@
 #include <quendral/map/Document.h>
 #include <quendral/map/Failure.h>
 
-#include <Readers.h>
+#include <quendral/convert/Readers.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // netlist over a Liberty library against the same network in plain gates.
 #include "SimSupport.h"
 
-#include "Conversion.h"
+#include <quendral/convert/Conversion.h>
 
 #include <quendral/convert/CellType.h>
 

@@ -4,7 +4,7 @@
 #include "SimSupport.h"
 #include "TestSupport.h"
 
-#include "Conversion.h"
+#include <quendral/convert/Conversion.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SimSupport.h"
 
-#include "Conversion.h"
+#include <quendral/convert/Conversion.h>
 
 #include <fstream>
 #include <sstream>

@@ -10,7 +10,7 @@
 #include <quendral/netlist/Netlist.h>
 #include <quendral/sim/Simulator.h>
 
-#include <NetworkFile.h>
+#include <quendral/convert/NetworkFile.h>
 
 #include <QImage>
 #include <QPainter>

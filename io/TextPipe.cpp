@@ -1,6 +1,6 @@
-#include "TextPipe.h"
+#include <quendral/io/TextPipe.h>
 
-namespace quendral::convert {
+namespace quendral::io {
 
 void TextPipe::closeWriting() {
     writer_.handOver();
@@ -68,4 +68,4 @@ TextPipe::Reader::int_type TextPipe::Reader::underflow() {
     return traits_type::to_int_type(piece_.front());
 }
 
-} // namespace quendral::convert
+} // namespace quendral::io

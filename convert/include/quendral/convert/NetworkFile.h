@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Verilog.h"
+#include <quendral/convert/Verilog.h>
 
 #include <quendral/map/Document.h>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "HugePages.h"
+#include <quendral/convert/HugePages.h>
 
 namespace quendral::convert {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Liberty.h"
-#include "Network.h"
+#include <quendral/convert/Liberty.h>
+#include <quendral/convert/Network.h>
 
 #include <istream>
 #include <memory>

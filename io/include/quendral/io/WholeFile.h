@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-namespace quendral::convert {
+namespace quendral::io {
 
 /// Writes the file `path` whole or not at all. `make` writes the content into the stream it is
 /// given, which a thread of its own passes on to the file. The content goes into a new file in
@@ -16,4 +16,4 @@ namespace quendral::convert {
 /// the new file is removed.
 int writeWholeFile(const std::string &path, const std::function<void(std::ostream &)> &make);
 
-} // namespace quendral::convert
+} // namespace quendral::io

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Network.h"
-#include "Verilog.h"
+#include <quendral/convert/Network.h>
+#include <quendral/convert/Verilog.h>
 
 #include <filesystem>
 #include <istream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Network.h"
-#include "Readers.h"
+#include <quendral/convert/Network.h>
+#include <quendral/convert/Readers.h>
 
 #include <quendral/map/Document.h>
 

@@ -1,4 +1,4 @@
-#include "WholeFile.h"
+#include <quendral/io/WholeFile.h>
 
 #include <TestSupport.h>
 
@@ -64,7 +64,7 @@ TEST(WholeFile, IsWrittenWholeOrLeavesWhatWasThere) {
         const TemporaryFolder folder;
         if (c.before)
             c.before(folder);
-        EXPECT_EQ(convert::writeWholeFile((folder.path() / c.path).string(), c.make), c.error);
+        EXPECT_EQ(io::writeWholeFile((folder.path() / c.path).string(), c.make), c.error);
         if (c.content.empty()) {
             EXPECT_FALSE(fs::exists(folder.path() / "out"));
         } else {
@@ -80,11 +80,11 @@ TEST(WholeFile, IsWrittenWholeOrLeavesWhatWasThere) {
 TEST(WholeFile, AFailureWhileMakingPassesOnAndLeavesTheEarlierFile) {
     const TemporaryFolder folder;
     const auto out = folder.write("out", "earlier");
-    EXPECT_THROW(convert::writeWholeFile(out.string(),
-                                         [](std::ostream &file) {
-                                             file << "half";
-                                             throw std::runtime_error("stopped");
-                                         }),
+    EXPECT_THROW(io::writeWholeFile(out.string(),
+                                    [](std::ostream &file) {
+                                        file << "half";
+                                        throw std::runtime_error("stopped");
+                                    }),
                  std::runtime_error);
     EXPECT_EQ(readFile(out), "earlier");
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"out"});
@@ -95,7 +95,7 @@ TEST(WholeFile, ALinkIsWrittenThroughAndStaysALink) {
     const auto target = folder.write("target", "earlier");
     const auto link = folder.path() / "link";
     fs::create_symlink(target, link);
-    EXPECT_EQ(convert::writeWholeFile(link.string(), [](std::ostream &out) { out << "new"; }), 0);
+    EXPECT_EQ(io::writeWholeFile(link.string(), [](std::ostream &out) { out << "new"; }), 0);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(readFile(target), "new");
 }
@@ -103,7 +103,7 @@ TEST(WholeFile, ALinkIsWrittenThroughAndStaysALink) {
 TEST(WholeFile, ANewFileHasTheUsualPermissions) {
     const TemporaryFolder folder;
     const auto out = folder.path() / "out";
-    ASSERT_EQ(convert::writeWholeFile(out.string(), [](std::ostream &file) { file << "x"; }), 0);
+    ASSERT_EQ(io::writeWholeFile(out.string(), [](std::ostream &file) { file << "x"; }), 0);
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(static_cast<mode_t>(fs::status(out).permissions()), 0666 & ~mask);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "TextPipe.h"
+#include <quendral/io/TextPipe.h>
 
 #include <streambuf>
 #include <thread>
 
-namespace quendral::convert {
+namespace quendral::io {
 
 /// Writes what its stream buffer receives to a file descriptor from a thread of its own: the
 /// kernel copies one piece of a large output while the next piece is being made, and only a few
@@ -31,4 +31,4 @@ private:
     std::thread writer_;
 };
 
-} // namespace quendral::convert
+} // namespace quendral::io

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Network.h"
+#include <quendral/convert/Network.h>
 
 #include <cstdint>
 #include <string>

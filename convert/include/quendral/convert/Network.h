@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "HugePages.h"
-#include "TextIndex.h"
+#include <quendral/convert/HugePages.h>
+#include <quendral/convert/TextIndex.h>
 
 /// Gate networks read from the standard netlist formats and written as network description
 /// documents.

@@ -1,6 +1,6 @@
-#include "WholeFile.h"
+#include <quendral/io/WholeFile.h>
 
-#include "WriteBehind.h"
+#include <quendral/io/WriteBehind.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <random>
 
-namespace quendral::convert {
+namespace quendral::io {
 
 namespace {
 
@@ -94,4 +94,4 @@ int writeWholeFile(const std::string &path, const std::function<void(std::ostrea
     return error;
 }
 
-} // namespace quendral::convert
+} // namespace quendral::io

@@ -1,11 +1,11 @@
-#include "WriteBehind.h"
+#include <quendral/io/WriteBehind.h>
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-namespace quendral::convert {
+namespace quendral::io {
 
 namespace {
 
@@ -48,4 +48,4 @@ int WriteBehind::finish() {
     return error_;
 }
 
-} // namespace quendral::convert
+} // namespace quendral::io

@@ -7,7 +7,7 @@
 #include <streambuf>
 #include <string>
 
-namespace quendral::convert {
+namespace quendral::io {
 
 /// Text written on one thread and read on another, a piece at a time. At most a few pieces wait,
 /// so a large text is never held whole and both ends run side by side.
@@ -72,4 +72,4 @@ private:
     Reader reader_{*this};
 };
 
-} // namespace quendral::convert
+} // namespace quendral::io
