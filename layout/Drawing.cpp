@@ -47,6 +47,23 @@ Drawing::elementsOfColumnBetween(const Column &column, Coord top, Coord bottom) 
             ElementIndex(static_cast<std::uint32_t>(last - elements.begin()))};
 }
 
+std::pair<std::size_t, std::size_t> Drawing::columnsBetween(Coord left, Coord right,
+                                                            ColumnReach reach) const noexcept {
+    const auto all = columns();
+    const auto reachesLeft = [&](const Column &c) {
+        if (reach == ColumnReach::Elements)
+            return c.right >= left;
+        return &c + 1 != all.data() + all.size() ? (&c + 1)->x >= left
+                                                 : c.right + channelMargin >= left;
+    };
+    const auto first = std::partition_point(all.begin(), all.end(),
+                                            [&](const Column &c) { return !reachesLeft(c); });
+    const auto last =
+        std::partition_point(first, all.end(), [&](const Column &c) { return c.x <= right; });
+    return {static_cast<std::size_t>(first - all.begin()),
+            static_cast<std::size_t>(last - all.begin())};
+}
+
 ElementIndex Drawing::elementOfGate(GateIndex gate) const noexcept {
     return data_->gateElement[gate];
 }
@@ -218,26 +235,9 @@ Rect Drawing::bounds() const noexcept {
     return data_->bounds;
 }
 
-namespace {
-
-/// The columns whose x range (with the channel to their right) meets [left, right].
-std::pair<std::size_t, std::size_t> columnsBetween(std::span<const Drawing::Column> columns,
-                                                   Coord left, Coord right) {
-    const auto first =
-        std::partition_point(columns.begin(), columns.end(), [&](const Drawing::Column &c) {
-            return &c + 1 != columns.data() + columns.size() ? (&c + 1)->x < left
-                                                             : c.right + channelMargin < left;
-        });
-    const auto last = std::partition_point(first, columns.end(),
-                                           [&](const Drawing::Column &c) { return c.x <= right; });
-    return {static_cast<std::size_t>(first - columns.begin()),
-            static_cast<std::size_t>(last - columns.begin())};
-}
-
-} // namespace
-
 void Drawing::elementsIn(const Rect &area, std::vector<ElementIndex> &found) const {
-    const auto range = columnsBetween(columns(), area.x - lead, area.right() + lead);
+    const auto range =
+        columnsBetween(area.x - lead, area.right() + lead, ColumnReach::ElementsAndChannel);
     const std::size_t first = range.first, last = range.second;
     for (std::size_t c = first; c < last; ++c) {
         const Column &column = data_->columns[c];
@@ -261,8 +261,8 @@ void Drawing::elementsIn(const Rect &area, std::vector<ElementIndex> &found) con
 
 void Drawing::netsIn(const Rect &area, std::vector<NetIndex> &found) const {
     const auto start = found.size();
-    const auto range =
-        columnsBetween(columns(), area.x - channelMargin, area.right() + channelMargin);
+    const auto range = columnsBetween(area.x - channelMargin, area.right() + channelMargin,
+                                      ColumnReach::ElementsAndChannel);
     const std::size_t first = range.first, last = range.second;
     // Wires: the runs of the channels in range whose vertical may reach into the area.
     for (std::size_t c = first; c < last && c < data_->channelLongestRun.size(); ++c) {

@@ -94,6 +94,10 @@ private:
     Coord yOf(Terminal terminal) const;
     /// The net a reader pin stands for in its column: a bubbled pin, its bubble's input net.
     Terminal effectiveReader(Terminal reader) const;
+    /// The gate is a NOT drawn as a bubble on the pin it drives.
+    bool isBubble(GateIndex gate) const {
+        return !bubbleReader_.empty() && !bubbleReader_[gate].isNone();
+    }
 
     const Netlist &netlist_;
     Options options_;
@@ -134,7 +138,7 @@ Coord DrawingBuilder::yOf(Terminal terminal) const {
     if (netlist_.terminalKind(terminal) != Netlist::TerminalKind::GatePin)
         return data_->elements[data_->elementOf(terminal)].y + row / 2;
     const GateIndex gate = netlist_.gateOfPin(terminal);
-    if (!bubbleReader_.empty() && !bubbleReader_[gate].isNone())
+    if (isBubble(gate))
         return yOf(bubbleReader_[gate]); // once: a bubble's reader is no bubble
     return data_->elements[data_->gateElement[gate]].y + pinOffsetY(netlist_, gate, terminal);
 }
@@ -234,7 +238,7 @@ std::uint32_t DrawingBuilder::assignColumns(const std::vector<GateIndex> &gates)
             for (const Terminal pin : netlist_.pins(GateIndex(node)))
                 if (netlist_.drives(pin) && !netlist_.netOf(pin).isNone() && !back_[pin])
                     h = std::max(h, height[gateCount + netlist_.netOf(pin)]);
-            if (!bubbleReader_.empty() && !bubbleReader_[node].isNone())
+            if (isBubble(GateIndex(node)))
                 h -= 1;
             highest = std::max(highest, h);
         } else {
@@ -286,7 +290,7 @@ std::uint32_t DrawingBuilder::assignColumnsInReverseDocumentOrder() {
         for (const Terminal pin : netlist_.pins(gate))
             if (netlist_.drives(pin) && !netlist_.netOf(pin).isNone())
                 h = std::max(h, netHeight[netlist_.netOf(pin)]);
-        if (!bubbleReader_.empty() && !bubbleReader_[gate].isNone())
+        if (isBubble(gate))
             h -= 1;
         highest = std::max(highest, h);
         gateColumn_[gate] = h;
@@ -303,9 +307,6 @@ void DrawingBuilder::placeElements(const std::vector<GateIndex> &gates,
     auto &elements = data_->elements;
     data_->columns.assign(columns, {});
     columnBegin_.assign(columns + 1, 0);
-    const auto isBubble = [&](GateIndex gate) {
-        return !bubbleReader_.empty() && !bubbleReader_[gate].isNone();
-    };
     columnBegin_[1] = static_cast<std::uint32_t>(inputs.size());
     for (const GateIndex gate : gates)
         if (!isBubble(gate))
@@ -482,8 +483,9 @@ void DrawingBuilder::routeNet(NetIndex net) {
     const auto drawn = [&](Terminal t) { return whole_ || !data_->elementOf(t).isNone(); };
     const auto drivers = netlist_.drivers(net);
     const auto readers = netlist_.readers(net);
-    const bool bubbled = drivers.size() == 1 && readers.size() == 1 && !bubbleReader_.empty() &&
+    const bool bubbled = drivers.size() == 1 && readers.size() == 1 &&
                          netlist_.terminalKind(drivers[0]) == Netlist::TerminalKind::GatePin &&
+                         isBubble(netlist_.gateOfPin(drivers[0])) &&
                          bubbleReader_[netlist_.gateOfPin(drivers[0])] == readers[0] &&
                          drawn(drivers[0]);
     if (bubbled) {

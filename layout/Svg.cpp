@@ -321,15 +321,6 @@ void appendSegment(Text &d, const Segment &s) {
         d << 'V' << s.to.y;
 }
 
-/// At most `limit` characters of `text` (UTF-8), with an ellipsis when cut.
-std::string shortened(std::string_view text, std::size_t limit) {
-    std::size_t characters = 0, at = 0;
-    for (; at < text.size(); ++at)
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && ++characters > limit)
-            break;
-    return at < text.size() ? std::string(text.substr(0, at)) + "\u2026" : std::string(text);
-}
-
 void appendPath(Text &out, const char *cssClass, const Text &d) {
     out << "<path class=\"" << cssClass << "\" d=\"" << d.str() << "\"/>";
 }
@@ -476,7 +467,7 @@ void SvgWriter::writeSymbol(const SymbolKey &key, GateIndex gate, std::uint32_t 
     if (shape.showsType) {
         group_ << "<text class=\"type\" x=\"" << shape.typeAt.x << "\" y=\"" << shape.typeAt.y
                << "\">";
-        group_.escaped(shortened(boxLabel(netlist_.gateType(gate)), 8)) << "</text>";
+        group_.escaped(gateBoxText(netlist_.gateType(gate))) << "</text>";
     }
     group_ << "</g>";
 }
@@ -563,7 +554,7 @@ void Markup::port(const Element &element) {
     appendSteps(d_.clear(), tag.leads);
     path("lead", d_);
     out_ << "<text class=\"type\" x=\"" << tag.typeAt.x << "\" y=\"" << tag.typeAt.y << "\">";
-    out_.escaped(shortened(id, 7)) << "</text>";
+    out_.escaped(portTagText(id)) << "</text>";
 }
 
 void Markup::pins(ElementIndex element) {

@@ -1,6 +1,7 @@
 #include <quendral/layout/Symbols.h>
 
 #include <quendral/layout/Drawing.h>
+#include <quendral/map/Utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,14 @@
 namespace quendral::layout {
 
 namespace {
+
+/// `text` cut to `limit` characters, with an ellipsis for what was cut.
+std::string shortened(std::string_view text, std::size_t limit) {
+    std::size_t at = 0;
+    for (std::size_t characters = 0; at < text.size() && characters < limit; ++characters)
+        nextCharacter(text, at);
+    return at < text.size() ? std::string(text.substr(0, at)) + "\u2026" : std::string(text);
+}
 
 /// `type` in upper case, with a Yosys internal name `$_AND_` taken as `AND`.
 std::string plainTypeName(std::string_view type) {
@@ -26,6 +35,14 @@ std::string plainTypeName(std::string_view type) {
 
 std::string_view boxLabel(std::string_view type) noexcept {
     return type.substr(0, type.find(" pins="));
+}
+
+std::string gateBoxText(std::string_view type) {
+    return shortened(boxLabel(type), 8);
+}
+
+std::string portTagText(std::string_view id) {
+    return shortened(id, 7);
 }
 
 Symbol symbolOf(std::string_view type) noexcept {

@@ -93,18 +93,6 @@ const QColor whyColour(0x00, 0x9E, 0x73, 150);
 
 constexpr int densityCell = 2; ///< pixels per side of a density cell
 
-/// The columns that meet [left, right].
-std::pair<std::size_t, std::size_t> columnsIn(const Drawing &drawing, Coord left, Coord right) {
-    const auto columns = drawing.columns();
-    const auto first =
-        std::partition_point(columns.begin(), columns.end(),
-                             [left](const Drawing::Column &c) { return c.right < left; });
-    const auto last = std::partition_point(
-        first, columns.end(), [right](const Drawing::Column &c) { return c.x <= right; });
-    return {static_cast<std::size_t>(first - columns.begin()),
-            static_cast<std::size_t>(last - columns.begin())};
-}
-
 } // namespace
 
 QImage densityImage(const std::vector<std::uint32_t> &counts, int width, int height) {
@@ -190,9 +178,9 @@ void SchematicView::paintDensity(QPainter &painter, QPointF origin, QSize size, 
     const double cellsPerUnit = scale / densityCell;
     const Coord top = clampCoord(std::floor(origin.y()));
     const Coord bottom = clampCoord(std::ceil(origin.y() + size.height() / scale));
-    const auto [firstColumn, endColumn] =
-        columnsIn(*drawing_, clampCoord(std::floor(origin.x())),
-                  clampCoord(std::ceil(origin.x() + size.width() / scale)));
+    const auto [firstColumn, endColumn] = drawing_->columnsBetween(
+        clampCoord(std::floor(origin.x())),
+        clampCoord(std::ceil(origin.x() + size.width() / scale)), Drawing::ColumnReach::Elements);
     const auto columns = drawing_->columns();
     // A million elements pass here for the whole of a large drawing: the cell of a coordinate
     // is found without floor() (a library call), the same as clamping its floor.
@@ -296,7 +284,7 @@ void SchematicView::paintSymbol(QPainter &painter, const Drawing::Element &eleme
         const auto terminal =
             input ? netlist.inputTerminal(element.port()) : netlist.outputTerminal(element.port());
         if (const layout::NetIndex net = netlist.netOf(terminal); !net.isNone())
-            paintTypeText(painter, textOf(netlist.netId(net)).left(7),
+            paintTypeText(painter, textOf(layout::portTagText(netlist.netId(net))),
                           QPointF(tag.typeAt.x, tag.typeAt.y), layout::look::typeSize);
         return;
     }
@@ -318,8 +306,8 @@ void SchematicView::paintSymbol(QPainter &painter, const Drawing::Element &eleme
     for (const QPointF &centre : paths.bubbles)
         painter.drawEllipse(centre, geometry::bubble / 2.0, geometry::bubble / 2.0);
     if (paths.showsType)
-        paintTypeText(painter, textOf(layout::boxLabel(netlist.gateType(gate))).left(8),
-                      paths.typeAt, layout::look::typeSize);
+        paintTypeText(painter, textOf(layout::gateBoxText(netlist.gateType(gate))), paths.typeAt,
+                      layout::look::typeSize);
     painter.restore();
     // The gate's number above its top left corner, as the SVG writes it.
     QFont font = painter.font();

@@ -148,6 +148,14 @@ public:
     /// One element, made from the little the drawing keeps of it.
     Element element(ElementIndex e) const noexcept;
     std::span<const Column> columns() const noexcept;
+    /// How far a column reaches to the right when columns are searched by x.
+    enum class ColumnReach {
+        Elements,           ///< to its widest element
+        ElementsAndChannel, ///< on to the next column, where its wires run
+    };
+    /// The columns [first, end) whose x range meets [left, right].
+    std::pair<std::size_t, std::size_t> columnsBetween(Coord left, Coord right,
+                                                       ColumnReach reach) const noexcept;
     /// The elements of `column` that meet the rows [top, bottom], as a range of element indices.
     std::pair<ElementIndex, ElementIndex> elementsOfColumnBetween(const Column &column, Coord top,
                                                                   Coord bottom) const noexcept;

@@ -92,6 +92,11 @@ Symbol symbolOf(std::string_view type) noexcept;
 /// type whole.
 std::string_view boxLabel(std::string_view type) noexcept;
 
+/// What a gate's box shows: its `boxLabel`, cut to eight characters and an ellipsis when longer.
+std::string gateBoxText(std::string_view type);
+/// What a port's tag shows: its net's id, cut to seven characters and an ellipsis when longer.
+std::string portTagText(std::string_view id);
+
 /// One step of an outline, as SVG path data has them.
 struct PathStep {
     enum class Kind : std::uint8_t {
