@@ -188,6 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
              "module top(input [1:0] a, output y);\n  NAND2 u(.A(a[2]), .B(a[0]), .Y(y));\n"
              "endmodule\n",
              "error 2: 'a' has no bit 2"},
+        Case{"NegativeBounds",
+             "module top(input [-1:-2] a, output y);\n  NAND2 u(.A(a[-1]), .B(a[-2]), .Y(y));\n"
+             "endmodule\n",
+             "in a[-1] a[-2]\nNAND2: a[-1] a[-2] > y\nout y"},
+        Case{"BoundBeyond32Bits",
+             "module top(input [2147483648:2147483648] a, output y);\n  NAND2 u(a, a, y);\n"
+             "endmodule\n",
+             "error 1: the number '2147483648' is out of range"},
         Case{"SeveralTops",
              "module one(input a, output y); NAND2 u(a, a, y); endmodule\n"
              "module two(input a, output y); NAND2 u(a, a, y); endmodule\n",
