@@ -7,8 +7,6 @@ namespace quendral::layout {
 
 using namespace geometry;
 
-Coord pinOffsetY(const Netlist &netlist, GateIndex gate, Terminal pin);
-
 Drawing::Drawing(std::unique_ptr<Data> data) : data_(std::move(data)) {}
 Drawing::Drawing(Drawing &&) noexcept = default;
 Drawing &Drawing::operator=(Drawing &&) noexcept = default;

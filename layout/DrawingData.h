@@ -98,4 +98,8 @@ struct Drawing::Data {
     }
 };
 
+/// Where a pin stands relative to its gate's box: inputs at y ≡ row/2 and outputs at y ≡ 0
+/// (mod row), each side centred on the taller one.
+Coord pinOffsetY(const Netlist &netlist, GateIndex gate, Terminal pin);
+
 } // namespace quendral::layout
