@@ -14,12 +14,6 @@
 
 namespace quendral::layout {
 
-/// Rows a gate's symbol is tall: as many as its longer side has pins, at least one.
-inline Coord gateRows(const Netlist &netlist, GateIndex gate) {
-    return std::max<Coord>({1, static_cast<Coord>(netlist.gateInputCount(gate)),
-                            static_cast<Coord>(netlist.gateOutputCount(gate))});
-}
-
 /// Calls `visit` for each terminal of an element: a gate's pins, a port's one terminal.
 template <typename Visit>
 void forEachTerminal(const Netlist &netlist, const PlacedElement &element, Visit &&visit) {
@@ -95,5 +89,35 @@ private:
     std::vector<std::pair<double, PlacedElement>> keyed_; ///< a sweep's elements, by key
     std::vector<std::uint32_t> free_; ///< a sweep's places of the elements that move
 };
+
+// Asked for every pin in the placement and routing passes: defined here to be inlined there.
+
+inline std::uint32_t DrawingBuilder::columnOf(Terminal terminal) const {
+    switch (netlist_.terminalKind(terminal)) {
+    case Netlist::TerminalKind::GatePin:
+        return gateColumn_[netlist_.gateOfPin(terminal)];
+    case Netlist::TerminalKind::Input:
+        return 0;
+    case Netlist::TerminalKind::Output:
+        break;
+    }
+    return static_cast<std::uint32_t>(data_->columns.size() - 1);
+}
+
+inline Coord DrawingBuilder::yOf(Terminal terminal) const {
+    if (netlist_.terminalKind(terminal) != Netlist::TerminalKind::GatePin)
+        return data_->elements[data_->elementOf(terminal)].y + geometry::row / 2;
+    const GateIndex gate = netlist_.gateOfPin(terminal);
+    if (isBubble(gate))
+        return yOf(bubbleReader_[gate]); // once: a bubble's reader is no bubble
+    return data_->elements[data_->gateElement[gate]].y + pinOffsetY(netlist_, gate, terminal);
+}
+
+inline Terminal DrawingBuilder::effectiveReader(Terminal reader) const {
+    if (bubbleAtPin_.empty() || bubbleAtPin_[reader].isNone())
+        return reader;
+    const Terminal first = netlist_.firstPin(bubbleAtPin_[reader]);
+    return netlist_.drives(first) ? Terminal(first + 1) : first;
+}
 
 } // namespace quendral::layout

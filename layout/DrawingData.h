@@ -98,8 +98,23 @@ struct Drawing::Data {
     }
 };
 
+/// Rows a gate's symbol is tall: as many as its longer side has pins, at least one.
+inline Coord gateRows(const Netlist &netlist, GateIndex gate) {
+    return std::max<Coord>({1, static_cast<Coord>(netlist.gateInputCount(gate)),
+                            static_cast<Coord>(netlist.gateOutputCount(gate))});
+}
+
 /// Where a pin stands relative to its gate's box: inputs at y ≡ row/2 and outputs at y ≡ 0
 /// (mod row), each side centred on the taller one.
-Coord pinOffsetY(const Netlist &netlist, GateIndex gate, Terminal pin);
+inline Coord pinOffsetY(const Netlist &netlist, GateIndex gate, Terminal pin) {
+    const Coord rows = gateRows(netlist, gate);
+    const Coord rank = static_cast<Coord>(netlist.pinRank(pin));
+    if (netlist.drives(pin)) {
+        const Coord shift = (rows - static_cast<Coord>(netlist.gateOutputCount(gate))) / 2;
+        return geometry::row * (1 + rank + shift);
+    }
+    const Coord shift = (rows - static_cast<Coord>(netlist.gateInputCount(gate))) / 2;
+    return geometry::row / 2 + geometry::row * (rank + shift);
+}
 
 } // namespace quendral::layout

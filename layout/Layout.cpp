@@ -11,45 +11,6 @@ namespace quendral::layout {
 
 using namespace geometry;
 
-Coord pinOffsetY(const Netlist &netlist, GateIndex gate, Terminal pin) {
-    const Coord rows = gateRows(netlist, gate);
-    const Coord rank = static_cast<Coord>(netlist.pinRank(pin));
-    if (netlist.drives(pin)) {
-        const Coord shift = (rows - static_cast<Coord>(netlist.gateOutputCount(gate))) / 2;
-        return row * (1 + rank + shift);
-    }
-    const Coord shift = (rows - static_cast<Coord>(netlist.gateInputCount(gate))) / 2;
-    return row / 2 + row * (rank + shift);
-}
-
-std::uint32_t DrawingBuilder::columnOf(Terminal terminal) const {
-    switch (netlist_.terminalKind(terminal)) {
-    case Netlist::TerminalKind::GatePin:
-        return gateColumn_[netlist_.gateOfPin(terminal)];
-    case Netlist::TerminalKind::Input:
-        return 0;
-    case Netlist::TerminalKind::Output:
-        break;
-    }
-    return static_cast<std::uint32_t>(data_->columns.size() - 1);
-}
-
-Coord DrawingBuilder::yOf(Terminal terminal) const {
-    if (netlist_.terminalKind(terminal) != Netlist::TerminalKind::GatePin)
-        return data_->elements[data_->elementOf(terminal)].y + row / 2;
-    const GateIndex gate = netlist_.gateOfPin(terminal);
-    if (isBubble(gate))
-        return yOf(bubbleReader_[gate]); // once: a bubble's reader is no bubble
-    return data_->elements[data_->gateElement[gate]].y + pinOffsetY(netlist_, gate, terminal);
-}
-
-Terminal DrawingBuilder::effectiveReader(Terminal reader) const {
-    if (bubbleAtPin_.empty() || bubbleAtPin_[reader].isNone())
-        return reader;
-    const Terminal first = netlist_.firstPin(bubbleAtPin_[reader]);
-    return netlist_.drives(first) ? Terminal(first + 1) : first;
-}
-
 Drawing DrawingBuilder::build(const std::vector<GateIndex> &gates,
                               const std::vector<PortIndex> &inputs,
                               const std::vector<PortIndex> &outputs) {
