@@ -10,6 +10,7 @@
 #include <quendral/netlist/Netlist.h>
 #include <quendral/sim/Circuit.h>
 #include <quendral/sim/Simulator.h>
+#include <quendral/sim/TruthTable.h>
 
 #include <ToolSupport.h>
 #include <quendral/convert/Conversion.h>
@@ -239,7 +240,7 @@ public:
         const auto add = [&](std::string_view name) {
             if (!line.empty())
                 line += csv_ ? "," : " ";
-            line += csv_ ? csvField(name) : std::string(name);
+            line += csv_ ? sim::csvField(name) : std::string(name);
         };
         if (withInputs_ || csv_)
             for (std::uint32_t i = 0; i < circuit_.inputCount(); ++i)
@@ -275,15 +276,6 @@ public:
     }
 
 private:
-    static std::string csvField(std::string_view text) {
-        if (text.find_first_of(",\"\n\r") == std::string_view::npos)
-            return std::string(text);
-        std::string field = "\"";
-        for (const char c : text)
-            field += c == '"' ? std::string("\"\"") : std::string(1, c);
-        return field + "\"";
-    }
-
     std::ostream &out_;
     const sim::Circuit &circuit_;
     std::vector<sim::NetIndex> watched_;
@@ -445,21 +437,9 @@ private:
     }
 
     void truthTable() {
-        const std::size_t inputs = circuit().inputCount();
-        // Row r gives input i (the first the highest bit) bit inputs-1-i of r.
-        const std::uint64_t rows = std::uint64_t{1} << inputs;
-        static constexpr std::uint64_t lowBits[6] = {0xAAAAAAAAAAAAAAAAu, 0xCCCCCCCCCCCCCCCCu,
-                                                     0xF0F0F0F0F0F0F0F0u, 0xFF00FF00FF00FF00u,
-                                                     0xFFFF0000FFFF0000u, 0xFFFFFFFF00000000u};
+        const std::uint64_t rows = std::uint64_t{1} << circuit().inputCount();
         for (std::uint64_t first = 0; first < rows; first += 64) {
-            for (std::size_t i = 0; i < inputs; ++i) {
-                const std::size_t bit = inputs - 1 - i;
-                const std::uint64_t word = bit < 6                     ? lowBits[bit]
-                                           : ((first >> bit) & 1) != 0 ? ~std::uint64_t{0}
-                                                                       : 0;
-                simulator_.setInput(sim::InputIndex{static_cast<std::uint32_t>(i)},
-                                    Word::known(word));
-            }
+            sim::setTruthTableRows(simulator_, first);
             evaluate();
             emit(static_cast<unsigned>(std::min<std::uint64_t>(64, rows - first)));
         }

@@ -6,6 +6,7 @@
 #include <MessageBox.h>
 
 #include <quendral/sim/Simulator.h>
+#include <quendral/sim/TruthTable.h>
 
 #include <QFileDialog>
 #include <QSaveFile>
@@ -17,21 +18,10 @@ namespace quendral::view {
 TruthRows makeTruthRows(const sim::Circuit &circuit) {
     TruthRows rows{circuit.inputCount(), circuit.outputCount(), {}};
     sim::Simulator simulator(circuit);
-    // The lowest six bits of a row's number are its place in a block of 64.
-    static constexpr std::uint64_t lowBits[6] = {0xAAAAAAAAAAAAAAAAu, 0xCCCCCCCCCCCCCCCCu,
-                                                 0xF0F0F0F0F0F0F0F0u, 0xFF00FF00FF00FF00u,
-                                                 0xFFFF0000FFFF0000u, 0xFFFFFFFF00000000u};
     const std::size_t count = rows.rowCount();
     rows.words.reserve((count + 63) / 64 * rows.outputs);
     for (std::size_t first = 0; first < count; first += 64) {
-        for (std::size_t i = 0; i < rows.inputs; ++i) {
-            const std::size_t bit = rows.inputs - 1 - i;
-            const std::uint64_t word = bit < 6                     ? lowBits[bit]
-                                       : ((first >> bit) & 1) != 0 ? ~std::uint64_t{0}
-                                                                   : 0;
-            simulator.setInput(sim::InputIndex(static_cast<std::uint32_t>(i)),
-                               sim::Word::known(word));
-        }
+        sim::setTruthTableRows(simulator, first);
         simulator.update();
         for (std::size_t o = 0; o < rows.outputs; ++o)
             rows.words.push_back(simulator.output(sim::OutputIndex(static_cast<std::uint32_t>(o))));
@@ -39,25 +29,13 @@ TruthRows makeTruthRows(const sim::Circuit &circuit) {
     return rows;
 }
 
-namespace {
-
-std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\n\r") == std::string_view::npos)
-        return std::string(text);
-    std::string field = "\"";
-    for (const char c : text)
-        field += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return field + "\"";
-}
-
-} // namespace
-
 std::string truthTableCsv(const sim::Circuit &circuit, const TruthRows &rows) {
     std::string csv;
     for (std::size_t i = 0; i < rows.inputs; ++i)
-        csv += (i > 0 ? "," : "") + csvField(circuit.inputId(sim::InputIndex(i)));
+        csv += (i > 0 ? "," : "") + sim::csvField(circuit.inputId(sim::InputIndex(i)));
     for (std::size_t o = 0; o < rows.outputs; ++o)
-        csv += (rows.inputs + o > 0 ? "," : "") + csvField(circuit.outputId(sim::OutputIndex(o)));
+        csv +=
+            (rows.inputs + o > 0 ? "," : "") + sim::csvField(circuit.outputId(sim::OutputIndex(o)));
     csv += '\n';
     const std::size_t columns = rows.inputs + rows.outputs;
     csv.reserve(csv.size() + rows.rowCount() * 2 * columns);

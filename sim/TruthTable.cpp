@@ -1,0 +1,29 @@
+#include <quendral/sim/TruthTable.h>
+
+namespace quendral::sim {
+
+void setTruthTableRows(Simulator &simulator, std::uint64_t first) {
+    // The lowest six bits of a row's number are its place in a block of 64.
+    static constexpr std::uint64_t lowBits[6] = {0xAAAAAAAAAAAAAAAAu, 0xCCCCCCCCCCCCCCCCu,
+                                                 0xF0F0F0F0F0F0F0F0u, 0xFF00FF00FF00FF00u,
+                                                 0xFFFF0000FFFF0000u, 0xFFFFFFFF00000000u};
+    const std::size_t inputs = simulator.circuit().inputCount();
+    for (std::size_t i = 0; i < inputs; ++i) {
+        const std::size_t bit = inputs - 1 - i;
+        const std::uint64_t word = bit < 6                     ? lowBits[bit]
+                                   : ((first >> bit) & 1) != 0 ? ~std::uint64_t{0}
+                                                               : 0;
+        simulator.setInput(InputIndex(static_cast<std::uint32_t>(i)), Word::known(word));
+    }
+}
+
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\n\r") == std::string_view::npos)
+        return std::string(text);
+    std::string field = "\"";
+    for (const char c : text)
+        field += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return field + "\"";
+}
+
+} // namespace quendral::sim
