@@ -66,8 +66,9 @@ cmp "$root/$sample" "$SOURCE_DIR/examples/network.xml" || fail "the sample is no
 
 # The MIME types as the desktop reads them: update-mime-database takes the installed file
 # without a word (it reports a fault but still succeeds); the network document's root element
-# is in its table of XML roots; a bench netlist and an AIGER file are recognised as their types.
-# (GIO and Qt name a *.xml file by its name alone, application/xml, whatever its root.)
+# is in its table of XML roots; a bench netlist, an AIGER file and a network document whose name
+# does not decide are recognised as their types by their content. (GIO and Qt name a *.xml
+# file by its name alone, application/xml, whatever its root.)
 mime=$root/usr/share/mime
 [ -f "$mime/packages/quendral-view.xml" ] || fail "the package lacks its MIME types"
 update-mime-database "$mime" >"$WORKDIR/mime.log" 2>&1 || fail "update-mime-database failed"
@@ -77,7 +78,8 @@ grep -qx ' network application/x-quendral-network' "$mime/XMLnamespaces" ||
 if command -v gio >/dev/null 2>&1; then
   printf 'INPUT(a)\nOUTPUT(a)\n' >"$WORKDIR/net.bench"
   printf 'aag 0 0 0 0 0\n' >"$WORKDIR/net.aag"
-  for case in net.bench=text/x-bench net.aag=application/x-aiger; do
+  cp "$SOURCE_DIR/examples/network.xml" "$WORKDIR/network"
+  for case in net.bench=text/x-bench net.aag=application/x-aiger network=application/x-quendral-network; do
     type=$(XDG_DATA_DIRS="$root/usr/share:/usr/share" XDG_DATA_HOME="$WORKDIR/none" \
       gio info -a standard::content-type "$WORKDIR/${case%%=*}" | sed -n 's/^ *standard::content-type: //p')
     [ "$type" = "${case#*=}" ] || fail "${case%%=*} is recognised as $type, not ${case#*=}"
