@@ -1,5 +1,9 @@
 #include "PaneModels.h"
 
+#include "DrawingPoints.h"
+
+#include <quendral/layout/Symbols.h>
+
 #include <algorithm>
 
 namespace quendral::view {
@@ -162,6 +166,67 @@ int NetModel::rowOfNet(std::uint32_t net) const {
         return static_cast<int>(lead - nets_.begin());
     const auto at = std::lower_bound(rest, nets_.end(), net);
     return at != nets_.end() && *at == net ? static_cast<int>(at - nets_.begin()) : -1;
+}
+
+void NetEndsModel::setLoaded(std::shared_ptr<const Loaded> loaded) {
+    beginResetModel();
+    loaded_ = std::move(loaded);
+    net_ = netlist::none;
+    endResetModel();
+}
+
+void NetEndsModel::setNet(std::uint32_t net) {
+    if (net == net_)
+        return;
+    beginResetModel();
+    net_ = loaded_ && net < loaded_->netlist->netCount() ? net : netlist::none;
+    endResetModel();
+}
+
+int NetEndsModel::rowCount(const QModelIndex &parent) const {
+    if (parent.isValid() || net_ == netlist::none)
+        return 0;
+    const auto &netlist = *loaded_->netlist;
+    return static_cast<int>(netlist.drivers(layout::NetIndex(net_)).size() +
+                            netlist.readers(layout::NetIndex(net_)).size());
+}
+
+layout::Terminal NetEndsModel::terminalAt(int row) const {
+    const auto &netlist = *loaded_->netlist;
+    const auto drivers = netlist.drivers(layout::NetIndex(net_));
+    const auto at = static_cast<std::size_t>(row);
+    return at < drivers.size() ? drivers[at]
+                               : netlist.readers(layout::NetIndex(net_))[at - drivers.size()];
+}
+
+QVariant NetEndsModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const layout::Terminal terminal = terminalAt(index.row());
+    if (role == Qt::UserRole)
+        return static_cast<std::uint32_t>(loaded_->drawing->elementOf(terminal));
+    if (role != Qt::DisplayRole)
+        return {};
+    const auto drivers = loaded_->netlist->drivers(layout::NetIndex(net_));
+    return describe(terminal, static_cast<std::size_t>(index.row()) < drivers.size());
+}
+
+QString NetEndsModel::describe(layout::Terminal terminal, bool driver) const {
+    const auto &netlist = *loaded_->netlist;
+    const QString role = driver ? tr("budí") : tr("čte");
+    switch (netlist.terminalKind(terminal)) {
+    case layout::Netlist::TerminalKind::Input:
+        return tr("%1: vstup sítě %2").arg(role, textOf(netlist.netId(netlist.netOf(terminal))));
+    case layout::Netlist::TerminalKind::Output:
+        return tr("%1: výstup sítě %2").arg(role, textOf(netlist.netId(netlist.netOf(terminal))));
+    case layout::Netlist::TerminalKind::GatePin:
+        break;
+    }
+    const layout::GateIndex gate = netlist.gateOfPin(terminal);
+    return tr("%1: hradlo %2 (%3)")
+        .arg(role)
+        .arg(netlist.gateNumber(gate))
+        .arg(textOf(layout::boxLabel(netlist.gateType(gate))));
 }
 
 } // namespace quendral::view

@@ -54,4 +54,25 @@ private:
     std::size_t leading_ = 0; ///< how many of nets_ equal the filter
 };
 
+/// The drivers, then the readers, of one net: a row per terminal, in the netlist's order. The
+/// row's data (Qt::UserRole) is the drawing element of its gate or port.
+class NetEndsModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setLoaded(std::shared_ptr<const Loaded> loaded);
+    /// Shows the ends of `net` (none: no rows).
+    void setNet(std::uint32_t net);
+    std::uint32_t net() const noexcept { return net_; }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    /// The terminal of a row.
+    layout::Terminal terminalAt(int row) const;
+
+private:
+    QString describe(layout::Terminal terminal, bool driver) const;
+    std::shared_ptr<const Loaded> loaded_;
+    std::uint32_t net_ = netlist::none;
+};
+
 } // namespace quendral::view

@@ -36,6 +36,10 @@ void ViewWindow::followSelection(const QObject *origin) {
         scrollMapToGate(gate);
     if (origin != ui_->netList)
         showNetInList(net);
+    // A gate chosen among the ends keeps the list of its net, so that the next end is a click
+    // away; any other choice shows the ends of the chosen net (or none).
+    if (origin != ui_->netEnds)
+        netEnds_.setNet(net);
 }
 
 void ViewWindow::showNetInList(std::uint32_t net) {
@@ -104,6 +108,20 @@ void ViewWindow::problemChosen(const QModelIndex &index) {
 void ViewWindow::netChosen(const QModelIndex &index) {
     if (index.isValid() && !movingNetList_)
         selection_.chooseNet(index.data(Qt::UserRole).toUInt(), ui_->netList);
+}
+
+void ViewWindow::netEndChosen(const QModelIndex &index) {
+    if (!index.isValid() || !shown_)
+        return;
+    const auto &netlist = *shown_->netlist;
+    const layout::Terminal terminal = netEnds_.terminalAt(index.row());
+    if (netlist.terminalKind(terminal) == layout::Netlist::TerminalKind::GatePin) {
+        selection_.chooseGate(netlist.gateOfPin(terminal), ui_->netEnds);
+        return;
+    }
+    // A port is no choice of its own: the drawing goes there, the net stays chosen.
+    if (const std::uint32_t element = shown_->drawing->elementOf(terminal); element != none)
+        schematic_->centreOnElement(element);
 }
 
 void ViewWindow::jumpTo(SchematicView &view, std::uint32_t element) {

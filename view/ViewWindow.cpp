@@ -56,6 +56,7 @@ ViewWindow::ViewWindow(QWidget *parent)
     ui_->problemTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui_->problemTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     ui_->netList->setModel(&nets_);
+    ui_->netEnds->setModel(&netEnds_);
     for (auto *dock : {ui_->mapDock, ui_->netDock, ui_->problemDock})
         ui_->menuView->addAction(dock->toggleViewAction());
     resizeDocks({ui_->mapDock, ui_->netDock}, {300, 300}, Qt::Horizontal);
@@ -142,6 +143,10 @@ void ViewWindow::connectPanes() {
             [this](const QModelIndex &index) { netChosen(index); });
     connect(ui_->netList, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) { netChosen(index); });
+    connect(ui_->netEnds, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { netEndChosen(index); });
+    connect(ui_->netEnds, &QAbstractItemView::activated, this,
+            [this](const QModelIndex &index) { netEndChosen(index); });
 }
 
 void ViewWindow::connectFind() {
@@ -262,6 +267,7 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
         schematic_->setFocus(); // the keys zoom and pan a newly opened network
     problems_.setLoaded(nullptr);
     nets_.setLoaded(shown_);
+    netEnds_.setLoaded(shown_);
     findBox_->setLoaded(shown_);
     restartSimulation();
     showCounts();

@@ -102,6 +102,8 @@ private:
     void mapCursorMoved(int line);
     void problemChosen(const QModelIndex &index);
     void netChosen(const QModelIndex &index);
+    /// Goes to the gate (choosing it) or the port of a row of the chosen net's ends.
+    void netEndChosen(const QModelIndex &index);
     /// Centres `view` on `element` and chooses it when it is a gate.
     void jumpTo(SchematicView &view, std::uint32_t element);
     void offerStubJump(std::uint32_t net, layout::Terminal terminal, QPoint where);
@@ -132,6 +134,7 @@ private:
     SchematicView *schematic_ = nullptr;
     ProblemModel problems_;
     NetModel nets_;
+    NetEndsModel netEnds_;
     QSpinBox *coneDepth_ = nullptr;
     FindBox *findBox_ = nullptr;
     QLabel *countsLabel_ = nullptr;

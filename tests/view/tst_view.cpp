@@ -86,6 +86,7 @@ private slots:
     void networkTheMapCannotNumberStillShowsWithItsProblems();
     void fitShowsTheDensestPartOfAVeryWideNetwork();
     void fittedSmallNetworkShowsItsWires();
+    void netsPaneListsDriversAndReadersOneClickAway();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -830,6 +831,69 @@ void ViewTest::fittedSmallNetworkShowsItsWires() {
     // Symbols and wires, not boxes alone: more items than elements.
     QCOMPARE(view.lastFrameLevel(), SchematicView::Level::Near);
     QVERIFY(view.lastFrameItems() > window_->shown()->drawing->elements().size());
+}
+
+void ViewTest::netsPaneListsDriversAndReadersOneClickAway() {
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
+    const auto &loaded = *window_->shown();
+    QTRY_VERIFY(window_->ui().map->lines() > static_cast<int>(loaded.mapLines.gateLine.back()));
+    const auto &netlist = *loaded.netlist;
+    auto *ends = window_->ui().netEnds;
+    auto gateDriving = [&netlist](const char *net) {
+        return netlist.gateOfPin(netlist.drivers(netlist.netNamed(net)).front());
+    };
+    auto clickRow = [ends](int row) {
+        const QModelIndex index = ends->model()->index(row, 0);
+        ends->scrollTo(index);
+        QTest::mouseClick(ends->viewport(), Qt::LeftButton, {}, ends->visualRect(index).center());
+    };
+    auto rowText = [ends](int row) { return ends->model()->index(row, 0).data().toString(); };
+    auto numberOf = [&netlist](layout::GateIndex gate) {
+        return QString::number(netlist.gateNumber(gate));
+    };
+
+    // N11 is driven by one gate and read by the gates of N16 and N19.
+    window_->selection().chooseNet(netlist.netNamed("N11"));
+    QCOMPARE(ends->model()->rowCount(), 3);
+    QCOMPARE(rowText(0),
+             QStringLiteral("budí: hradlo %1 (NAND)").arg(numberOf(gateDriving("N11"))));
+    QCOMPARE(rowText(1), QStringLiteral("čte: hradlo %1 (NAND)").arg(numberOf(gateDriving("N16"))));
+    QCOMPARE(rowText(2), QStringLiteral("čte: hradlo %1 (NAND)").arg(numberOf(gateDriving("N19"))));
+    // Each reader is one click away: chosen in the drawing and the map; the ends stay listed.
+    for (const auto &[row, net] : {std::pair{1, "N16"}, std::pair{2, "N19"}, std::pair{0, "N11"}}) {
+        clickRow(row);
+        const layout::GateIndex gate = gateDriving(net);
+        QCOMPARE(window_->selection().gate(), gate);
+        QCOMPARE(ends->model()->rowCount(), 3);
+        QCOMPARE(ends->currentIndex().row(), row);
+        int line = 0;
+        int index = 0;
+        window_->ui().map->getCursorPosition(&line, &index);
+        QCOMPARE(static_cast<std::uint32_t>(line),
+                 loaded.mapLines.gateLine[netlist.gateNumber(gate) - 1]);
+        auto &view = window_->schematic();
+        const QPointF centre = view.elementCentre(loaded.drawing->elementOfGate(gate));
+        QVERIFY(std::abs(centre.x() - view.width() / 2.0) < 2);
+    }
+
+    // A network port: the drawing goes to it and its net stays chosen.
+    const layout::NetIndex n22 = netlist.netNamed("N22");
+    window_->selection().chooseNet(n22);
+    QCOMPARE(ends->model()->rowCount(), 2);
+    QCOMPARE(rowText(1), QStringLiteral("čte: výstup sítě N22"));
+    clickRow(1);
+    QCOMPARE(window_->selection().net(), n22);
+    auto &view = window_->schematic();
+    const QPointF port =
+        view.elementCentre(loaded.drawing->elementOf(netlist.readers(n22).front()));
+    QVERIFY(std::abs(port.x() - view.width() / 2.0) < 2);
+    QCOMPARE(rowText(0).left(5), QStringLiteral("budí:"));
+    window_->selection().chooseNet(netlist.netNamed("N3"));
+    QCOMPARE(rowText(0), QStringLiteral("budí: vstup sítě N3"));
+
+    // A gate chosen anywhere else leaves no net, so no ends.
+    window_->selection().chooseGate(gateDriving("N10"));
+    QCOMPARE(ends->model()->rowCount(), 0);
 }
 
 QTEST_MAIN(ViewTest)
