@@ -185,6 +185,16 @@ SymbolShape portShape(bool input, Coord x, Coord y, Coord width, Coord height) {
     return shape;
 }
 
+std::vector<PathStep> problemMarkShape(Point at) {
+    using Kind = PathStep::Kind;
+    const Coord size = look::problemMarkSize;
+    return {{Kind::Move, {at.x, at.y - size}},
+            {Kind::Line, {at.x + size, at.y}},
+            {Kind::Line, {at.x, at.y + size}},
+            {Kind::Line, {at.x - size, at.y}},
+            {Kind::Close}};
+}
+
 GateSymbols::GateSymbols(const netlist::Netlist &netlist) : netlist_(&netlist) {
     ofType_.reserve(netlist.typeCount());
     for (std::uint32_t type = 0; type < netlist.typeCount(); ++type)

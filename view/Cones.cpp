@@ -24,6 +24,7 @@ void ViewWindow::connectSchematic(SchematicView *view) {
     connect(view, &SchematicView::stubClicked, this, &ViewWindow::offerStubJump);
     connect(view, &SchematicView::inputClicked, this,
             [this](layout::PortIndex input) { simulation_->cycleInput(input); });
+    connect(view, &SchematicView::problemClicked, this, &ViewWindow::problemMarkClicked);
     connect(view, &SchematicView::placeMoved, this, [this, view] {
         if (view == currentSchematic())
             showZoom();

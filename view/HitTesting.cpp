@@ -26,6 +26,9 @@ SchematicView::Hit SchematicView::hitAt(QPointF widgetPoint) const {
     const Point point{clampCoord(std::round(at.x())), clampCoord(std::round(at.y()))};
     const Coord tolerance = std::max<Coord>(1, clampCoord(std::ceil(4 / scale_)));
     const Level level = this->level();
+    hit.problem = problemAt(at);
+    if (hit.problem != none)
+        return hit;
     if (level == Level::Near) {
         // A stub or its label: the stub's net, and the terminal it stands for.
         std::vector<layout::NetIndex> nets;
@@ -85,6 +88,24 @@ SchematicView::Hit SchematicView::hitAt(QPointF widgetPoint) const {
         }
     }
     return hit;
+}
+
+std::uint32_t SchematicView::problemAt(QPointF drawingPoint) const {
+    if (!marksProblems() || level() == Level::Far)
+        return none;
+    // The mark's diamond, with a pixel to spare around it.
+    const double reach = layout::look::problemMarkSize * markEnlargement(scale_) + 1 / scale_;
+    const Coord box = clampCoord(std::ceil(reach));
+    std::vector<ProblemMark> near;
+    loaded_->problems.marksIn({clampCoord(std::floor(drawingPoint.x())) - box,
+                               clampCoord(std::floor(drawingPoint.y())) - box, 2 * box + 1,
+                               2 * box + 1},
+                              64, near);
+    for (const ProblemMark &mark : near)
+        if (std::abs(mark.at.x - drawingPoint.x()) + std::abs(mark.at.y - drawingPoint.y()) <=
+            reach)
+            return mark.problem;
+    return none;
 }
 
 QString SchematicView::elementName(std::uint32_t element) const {

@@ -98,6 +98,28 @@ std::string_view ProblemList::text(std::size_t index) const noexcept {
     return std::string_view(texts_).substr(start, textEnd_[index] - start);
 }
 
+void ProblemList::placeMarks(const layout::Drawing &drawing) {
+    marks_.clear();
+    for (std::size_t problem = 0; problem < entries_.size(); ++problem)
+        if (const layout::Terminal terminal = entries_[problem].target.terminal;
+            terminal != layout::Terminal::nothing() && drawing.isDrawn(terminal))
+            marks_.push_back(
+                {drawing.terminalPosition(terminal), static_cast<std::uint32_t>(problem)});
+    std::ranges::sort(marks_, [](const ProblemMark &a, const ProblemMark &b) {
+        return a.at.x != b.at.x ? a.at.x < b.at.x : a.at.y < b.at.y;
+    });
+    marks_.shrink_to_fit();
+}
+
+void ProblemList::marksIn(const layout::Rect &area, std::size_t most,
+                          std::vector<ProblemMark> &found) const {
+    const auto byX = [](const ProblemMark &mark, layout::Coord x) { return mark.at.x < x; };
+    for (auto mark = std::lower_bound(marks_.begin(), marks_.end(), area.x, byX);
+         mark != marks_.end() && mark->at.x <= area.right() && found.size() < most; ++mark)
+        if (area.contains(mark->at))
+            found.push_back(*mark);
+}
+
 namespace {
 
 /// Finds what a problem of a document points at in its netlist and drawing.
@@ -160,6 +182,7 @@ ProblemTarget ProblemTargets::of(const Problem &problem) const {
              ++pin)
             if (doc.place(doc.child(node, pin - first)) == problem.place) {
                 target.net = netlist.netOf(pin);
+                target.terminal = pin;
                 return target;
             }
         return {}; // an element inside the gate that the map skips
@@ -169,11 +192,12 @@ ProblemTarget ProblemTargets::of(const Problem &problem) const {
     const std::uint32_t port = childGate_[child];
     if (node.kind == Document::Kind::Input) {
         target.element = drawing.elementOfInput(layout::PortIndex(port));
-        target.net = netlist.netOf(netlist.inputTerminal(layout::PortIndex(port)));
+        target.terminal = netlist.inputTerminal(layout::PortIndex(port));
     } else {
         target.element = drawing.elementOfOutput(layout::PortIndex(port));
-        target.net = netlist.netOf(netlist.outputTerminal(layout::PortIndex(port)));
+        target.terminal = netlist.outputTerminal(layout::PortIndex(port));
     }
+    target.net = netlist.netOf(target.terminal);
     return target;
 }
 
@@ -231,6 +255,7 @@ ProblemList checkLoaded(const Loaded &loaded, const std::atomic_bool &cancel) {
         ProblemLanguage::Czech);
     stopIfCancelled(cancel);
     problems.shrink();
+    problems.placeMarks(*loaded.drawing);
     return problems;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +48,14 @@ struct ProblemTarget {
     std::uint32_t gate = netlist::none;
     std::uint32_t net = netlist::none;
     std::uint32_t element = netlist::none; ///< of the drawing (gates and ports)
+    /// The pin or port it stands at, nothing for a problem of a whole gate.
+    layout::Terminal terminal = layout::Terminal::nothing();
+};
+
+/// A problem's mark in the drawing: where its pin or port stands, and the problem's row.
+struct ProblemMark {
+    layout::Point at;
+    std::uint32_t problem;
 };
 
 /// The problems of a network in compact records, their texts one after another in one string,
@@ -66,8 +75,16 @@ public:
     const Entry &operator[](std::size_t index) const noexcept { return entries_[index]; }
     std::string_view text(std::size_t index) const noexcept;
 
+    /// Marks every problem at a pin or port of `drawing` (whole gates' problems get none).
+    void placeMarks(const layout::Drawing &drawing);
+    /// The marks, by x and then y.
+    std::span<const ProblemMark> marks() const noexcept { return marks_; }
+    /// The marks that lie in `area`, appended to `found` (at most `most` of them).
+    void marksIn(const layout::Rect &area, std::size_t most, std::vector<ProblemMark> &found) const;
+
 private:
     std::vector<Entry> entries_;
+    std::vector<ProblemMark> marks_;
     std::vector<std::size_t> textEnd_;
     std::string texts_;
 };

@@ -40,6 +40,11 @@ void ViewWindow::followSelection(const QObject *origin) {
     // away; any other choice shows the ends of the chosen net (or none).
     if (origin != ui_->netEnds)
         netEnds_.setNet(net);
+    // A problem row and its mark stay chosen together only while the choice is theirs.
+    if (origin != ui_->problemTable && !choosingFromMark_ && schematic_->chosenProblem() != none) {
+        schematic_->setChosenProblem(none);
+        ui_->problemTable->selectionModel()->clear();
+    }
 }
 
 void ViewWindow::showNetInList(std::uint32_t net) {
@@ -92,17 +97,34 @@ void ViewWindow::mapCursorMoved(int line) {
 void ViewWindow::problemChosen(const QModelIndex &index) {
     if (!index.isValid() || !shown_)
         return;
-    const ProblemList::Entry &problem = shown_->problems[static_cast<std::size_t>(index.row())];
+    const auto row = static_cast<std::uint32_t>(index.row());
+    const ProblemList::Entry &problem = shown_->problems[row];
+    // The choice is the row's (and its mark's) even when the click was on the mark; the
+    // drawing then stays where the user clicked.
+    const QObject *origin = choosingFromMark_ ? static_cast<QObject *>(schematic_)
+                                              : static_cast<QObject *>(ui_->problemTable);
+    schematic_->setChosenProblem(row);
     const ProblemTarget &target = problem.target;
     const bool aboutNet =
         problem.code == problemCode::undrivenNet || problem.code == problemCode::multipleDrivers ||
         problem.code == problemCode::unreadOutput || problem.code == problemCode::unusedInput;
     if (target.net != none && (aboutNet || target.gate == none))
-        selection_.chooseNet(target.net, ui_->problemTable);
+        selection_.chooseNet(target.net, origin);
     else if (target.gate != none)
-        selection_.chooseGate(target.gate, ui_->problemTable);
+        selection_.chooseGate(target.gate, origin);
     else
-        selection_.clear(ui_->problemTable); // an element the map skips: nothing of it is drawn
+        selection_.clear(origin); // an element the map skips: nothing of it is drawn
+}
+
+void ViewWindow::problemMarkClicked(std::uint32_t problem) {
+    if (!shown_ || problem >= shown_->problems.size())
+        return;
+    choosingFromMark_ = true;
+    const QModelIndex index = problems_.index(static_cast<int>(problem), 0);
+    ui_->problemTable->setCurrentIndex(index);
+    ui_->problemTable->scrollTo(index);
+    problemChosen(index); // also when the row was the current one already
+    choosingFromMark_ = false;
 }
 
 void ViewWindow::netChosen(const QModelIndex &index) {

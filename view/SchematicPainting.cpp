@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -167,8 +168,51 @@ void SchematicView::paintArea(QPainter &painter, QPointF origin, QSize size, dou
         lastFrameItems_ = paintNear(painter, found_, area, scale);
     if (values_ != nullptr && !values_->why.empty() && lastFrameLevel_ != Level::Far)
         paintWhy(painter, area, scale);
+    if (lastFrameLevel_ != Level::Far)
+        paintProblemMarks(painter, area, scale);
     paintSelection(painter, area, scale);
     painter.restore();
+}
+
+bool SchematicView::marksProblems() const noexcept {
+    return loaded_ && drawing_.get() == loaded_->drawing.get();
+}
+
+double SchematicView::markEnlargement(double scale) noexcept {
+    constexpr double leastPixels = 5;
+    return std::max(1.0, leastPixels / (layout::look::problemMarkSize * scale));
+}
+
+void SchematicView::paintProblemMarks(QPainter &painter, const Rect &area, double scale) {
+    if (!marksProblems())
+        return;
+    const double enlarged = markEnlargement(scale);
+    const Coord reach = clampCoord(std::ceil(layout::look::problemMarkSize * enlarged));
+    foundMarks_.clear();
+    loaded_->problems.marksIn(
+        {area.x - reach, area.y - reach, area.width + 2 * reach, area.height + 2 * reach}, maxItems,
+        foundMarks_);
+    const QPainterPath shape =
+        QTransform::fromScale(enlarged, enlarged).map(pathOf(layout::problemMarkShape({0, 0})));
+    QPen outline = penOf(layout::look::problemMarkOutline);
+    outline.setWidthF(outline.widthF() * enlarged);
+    painter.setPen(outline);
+    const QBrush error(colourOf(layout::look::errorMark));
+    const QBrush warning(colourOf(layout::look::warningMark));
+    for (const ProblemMark &mark : foundMarks_) {
+        const bool isError = loaded_->problems[mark.problem].severity == Problem::Severity::Error;
+        painter.setBrush(isError ? error : warning);
+        painter.drawPath(shape.translated(pointOf(mark.at)));
+        if (mark.problem == chosenProblem_) {
+            painter.save();
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(chosenWire, std::max(0.8, 2 / scale)));
+            const double ring = (layout::look::problemMarkSize + 1.5) * enlarged;
+            painter.drawEllipse(pointOf(mark.at), ring, ring);
+            painter.restore();
+        }
+    }
+    lastFrameItems_ += foundMarks_.size();
 }
 
 void SchematicView::paintDensity(QPainter &painter, QPointF origin, QSize size, double scale) {

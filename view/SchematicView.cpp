@@ -67,11 +67,19 @@ SchematicView::SchematicView(Selection &selection, QWidget *parent)
             [this](QPointF drawingPoint) { setPlace(scale_, drawingPoint); });
 }
 
+void SchematicView::setChosenProblem(std::uint32_t problem) {
+    if (problem == chosenProblem_)
+        return;
+    chosenProblem_ = problem;
+    update();
+}
+
 void SchematicView::setDrawing(std::shared_ptr<const Loaded> loaded,
                                std::shared_ptr<const layout::Drawing> drawing) {
     symbolPaths_.clear();
     if (loaded != loaded_)
         values_ = nullptr; // another network's
+    chosenProblem_ = none;
     loaded_ = std::move(loaded);
     drawing_ = std::move(drawing);
     overview_->setDrawing(drawing_);
@@ -243,7 +251,9 @@ void SchematicView::mouseReleaseEvent(QMouseEvent *event) {
     if (dragging_)
         return;
     const Hit hit = hitAt(event->position());
-    if (hit.stubTerminal != none) {
+    if (hit.problem != none) {
+        emit problemClicked(hit.problem);
+    } else if (hit.stubTerminal != none) {
         emit stubClicked(hit.net, hit.stubTerminal, event->globalPosition().toPoint());
     } else if (hit.element != none) {
         const auto element = drawing_->element(layout::ElementIndex(hit.element));

@@ -102,8 +102,16 @@ public:
         std::uint32_t element = netlist::none;
         std::uint32_t net = netlist::none;
         layout::Terminal stubTerminal = layout::Terminal::nothing(); ///< of a clicked stub
+        std::uint32_t problem = netlist::none; ///< the problem whose mark was clicked
     };
     Hit hitAt(QPointF widgetPoint) const;
+
+    /// Shows the mark of `problem` (a row of the network's problems) as the chosen one; none:
+    /// no mark is chosen.
+    void setChosenProblem(std::uint32_t problem);
+    std::uint32_t chosenProblem() const noexcept { return chosenProblem_; }
+    /// Whether problems' marks are painted: in the whole network's drawing, not in a cone's.
+    bool marksProblems() const noexcept;
 
     /// The tooltip text of an element: number, type and pins' nets.
     QString describe(std::uint32_t element) const;
@@ -126,6 +134,8 @@ signals:
     void emptyClicked();
     /// A network input's tag was clicked (netClicked() follows for its net).
     void inputClicked(layout::PortIndex input);
+    /// The mark of a problem (a row of the network's problems) was clicked.
+    void problemClicked(std::uint32_t problem);
     /// The zoom or the place changed.
     void placeMoved();
     /// A frame was painted (for the first-picture figure of the benchmark).
@@ -182,6 +192,11 @@ private:
 
     /// Where the painting of a net's lines and dots goes: by its value when simulated.
     std::size_t bucketOf(layout::NetIndex net) const noexcept;
+    void paintProblemMarks(QPainter &painter, const layout::Rect &area, double scale);
+    /// How much a problem's mark is enlarged at `scale`, so that it stays a few pixels tall.
+    static double markEnlargement(double scale) noexcept;
+    /// The problem whose mark lies under a drawing point, none when none does.
+    std::uint32_t problemAt(QPointF drawingPoint) const;
     /// Repaints after the place changed, and lets the overview follow.
     void placeChanged();
     QString elementName(std::uint32_t element) const;
@@ -196,6 +211,8 @@ private:
     FittedColumns fittedColumns_;
     Overview *overview_ = nullptr;
     std::vector<layout::ElementIndex> found_; ///< reused by every frame
+    std::vector<ProblemMark> foundMarks_;     ///< reused by every frame
+    std::uint32_t chosenProblem_ = netlist::none;
     layout::Drawing::NetGeometry geometry_;
 
     QPoint pressPoint_;

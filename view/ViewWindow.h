@@ -101,6 +101,8 @@ private:
     void showNetInList(std::uint32_t net);
     void mapCursorMoved(int line);
     void problemChosen(const QModelIndex &index);
+    /// Makes the problem of a clicked mark the chosen row, the drawing staying where it is.
+    void problemMarkClicked(std::uint32_t problem);
     void netChosen(const QModelIndex &index);
     /// Goes to the gate (choosing it) or the port of a row of the chosen net's ends.
     void netEndChosen(const QModelIndex &index);
@@ -147,6 +149,7 @@ private:
     QString shownPath_;
     bool movingMapCursor_ = false;
     bool movingNetList_ = false;
+    bool choosingFromMark_ = false;
 
     Loader *loader_ = nullptr;
     bool keepPlace_ = false;

@@ -1,3 +1,4 @@
+#include "DrawingPoints.h"
 #include "Overview.h"
 #include "SchematicView.h"
 #include "Translation.h"
@@ -19,6 +20,10 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <quendral/layout/Symbols.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <utility>
@@ -87,6 +92,7 @@ private slots:
     void fitShowsTheDensestPartOfAVeryWideNetwork();
     void fittedSmallNetworkShowsItsWires();
     void netsPaneListsDriversAndReadersOneClickAway();
+    void problemMarksStandAtTheirPlacesAndChooseTheirRows();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -894,6 +900,69 @@ void ViewTest::netsPaneListsDriversAndReadersOneClickAway() {
     // A gate chosen anywhere else leaves no net, so no ends.
     window_->selection().chooseGate(gateDriving("N10"));
     QCOMPARE(ends->model()->rowCount(), 0);
+}
+
+void ViewTest::problemMarksStandAtTheirPlacesAndChooseTheirRows() {
+    QVERIFY(openAndWait(*window_, sources + QStringLiteral("/tests/data/view/problem-marks.xml")));
+    const auto &loaded = *window_->shown();
+    const auto &problems = loaded.problems;
+    // Every problem at a pin or port is marked there; a whole gate's is not.
+    const std::pair<std::string_view, bool> marked[] = {
+        {"unused-input", true},  {"empty-id", true},          {"multiple-drivers", true},
+        {"unread-output", true}, {"missing-attribute", true}, {"same-y", false},
+        {"undriven-net", true},
+    };
+    QCOMPARE(problems.size(), std::size(marked));
+    std::size_t marks = 0;
+    for (std::size_t row = 0; row < problems.size(); ++row) {
+        QCOMPARE(problems[row].code, marked[row].first);
+        const auto mark = std::ranges::find(problems.marks(), static_cast<std::uint32_t>(row),
+                                            &ProblemMark::problem);
+        QCOMPARE(mark != problems.marks().end(), marked[row].second);
+        if (mark == problems.marks().end())
+            continue;
+        ++marks;
+        QCOMPARE(mark->at, loaded.drawing->terminalPosition(problems[row].target.terminal));
+        QCOMPARE(loaded.drawing->elementOf(problems[row].target.terminal),
+                 layout::ElementIndex(problems[row].target.element));
+    }
+    QCOMPARE(problems.marks().size(), marks);
+
+    // Painted in the severity's colour, at the near and the middle level.
+    auto &view = window_->schematic();
+    const ProblemMark undriven =
+        *std::ranges::find(problems.marks(), std::uint32_t{6}, &ProblemMark::problem);
+    const ProblemMark unused =
+        *std::ranges::find(problems.marks(), std::uint32_t{0}, &ProblemMark::problem);
+    const QColor errorColour(layout::look::errorMark.red, layout::look::errorMark.green,
+                             layout::look::errorMark.blue);
+    const QColor warningColour(layout::look::warningMark.red, layout::look::warningMark.green,
+                               layout::look::warningMark.blue);
+    for (const double scale : {3.0, 0.5})
+        for (const auto &[mark, colour] :
+             {std::pair{undriven, errorColour}, std::pair{unused, warningColour}}) {
+            view.setPlace(scale, pointOf(mark.at));
+            const QImage picture = view.grab().toImage();
+            QCOMPARE(picture.pixelColor(view.toWidget(pointOf(mark.at)).toPoint()), colour);
+        }
+
+    // A click on a mark chooses its row, and the row's net; the drawing stays where it is.
+    view.setPlace(3, pointOf(undriven.at) + QPointF(5, 5));
+    const QPointF centre = view.centre();
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.toWidget(pointOf(undriven.at)).toPoint());
+    auto *table = window_->ui().problemTable;
+    QCOMPARE(table->currentIndex().row(), 6);
+    QCOMPARE(view.chosenProblem(), 6u);
+    QCOMPARE(window_->selection().net(), loaded.netlist->netNamed("nowhere"));
+    QCOMPARE(view.centre(), centre);
+    // A row chooses its mark, and the drawing goes there.
+    table->setCurrentIndex(table->model()->index(0, 2));
+    QCOMPARE(view.chosenProblem(), 0u);
+    QCOMPARE(window_->selection().net(), loaded.netlist->netNamed("unused"));
+    // Whatever else is chosen leaves neither row nor mark chosen.
+    window_->selection().chooseGate(loaded.netlist->gateNumbered(1), &view);
+    QCOMPARE(view.chosenProblem(), none);
+    QVERIFY(!table->currentIndex().isValid());
 }
 
 QTEST_MAIN(ViewTest)

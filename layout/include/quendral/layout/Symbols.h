@@ -74,6 +74,14 @@ constexpr Colour valueColour(NetValue value) noexcept {
 constexpr const char *valueClass(NetValue value) noexcept {
     return value == NetValue::Zero ? "v0" : value == NetValue::One ? "v1" : "vx";
 }
+/// A problem at a pin or a port (an undriven net, an unused input, an unread output, an open pin,
+/// a second driver) is marked there with problemMarkShape(), filled with its severity's colour
+/// and outlined in paper so that it stands clear of the wires under it.
+inline constexpr Colour errorMark{0xD0, 0x10, 0x10};
+inline constexpr Colour warningMark{0xF0, 0xA0, 0x00};
+inline constexpr Pen problemMarkOutline{paper, 0.6};
+/// The mark's half height, in drawing units; the window keeps it at least a few pixels tall.
+inline constexpr Coord problemMarkSize = 3;
 } // namespace look
 
 /// "#rgb" when each channel's two digits agree, else "#rrggbb".
@@ -135,6 +143,9 @@ SymbolShape symbolShape(Symbol symbol, Coord height, std::span<const PinPlace> p
 /// A network port's tag, an arrow pointing the way the signal flows, with its lead, for the
 /// box at (x, y) of `width` × `height`; its id's text stands at typeAt.
 SymbolShape portShape(bool input, Coord x, Coord y, Coord width, Coord height);
+
+/// A problem's mark centred on `at`: a diamond look::problemMarkSize from its centre to each tip.
+std::vector<PathStep> problemMarkShape(Point at);
 
 /// The symbol of each gate of a netlist, worked out once per distinct type.
 class GateSymbols {
