@@ -33,8 +33,8 @@ Document readInput(const std::string &in, const convert::NetworkFileOptions &opt
                    int notRead) {
     try {
         convert::NetworkFile file = convert::readNetworkFile(in, options, &standardInput);
-        for (const std::string &warning : file.warnings)
-            err << program << ": " << warning << '\n';
+        for (const convert::ConversionWarning &warning : file.warnings)
+            err << program << ": " << warning.line << '\n';
         return std::move(file.document);
     } catch (const convert::NetlistError &error) {
         throw Failed(notRead, error.what());

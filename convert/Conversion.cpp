@@ -71,13 +71,15 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
     try {
         Network network = readNetwork(in, *format, options.encoding, options.verilog);
         std::vector<std::int32_t> y = network.positions(options.y);
-        std::vector<std::string> warnings;
+        std::vector<ConversionWarning> warnings;
         for (const Warning &warning : network.warnings()) {
             const std::string where =
                 warning.position == nowhere
                     ? std::string()
                     : NetlistError(network.unit(), warning.position, "").where();
-            warnings.push_back(placed(source, where) + ": warning: " + warning.text);
+            std::string place = placed(source, where);
+            warnings.push_back(
+                {place + ": warning: " + warning.text, place, network.unit(), warning});
         }
         return {std::move(network), std::move(y), std::move(warnings)};
     } catch (const LibraryError &error) {

@@ -301,7 +301,7 @@ void Network::finish(const std::string &encoding) {
 /// the others follow in order, each with a suffix `_1`, `_2`... where its form is already an id,
 /// and a warning at `positionOf(index)`. `idOf` receives every id and the index that has it.
 template <typename Texts, typename PositionOf>
-void Network::writeDistinct(Texts &texts, std::string_view what, Decoder *decoder,
+void Network::writeDistinct(Texts &texts, std::string_view what, WarningCode code, Decoder *decoder,
                             PositionOf positionOf, TextIndex &idOf) {
     struct Changed {
         std::uint32_t index;
@@ -331,15 +331,24 @@ void Network::writeDistinct(Texts &texts, std::string_view what, Decoder *decode
             id = entry.written + "_" + std::to_string(suffix);
         if (id != entry.written) {
             const std::uint32_t holder = idOf.find(entry.written, textOf);
-            std::string text = std::string(what) + " " + shown(entry.source) + " is written " +
-                               shown(id) + ": " + shown(entry.written) + " is already the id of " +
-                               shown(sourceOf(holder));
-            if (positionOf(holder) != nowhere)
-                text += " (" + placeText(positionOf(holder)) + ")";
-            if (decoder == nullptr && !isUtf8(entry.source))
-                text += "; --encoding NAME reads text that is not UTF-8 (e.g. --encoding "
-                        "windows-1250)";
-            warnings_.push_back({positionOf(entry.index), std::move(text)});
+            Warning warning{positionOf(entry.index),
+                            {},
+                            code,
+                            shown(entry.source),
+                            shown(id),
+                            shown(entry.written),
+                            shown(sourceOf(holder)),
+                            positionOf(holder),
+                            decoder == nullptr && !isUtf8(entry.source)};
+            warning.text = std::string(what) + " " + warning.source + " is written " +
+                           warning.written + ": " + warning.wanted + " is already the id of " +
+                           warning.holder;
+            if (warning.holderPosition != nowhere)
+                warning.text += " (" + placeText(warning.holderPosition) + ")";
+            if (warning.notUtf8)
+                warning.text += "; --encoding NAME reads text that is not UTF-8 (e.g. --encoding "
+                                "windows-1250)";
+            warnings_.push_back(std::move(warning));
         }
         texts[entry.index] = texts_.keep(id);
         idOf.insert(entry.index, textOf);
@@ -351,7 +360,8 @@ void Network::writeNames(Decoder *decoder) {
     TextIndex idOf;
     idOf.reserve(names_.size());
     writeDistinct(
-        names_, "name", decoder, [&](std::uint32_t net) { return namePosition_[net]; }, idOf);
+        names_, "name", WarningCode::NameSuffixed, decoder,
+        [&](std::uint32_t net) { return namePosition_[net]; }, idOf);
     // Names of our own making take what is left.
     for (auto &[net, base] : generated_) {
         const std::string written = isPlainText(base) ? base : writtenText(base, decoder);
@@ -373,7 +383,8 @@ void Network::writeTypes(Decoder *decoder) {
         firstUse[gateType_[g]] = gatePosition_[g];
     TextIndex idOf;
     writeDistinct(
-        typeNames_, "type", decoder, [&](std::uint32_t type) { return firstUse[type]; }, idOf);
+        typeNames_, "type", WarningCode::TypeSuffixed, decoder,
+        [&](std::uint32_t type) { return firstUse[type]; }, idOf);
     typeIndex_.clear();
 }
 

@@ -142,8 +142,8 @@ std::optional<Conversion> convertAndWarn(std::istream &netlist, const std::strin
         conversion.encoding = options.encoding;
         conversion.verilog = options.verilog;
         Conversion converted = convertNetlist(netlist, source, conversion);
-        for (const std::string &warning : converted.warnings)
-            err << "quendral-convert: " << warning << '\n';
+        for (const ConversionWarning &warning : converted.warnings)
+            err << "quendral-convert: " << warning.line << '\n';
         return converted;
     } catch (const NetlistError &error) {
         err << "quendral-convert: " << error.what() << '\n';

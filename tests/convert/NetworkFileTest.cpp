@@ -72,8 +72,39 @@ TEST(NetworkFile, ReadsDocumentsAndNetlistsByNameOrFirstBytes) {
         const convert::NetworkFile read = convert::readNetworkFile(file.path());
         EXPECT_EQ(inputIds(read.document), c.inputs) << c.name;
         ASSERT_EQ(read.warnings.size(), c.warnings) << c.name;
-        for (const std::string &warning : read.warnings)
-            EXPECT_EQ(warning.rfind(file.path() + ":2: warning: ", 0), 0u) << warning;
+        for (const convert::ConversionWarning &warning : read.warnings)
+            EXPECT_EQ(warning.line.rfind(file.path() + ":2: warning: ", 0), 0u) << warning.line;
+    }
+}
+
+TEST(NetworkFile, WarningsCarryTheirCodeAndPartsBesideTheirLine) {
+    struct Case {
+        std::string bytes;
+        convert::WarningCode code;
+        std::string what;
+    };
+    for (const Case &c : {
+             Case{warnedBench, convert::WarningCode::NameSuffixed, "name"},
+             Case{"INPUT(a)\nOUTPUT(y)\nOUTPUT(z)\ny = T\xFD(a)\nz = T\xE1(a)\n",
+                  convert::WarningCode::TypeSuffixed, "type"},
+         }) {
+        const TemporaryFile file("warned.bench", c.bytes);
+        const convert::NetworkFile read = convert::readNetworkFile(file.path());
+        ASSERT_EQ(read.warnings.size(), 1u) << c.what;
+        const convert::ConversionWarning &warning = read.warnings[0];
+        const convert::Warning &parts = warning.warning;
+        EXPECT_EQ(parts.code, c.code);
+        EXPECT_TRUE(parts.notUtf8);
+        EXPECT_EQ(warning.unit, convert::PositionUnit::Line);
+        EXPECT_NE(parts.holderPosition, convert::nowhere);
+        // The parts make the English line that quendral-convert prints.
+        EXPECT_EQ(warning.line, warning.place + ": warning: " + c.what + " " + parts.source +
+                                    " is written " + parts.written + ": " + parts.wanted +
+                                    " is already the id of " + parts.holder + " (line " +
+                                    std::to_string(parts.holderPosition) +
+                                    "); --encoding NAME reads text that is not UTF-8 (e.g. "
+                                    "--encoding windows-1250)");
+        EXPECT_EQ(warning.place.rfind(file.path() + ":", 0), 0u);
     }
 }
 
@@ -85,7 +116,7 @@ TEST(NetworkFile, StandardInputIsReadWholeAndToldByItsFirstBytes) {
     std::istringstream warned(warnedBench);
     const auto read = convert::readNetworkFile("-", {}, &warned);
     ASSERT_EQ(read.warnings.size(), 1u);
-    EXPECT_EQ(read.warnings[0].rfind("standard input:2: warning: ", 0), 0u);
+    EXPECT_EQ(read.warnings[0].line.rfind("standard input:2: warning: ", 0), 0u);
 }
 
 TEST(NetworkFile, FailuresSayWhatAndWhere) {

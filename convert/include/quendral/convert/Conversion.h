@@ -26,12 +26,20 @@ struct ConversionOptions {
     VerilogOptions verilog; ///< Verilog's cell libraries, cells files and top module
 };
 
-/// A netlist read for conversion: its network, the gates' `y`, and the warnings, each a whole
-/// message line "SOURCE:LINE: warning: TEXT" without the program's name.
+/// A converter's warning: its whole message line "SOURCE:LINE: warning: TEXT" without the
+/// program's name, and for a program that says it in its own words, its place and parts.
+struct ConversionWarning {
+    std::string line;
+    std::string place; ///< "SOURCE:LINE" ("SOURCE:byte N"; "SOURCE" where no line is to blame)
+    PositionUnit unit; ///< of the warning's holderPosition
+    Warning warning;
+};
+
+/// A netlist read for conversion: its network, the gates' `y`, and the warnings.
 struct Conversion {
     Network network;
     std::vector<std::int32_t> y;
-    std::vector<std::string> warnings;
+    std::vector<ConversionWarning> warnings;
 };
 
 /// Reads the netlist in `in`, named `source` in messages. Throws NetlistError whose message is

@@ -46,11 +46,24 @@ enum class YMode : std::uint8_t {
     Order, ///< the gate's position in the source
 };
 
+/// What a warning is about, for a program that says it in its own words.
+enum class WarningCode : std::uint8_t {
+    NameSuffixed, ///< a name would be written as another's id: it got a suffix
+    TypeSuffixed, ///< the same for a gate type
+};
+
 /// Something in the source the conversion went past, for standard error: where it is (a line or
-/// byte offset, `nowhere` when no single place is to blame) and what it is.
+/// byte offset, `nowhere` when no single place is to blame) and what it is, in English (`text`)
+/// and as its code and parts.
 struct Warning {
     std::uint64_t position;
     std::string text;
+    WarningCode code = WarningCode::NameSuffixed;
+    /// The parts, quoted as `text` quotes them: the source's text, the id it is written as, the
+    /// id it would have had, and the source's text that holds that id.
+    std::string source, written, wanted, holder;
+    std::uint64_t holderPosition = nowhere; ///< where the holder is
+    bool notUtf8 = false;                   ///< the source's text is not UTF-8
 };
 
 class Decoder;
@@ -172,8 +185,8 @@ private:
     void writeNames(Decoder *decoder);
     void writeTypes(Decoder *decoder);
     template <typename Texts, typename PositionOf>
-    void writeDistinct(Texts &texts, std::string_view what, Decoder *decoder, PositionOf positionOf,
-                       TextIndex &idOf);
+    void writeDistinct(Texts &texts, std::string_view what, WarningCode code, Decoder *decoder,
+                       PositionOf positionOf, TextIndex &idOf);
     void keepName(NetId net, std::string_view name) { names_[net] = texts_.keep(name); }
     void checkDrivers() const;
     HugeVector<std::int64_t> levels() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <quendral/convert/Conversion.h>
 #include <quendral/convert/Verilog.h>
 
 #include <quendral/map/Document.h>
@@ -14,11 +15,10 @@ namespace quendral::convert {
 /// How many first bytes of a file tell its format.
 inline constexpr std::size_t sniffSize = 4096;
 
-/// A network file as read: its document, and the converter's warnings when it was a netlist
-/// (each a whole line "SOURCE:LINE: warning: TEXT" without a program's name).
+/// A network file as read: its document, and the converter's warnings when it was a netlist.
 struct NetworkFile {
     Document document;
-    std::vector<std::string> warnings;
+    std::vector<ConversionWarning> warnings;
 };
 
 /// How a network file is read.
