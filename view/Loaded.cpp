@@ -6,6 +6,9 @@
 #include <quendral/layout/Layout.h>
 #include <quendral/map/Listing.h>
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -203,6 +206,36 @@ ProblemTarget ProblemTargets::of(const Problem &problem) const {
 
 } // namespace
 
+namespace {
+
+QString quotedText(const std::string &text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// A converter's warning in the window's words, after its place (SOURCE:LINE).
+std::string windowText(const convert::ConversionWarning &warning) {
+    const convert::Warning &parts = warning.warning;
+    const char *const said = parts.code == convert::WarningCode::TypeSuffixed
+                                 ? QT_TRANSLATE_NOOP("Loaded", "typ %1 je zapsán jako %2: %3 je "
+                                                               "už id typu %4")
+                                 : QT_TRANSLATE_NOOP("Loaded", "název %1 je zapsán jako %2: %3 "
+                                                               "je už id názvu %4");
+    QString text = QCoreApplication::translate("Loaded", said)
+                       .arg(quotedText(parts.source), quotedText(parts.written),
+                            quotedText(parts.wanted), quotedText(parts.holder));
+    if (parts.holderPosition != convert::nowhere)
+        text += (warning.unit == convert::PositionUnit::Line
+                     ? QCoreApplication::translate("Loaded", " (řádek %1)")
+                     : QCoreApplication::translate("Loaded", " (bajt %1)"))
+                    .arg(parts.holderPosition);
+    if (parts.notUtf8)
+        text += QCoreApplication::translate(
+            "Loaded", "; text není v UTF-8 (quendral-convert --encoding NÁZEV jej přečte)");
+    return warning.place + ": " + text.toStdString();
+}
+
+} // namespace
+
 void Loaded::install(Listing &listing) {
     mapLines = std::move(listing.mapLines);
     problems = std::move(listing.problems);
@@ -215,15 +248,18 @@ void returnFreedMemory() {
 }
 
 std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
+                                    const convert::VerilogOptions &verilog,
                                     const std::atomic_bool &cancel) {
     auto loaded = std::make_shared<Loaded>();
     loaded->path = path;
     try {
         convert::NetworkFileOptions options;
         options.reading = Document::Reading::Places;
+        options.verilog = verilog;
         convert::NetworkFile file = convert::readNetworkFile(path.string(), options);
         loaded->document = std::make_unique<Document>(std::move(file.document));
-        loaded->conversionWarnings = std::move(file.warnings);
+        for (const convert::ConversionWarning &warning : file.warnings)
+            loaded->conversionWarnings.push_back(windowText(warning));
     } catch (const convert::NetlistError &error) {
         throw std::runtime_error(error.what());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <quendral/convert/Verilog.h>
+
 #include <quendral/layout/Drawing.h>
 #include <quendral/map/Check.h>
 #include <quendral/map/Document.h>
@@ -103,7 +105,8 @@ struct Loaded {
     std::filesystem::path path;
     /// Read for the check and the map; then only its texts are kept (dropDocument()).
     std::unique_ptr<Document> document;
-    /// The converter's warnings, when the file was a netlist.
+    /// The converter's warnings in the window's words, each after its place in the netlist,
+    /// when the file was a netlist.
     std::vector<std::string> conversionWarnings;
     /// Kept while the netlist is: the netlist's ids and types are the document's texts.
     Document::Texts documentTexts;
@@ -119,11 +122,12 @@ struct Loaded {
     void dropDocument();
 };
 
-/// Reads the file at `path` (a document, or a netlist converted in memory) and lays it out: all
-/// that the drawing needs. Throws the failure that stopped it (with the file's reason),
-/// NotANetwork for a document without network elements, or Cancelled when `cancel` became
-/// true.
+/// Reads the file at `path` (a document, or a netlist converted in memory, a Verilog one with the
+/// cells of `verilog`) and lays it out: all that the drawing needs. Throws the failure that stopped
+/// it (with the file's reason), NotANetwork for a document without network elements, or Cancelled
+/// when `cancel` became true.
 std::shared_ptr<Loaded> readNetwork(const std::filesystem::path &path,
+                                    const convert::VerilogOptions &verilog,
                                     const std::atomic_bool &cancel);
 
 /// The problems of a network read by readNetwork(), each with what it points at. Throws as

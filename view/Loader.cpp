@@ -80,6 +80,16 @@ void listForPanes(const Loaded &loaded, const TMemo::TextMaker &maker, PaneConte
     lines.flush();
 }
 
+convert::VerilogOptions verilogOptionsOf(const NetworkSource &source) {
+    convert::VerilogOptions verilog;
+    for (const QString &file : source.liberty)
+        verilog.liberty.push_back(file.toStdString());
+    for (const QString &file : source.cells)
+        verilog.cells.push_back(file.toStdString());
+    verilog.top = source.top.toStdString();
+    return verilog;
+}
+
 } // namespace
 
 Loader::Loader(QWidget *window, TMemo::TextMaker mapMaker)
@@ -95,13 +105,14 @@ Loader::~Loader() {
     watcher_.waitForFinished();
 }
 
-void Loader::start(const QString &path) {
+void Loader::start(const NetworkSource &source) {
     if (cancel_)
         cancel_->store(true);
     cancel_ = std::make_shared<std::atomic_bool>(false);
-    path_ = path;
+    source_ = source;
     loading_ = true;
-    const std::filesystem::path file = path.toStdString();
+    const std::filesystem::path file = source.path.toStdString();
+    const convert::VerilogOptions verilog = verilogOptionsOf(source);
     auto cancel = cancel_;
     const TMemo::TextMaker maker = mapMaker_;
     // The drawing is shown as soon as the layout is ready; the map and the problems follow.
@@ -110,12 +121,12 @@ void Loader::start(const QString &path) {
     auto promise = std::make_shared<QPromise<Outcome>>();
     watcher_.setFuture(promise->future());
     promise->start();
-    std::function<void()> work = [promise, file, cancel, maker] {
+    std::function<void()> work = [promise, file, verilog, cancel, maker] {
         const AsideWork aside;
         Outcome outcome;
         try {
             checkReadable(file);
-            outcome.loaded = readNetwork(file, *cancel);
+            outcome.loaded = readNetwork(file, verilog, *cancel);
             handOver(); // the drawing is shown while the panes are made
             promise->addResult(outcome);
             auto panes = std::make_shared<PaneContents>();
@@ -166,7 +177,7 @@ void Loader::deliver(int index) {
         loading_ = false;
         closeProgress();
         if (!outcome.loaded)
-            emit failed(path_, outcome.failure);
+            emit failed(source_.path, outcome.failure);
         else
             emit drawingReady(std::move(outcome.loaded));
         return;
@@ -180,7 +191,7 @@ void Loader::deliver(int index) {
 void Loader::showProgress() {
     if (!loading_)
         return;
-    progress_ = new QProgressDialog(tr("Načítám %1…").arg(QFileInfo(path_).fileName()),
+    progress_ = new QProgressDialog(tr("Načítám %1…").arg(QFileInfo(source_.path).fileName()),
                                     tr("Zrušit"), 0, 0, window_);
     progress_->setWindowTitle(QStringLiteral("Quendral-view"));
     progress_->setWindowModality(Qt::WindowModal);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Loaded.h"
+#include "NetworkSource.h"
 
 #include <Memo.h>
 
@@ -39,14 +40,16 @@ public:
     Loader(QWidget *window, TMemo::TextMaker mapMaker);
     ~Loader() override;
 
-    /// Starts reading `path` (absolute), replacing any reading under way.
-    void start(const QString &path);
+    /// Starts reading the file of `source` (an absolute path) with its libraries, replacing any
+    /// reading under way.
+    void start(const NetworkSource &source);
     /// Stops the reading under way; no further signal comes from it but cancelled().
     void cancel();
     /// Stops the work aside too, as the window closes.
     void stopAll();
     bool isLoading() const noexcept { return loading_; }
-    const QString &path() const noexcept { return path_; }
+    const QString &path() const noexcept { return source_.path; }
+    const NetworkSource &source() const noexcept { return source_; }
 
 signals:
     /// The network of path() is read and laid out.
@@ -76,7 +79,7 @@ private:
     TMemo::TextMaker mapMaker_;
     QFutureWatcher<Outcome> watcher_;
     std::shared_ptr<std::atomic_bool> cancel_;
-    QString path_;
+    NetworkSource source_;
     bool loading_ = false;
     QTimer progressDelay_;
     QPointer<QProgressDialog> progress_;

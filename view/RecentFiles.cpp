@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QSettings>
+#include <QVariantMap>
 
 namespace quendral::view {
 
@@ -9,8 +10,21 @@ namespace {
 
 constexpr int recentCount = 8;
 
+const QString filesKey = QStringLiteral("recentFiles");
+/// Per recent file read with libraries: its Liberty files, cells files and top module.
+const QString librariesKey = QStringLiteral("recentLibraries");
+const QString libertyKey = QStringLiteral("liberty");
+const QString cellsKey = QStringLiteral("cells");
+const QString topKey = QStringLiteral("top");
+
 QSettings settings() {
     return QSettings(QStringLiteral("Quendral"), QStringLiteral("quendral-view"));
+}
+
+NetworkSource sourceOf(const QString &path, const QVariantMap &libraries) {
+    const QVariantMap these = libraries.value(path).toMap();
+    return {path, these.value(libertyKey).toStringList(), these.value(cellsKey).toStringList(),
+            these.value(topKey).toString()};
 }
 
 } // namespace
@@ -19,22 +33,42 @@ RecentFiles::RecentFiles(QMenu &menu, QObject *parent) : QObject(parent), menu_(
     fillMenu();
 }
 
-void RecentFiles::add(const QString &path) {
+void RecentFiles::add(const NetworkSource &source) {
     auto store = settings();
-    QStringList files = store.value(QStringLiteral("recentFiles")).toStringList();
-    files.removeAll(path);
-    files.prepend(path);
+    QStringList files = store.value(filesKey).toStringList();
+    files.removeAll(source.path);
+    files.prepend(source.path);
     while (files.size() > recentCount)
         files.removeLast();
-    store.setValue(QStringLiteral("recentFiles"), files);
+    // Libraries are kept for the files still listed only.
+    const QVariantMap before = store.value(librariesKey).toMap();
+    QVariantMap libraries;
+    for (const QString &file : files)
+        if (file != source.path && before.contains(file))
+            libraries.insert(file, before.value(file));
+    if (source.hasLibraries())
+        libraries.insert(source.path, QVariantMap{{libertyKey, source.liberty},
+                                                  {cellsKey, source.cells},
+                                                  {topKey, source.top}});
+    store.setValue(filesKey, files);
+    store.setValue(librariesKey, libraries);
     fillMenu();
 }
 
 void RecentFiles::fillMenu() {
     menu_.clear();
-    const QStringList files = settings().value(QStringLiteral("recentFiles")).toStringList();
-    for (const QString &file : files)
-        menu_.addAction(file, this, [this, file] { emit chosen(file); });
+    const auto store = settings();
+    const QStringList files = store.value(filesKey).toStringList();
+    const QVariantMap libraries = store.value(librariesKey).toMap();
+    for (const QString &file : files) {
+        const NetworkSource source = sourceOf(file, libraries);
+        QAction *action = menu_.addAction(file, this, [this, source] { emit chosen(source); });
+        if (source.hasLibraries())
+            action->setToolTip(
+                tr("S knihovnami: %1")
+                    .arg((source.liberty + source.cells).join(QStringLiteral(", "))));
+    }
+    menu_.setToolTipsVisible(true);
     menu_.setEnabled(!files.isEmpty());
 }
 

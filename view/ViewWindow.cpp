@@ -4,6 +4,7 @@
 #include "FindBox.h"
 #include "Help.h"
 #include "Loader.h"
+#include "OpenWithLibrary.h"
 #include "RecentFiles.h"
 #include "SchematicView.h"
 #include "ui_ViewWindow.h"
@@ -32,12 +33,14 @@ using layout::none;
 namespace {
 
 QString nameFilters() {
-    return ViewWindow::tr("Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json);;"
+    return ViewWindow::tr("Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json "
+                          "*.v *.sv *.vg);;"
                           "Popisy hradlových sítí (*.xml);;"
                           "ISCAS bench (*.bench);;"
                           "AIGER (*.aag *.aig);;"
                           "BLIF (*.blif);;"
                           "Yosys JSON (*.json);;"
+                          "Verilog (*.v *.sv *.vg);;"
                           "Všechny soubory (*)");
 }
 
@@ -88,6 +91,7 @@ void ViewWindow::connectActions() {
                 [this, handler] { TApplication::guard([&] { (this->*handler)(); }); });
     };
     on(ui_->actionOpen, &ViewWindow::chooseFile);
+    on(ui_->actionOpenWithLibrary, &ViewWindow::chooseWithLibrary);
     on(ui_->actionReload, &ViewWindow::reload);
     on(ui_->actionExport, &ViewWindow::chooseExport);
     connect(ui_->actionQuit, &QAction::triggered, this, &QWidget::close);
@@ -123,7 +127,8 @@ void ViewWindow::connectActions() {
             delete ui_->tabs->widget(index);
     });
 
-    connect(recent_, &RecentFiles::chosen, this, [this](const QString &path) { openFile(path); });
+    connect(recent_, &RecentFiles::chosen, this,
+            [this](const NetworkSource &source) { openSource(source); });
     connect(fileWatch_, &FileWatch::changed, this, &ViewWindow::reload);
 }
 
@@ -190,14 +195,25 @@ void ViewWindow::chooseFile() {
         openFile(dialog.FileName());
 }
 
+void ViewWindow::chooseWithLibrary() {
+    OpenWithLibrary dialog(shownSource_, this);
+    if (dialog.exec() == QDialog::Accepted)
+        openSource(dialog.source());
+}
+
 void ViewWindow::reload() {
     if (!shownPath_.isEmpty())
-        openFile(shownPath_, true);
+        openSource(shownSource_, true);
 }
 
 void ViewWindow::openFile(const QString &path, bool keepPlace) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    keepPlace_ = keepPlace && shown_ != nullptr && shownPath_ == absolute;
+    openSource({path, {}, {}, {}}, keepPlace);
+}
+
+void ViewWindow::openSource(const NetworkSource &source, bool keepPlace) {
+    NetworkSource absolute = source;
+    absolute.path = QFileInfo(source.path).absoluteFilePath();
+    keepPlace_ = keepPlace && shown_ != nullptr && shownPath_ == absolute.path;
     if (keepPlace_)
         placeBefore_ = placeOf(*schematic_);
     loader_->start(absolute);
@@ -259,6 +275,7 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
     if (shownPath_ != loader_->path())
         ui_->netSearch->clear(); // a search in another network's nets
     shownPath_ = loader_->path();
+    shownSource_ = loader_->source();
     const std::shared_ptr<const layout::Drawing> drawing(shown_, shown_->drawing.get());
     schematic_->setDrawing(shown_, drawing);
     if (keep)
@@ -281,7 +298,7 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
     // The file is watched at once, so that no change after it is shown goes unseen; the settings
     // file is written in a turn of its own, the window answering in between.
     fileWatch_->watch(shownPath_);
-    QTimer::singleShot(0, this, [this, path = shownPath_] { recent_->add(path); });
+    QTimer::singleShot(0, this, [this, source = shownSource_] { recent_->add(source); });
     if (keep) {
         if (!chosenNet.empty())
             selection_.chooseNet(shown_->netlist->netNamed(chosenNet), schematic_);

@@ -2,6 +2,7 @@
 
 #include "Export.h"
 #include "Loaded.h"
+#include "NetworkSource.h"
 #include "PaneModels.h"
 #include "Place.h"
 #include "Selection.h"
@@ -48,6 +49,8 @@ public:
     /// Starts reading `path`; the network shown so far stays until the new one is ready.
     /// `keepPlace` keeps the zoom and the place of the drawing where its gates still exist.
     void openFile(const QString &path, bool keepPlace = false);
+    /// The same for a file read with libraries (a Verilog netlist's cells).
+    void openSource(const NetworkSource &source, bool keepPlace = false);
     /// Reads the shown file again, keeping the place.
     void reload();
     /// Stops the reading under way; the network shown stays.
@@ -90,6 +93,8 @@ private:
     /// Ctrl+F: the find box of the map while the map has the focus, else the gate or net box.
     void find();
     void chooseFile();
+    /// "Otevřít s knihovnou…": a Verilog netlist with its libraries.
+    void chooseWithLibrary();
     void connectLoader();
     void present(std::shared_ptr<Loaded> loaded);
     void presentListing(const std::shared_ptr<Loaded> &loaded, PaneContents &panes);
@@ -147,6 +152,7 @@ private:
     std::shared_ptr<const Loaded> shown_;
     std::shared_ptr<Loaded> listingFor_; ///< the shown network while its listing is made
     QString shownPath_;
+    NetworkSource shownSource_; ///< the shown file and the libraries it was read with
     bool movingMapCursor_ = false;
     bool movingNetList_ = false;
     bool choosingFromMark_ = false;

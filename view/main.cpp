@@ -70,7 +70,23 @@ int main(int argc, char *argv[]) {
     arguments.addVersionOption();
     arguments.addPositionalArgument(QStringLiteral("FILE"),
                                     QStringLiteral("A network description document or a netlist "
-                                                   "(.bench, .aag, .aig, .blif, Yosys .json)."));
+                                                   "(.bench, .aag, .aig, .blif, Yosys .json, "
+                                                   "structural Verilog .v)."));
+    const QCommandLineOption liberty(
+        QStringLiteral("liberty"),
+        QStringLiteral("A Liberty library (.lib, .lib.gz) of a Verilog FILE's cells; repeatable, "
+                       "the first first."),
+        QStringLiteral("LIB"));
+    const QCommandLineOption cells(
+        QStringLiteral("cells"),
+        QStringLiteral("A Verilog file whose modules that declare only ports are cells; "
+                       "repeatable."),
+        QStringLiteral("FILE.v"));
+    const QCommandLineOption top(
+        QStringLiteral("top"),
+        QStringLiteral("The top module of a Verilog FILE (default: the one nothing instantiates)."),
+        QStringLiteral("NAME"));
+    arguments.addOptions({liberty, cells, top});
     arguments.process(application);
     quendral::view::installTranslations(application, quendral::view::chosenLanguage());
 
@@ -79,6 +95,7 @@ int main(int argc, char *argv[]) {
     if (std::getenv("QUENDRAL_VIEW_TRACE") != nullptr)
         traceResponsiveness(window);
     if (!arguments.positionalArguments().isEmpty())
-        window.openFile(arguments.positionalArguments().front());
+        window.openSource({arguments.positionalArguments().front(), arguments.values(liberty),
+                           arguments.values(cells), arguments.value(top)});
     return application.exec();
 }

@@ -28,7 +28,7 @@ private:
 
 WholeNetwork loadNetwork(const std::filesystem::path &path, const std::atomic_bool &cancel) {
     WholeNetwork whole;
-    whole.loaded = readNetwork(path, cancel);
+    whole.loaded = readNetwork(path, {}, cancel);
     Listing listing;
     listing.problems = checkLoaded(*whole.loaded, cancel);
     PieceCollector pieces(whole.mapPieces);

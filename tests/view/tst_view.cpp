@@ -9,8 +9,10 @@
 #include <MessageBox.h>
 #include <OpenDialog.h>
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -93,6 +95,7 @@ private slots:
     void fittedSmallNetworkShowsItsWires();
     void netsPaneListsDriversAndReadersOneClickAway();
     void problemMarksStandAtTheirPlacesAndChooseTheirRows();
+    void verilogOpensWithItsLibrariesAndReopensWithThemFromRecentFiles();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -705,7 +708,11 @@ void ViewTest::converterWarningsAreListedAmongTheProblems() {
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("varování"));
     QCOMPARE(model->index(0, 1).data().toString(), QString());
     const QString text = model->index(0, 2).data().toString();
-    QVERIFY2(text.startsWith(path + QStringLiteral(":2: warning: name 'v\\xE1stup' is written")),
+    // In the window's words, with the converter's place and the names as it quotes them.
+    QVERIFY2(text.startsWith(path + QStringLiteral(":2: název 'v\\xE1stup' je zapsán jako ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" je už id názvu 'v\\xFDstup' (řádek 1); text není "
+                                          "v UTF-8")),
              qPrintable(text));
     QVERIFY(text.endsWith(QStringLiteral("[netlist-warning]")));
 }
@@ -963,6 +970,69 @@ void ViewTest::problemMarksStandAtTheirPlacesAndChooseTheirRows() {
     window_->selection().chooseGate(loaded.netlist->gateNumbered(1), &view);
     QCOMPARE(view.chosenProblem(), none);
     QVERIFY(!table->currentIndex().isValid());
+}
+
+void ViewTest::verilogOpensWithItsLibrariesAndReopensWithThemFromRecentFiles() {
+    const QString netlist = sources + QStringLiteral("/tests/data/sim/cells.v");
+    const QString library = sources + QStringLiteral("/tests/data/liberty/small.lib");
+    // Without its library the netlist's cells are unknown: a box says so, nothing is shown.
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QVERIFY(!openAndWait(*window_, netlist));
+    QVERIFY(!window_->shown());
+    const auto box = MessageBox::takeLastShown();
+    QVERIFY(box.has_value());
+    QVERIFY2(box->text.contains(QStringLiteral("NAND2")), qPrintable(box->text));
+
+    // The dialog: the netlist typed, the library picked with the open dialog, the top module.
+    bool filled = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->objectName(), QStringLiteral("OpenWithLibrary"));
+        auto *ok = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttons"))
+                       ->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled()); // no netlist yet
+        dialog->findChild<QLineEdit *>(QStringLiteral("netlistPath"))->setText(netlist);
+        TOpenDialog::setNextFileName(library);
+        dialog->findChild<QPushButton *>(QStringLiteral("libertyAdd"))->click();
+        QCOMPARE(dialog->findChild<QListWidget *>(QStringLiteral("libertyList"))->count(), 1);
+        dialog->findChild<QLineEdit *>(QStringLiteral("topModule"))
+            ->setText(QStringLiteral("cells"));
+        QVERIFY(ok->isEnabled());
+        filled = true;
+        ok->click();
+    });
+    QSignalSpy finished(window_.get(), &ViewWindow::loadFinished);
+    window_->ui().actionOpenWithLibrary->trigger();
+    QVERIFY(filled);
+    QVERIFY(finished.wait(60000));
+    QVERIFY(finished.front().front().toBool());
+    const auto &netlistShown = *window_->shown()->netlist;
+    QCOMPARE(netlistShown.gateCount(), std::size_t{5});
+    QVERIFY(netlistShown.gateType(netlistShown.gateNumbered(1)).find(" pins=") !=
+            std::string_view::npos);
+
+    // Another file, then the netlist again from the recent files: with its library.
+    QVERIFY(openAndWait(*window_, circuits + QStringLiteral("/iscas85/c17.bench")));
+    QAction *recent = nullptr;
+    QTRY_VERIFY((recent = [this, &netlist]() -> QAction * {
+                    for (QAction *action : window_->ui().menuRecent->actions())
+                        if (action->text() == netlist)
+                            return action;
+                    return nullptr;
+                }()) != nullptr);
+    QVERIFY2(recent->toolTip().contains(library), qPrintable(recent->toolTip()));
+    QSignalSpy reopened(window_.get(), &ViewWindow::loadFinished);
+    recent->trigger();
+    QVERIFY(reopened.wait(60000));
+    QVERIFY(reopened.front().front().toBool());
+    QCOMPARE(window_->shown()->netlist->gateCount(), std::size_t{5});
+    // A reload (F5, or the file changed on disk) reads it with its library too.
+    QSignalSpy reloaded(window_.get(), &ViewWindow::loadFinished);
+    window_->reload();
+    QVERIFY(reloaded.wait(60000));
+    QVERIFY(reloaded.front().front().toBool());
+    QCOMPARE(window_->shown()->netlist->gateCount(), std::size_t{5});
 }
 
 QTEST_MAIN(ViewTest)
