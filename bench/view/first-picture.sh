@@ -5,8 +5,11 @@
 # map text, and the longest time the window did not answer while opening (a 5 ms heartbeat inside
 # the program); each figure next to its goal. With --generated, a network of 1 000 000 gates made
 # by gen-network is measured too (its goal for the first picture: 2 × quendral-map + 3 s).
-# Usage: bench/view/first-picture.sh BUILD_DIR [--generated] FILE...   (FILE: a document or a
-# netlist; without files, the EPFL hyp circuit of the repository as .aig and as a document)
+# Usage: bench/view/first-picture.sh BUILD_DIR [--generated] [--liberty LIB]... FILE...   (FILE: a
+# document or a netlist, a Verilog one read with the Liberty libraries LIB by quendral-convert and
+# quendral-view alike; without files, the EPFL hyp circuit of the repository as .aig and as a
+# document). The processor time quendral-view used until its first picture is printed beside the
+# wall time: on a busy machine the wall time counts waiting for a processor.
 set -euo pipefail
 build=$1
 shift
@@ -15,6 +18,11 @@ if [ "${1:-}" = --generated ]; then
   generated=true
   shift
 fi
+libraries=()
+while [ "${1:-}" = --liberty ]; do
+  libraries+=(--liberty "$2")
+  shift 2
+done
 here=$(cd "$(dirname "$0")/../.." && pwd)
 [ $# -gt 0 ] || set -- "$here/tests/data/circuits/epfl/hyp.aig" hyp.xml
 work=$(mktemp -d)
@@ -33,7 +41,7 @@ measure() {
   local file=$1 slack=$2 document=$1
   case "$file" in *.xml) ;; *)
     document="$work/$(basename "$file").xml"
-    "$build/convert/quendral-convert" "$file" "$document" ;;
+    "$build/convert/quendral-convert" ${libraries[@]+"${libraries[@]}"} "$file" "$document" ;;
   esac
   local start map mapBytes first peak stall view
   start=$(date +%s.%N)
@@ -44,10 +52,13 @@ measure() {
 
   : >"$work/view.log"
   start=$(date +%s.%N)
-  "$build/view/quendral-view" "$file" 2>"$work/view.log" &
+  "$build/view/quendral-view" ${libraries[@]+"${libraries[@]}"} "$file" 2>"$work/view.log" &
   view=$!
   until grep -q "first drawing painted" "$work/view.log"; do sleep 0.005; done
   first=$(echo "$(date +%s.%N) - $start" | bc)
+  local ticks cpu
+  ticks=$(awk '{print $14 + $15}' "/proc/$view/stat")
+  cpu=$(echo "scale=2; $ticks / $(getconf CLK_TCK)" | bc)
   until grep -q "longest stall" "$work/view.log"; do sleep 0.1; done
   peak=$(awk '/VmHWM/ {print $2}' "/proc/$view/status")
   stall=$(sed -n 's/.*longest stall \([0-9]*\) ms.*/\1/p' "$work/view.log")
@@ -60,6 +71,7 @@ measure() {
   printf '%s:\n' "$(basename "$file")"
   printf '  first picture   %6.2f s   goal <= %.2f s (2 x quendral-map %.2f s + %s s): %s\n' \
     "$first" "$goalTime" "$map" "$slack" "$(verdict "$first" "$goalTime")"
+  printf '  processor time to the first picture %.2f s (all threads)\n' "$cpu"
   printf '  peak memory     %6d MiB goal <= %d MiB (3 x map text %d MiB + 200 MiB): %s\n' \
     $((peak / 1024)) $((goalMemory / 1024)) $((mapBytes / 1048576)) \
     "$(verdict "$peak" "$goalMemory")"

@@ -2,6 +2,76 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="cs_CZ" sourcelanguage="cs_CZ">
 <context>
+    <name>Loaded</name>
+    <message>
+        <source>typ %1 je zapsán jako %2: %3 je už id typu %4</source>
+        <translation>typ %1 je zapsán jako %2: %3 je už id typu %4</translation>
+    </message>
+    <message>
+        <source>název %1 je zapsán jako %2: %3 je už id názvu %4</source>
+        <translation>název %1 je zapsán jako %2: %3 je už id názvu %4</translation>
+    </message>
+    <message>
+        <source> (řádek %1)</source>
+        <translation> (řádek %1)</translation>
+    </message>
+    <message>
+        <source> (bajt %1)</source>
+        <translation> (bajt %1)</translation>
+    </message>
+    <message>
+        <source>; text není v UTF-8 (quendral-convert --encoding NÁZEV jej přečte)</source>
+        <translation>; text není v UTF-8 (quendral-convert --encoding NÁZEV jej přečte)</translation>
+    </message>
+</context>
+<context>
+    <name>OpenWithLibrary</name>
+    <message>
+        <source>Otevřít s knihovnou</source>
+        <translation>Otevřít s knihovnou</translation>
+    </message>
+    <message>
+        <source>&amp;Netlist ve Verilogu:</source>
+        <translation>&amp;Netlist ve Verilogu:</translation>
+    </message>
+    <message>
+        <source>&amp;Procházet…</source>
+        <translation>&amp;Procházet…</translation>
+    </message>
+    <message>
+        <source>&amp;Knihovny Liberty (.lib, .lib.gz), první má přednost:</source>
+        <translation>&amp;Knihovny Liberty (.lib, .lib.gz), první má přednost:</translation>
+    </message>
+    <message>
+        <source>Přid&amp;at…</source>
+        <translation>Přid&amp;at…</translation>
+    </message>
+    <message>
+        <source>&amp;Odebrat</source>
+        <translation>&amp;Odebrat</translation>
+    </message>
+    <message>
+        <source>&amp;Buňky ve Verilogu (moduly jen s porty), nepovinné:</source>
+        <translation>&amp;Buňky ve Verilogu (moduly jen s porty), nepovinné:</translation>
+    </message>
+    <message>
+        <source>Přida&amp;t…</source>
+        <translation>Přida&amp;t…</translation>
+    </message>
+    <message>
+        <source>Odeb&amp;rat</source>
+        <translation>Odeb&amp;rat</translation>
+    </message>
+    <message>
+        <source>&amp;Horní modul:</source>
+        <translation>&amp;Horní modul:</translation>
+    </message>
+    <message>
+        <source>ten, který nic nevkládá</source>
+        <translation>ten, který nic nevkládá</translation>
+    </message>
+</context>
+<context>
     <name>TruthTable</name>
     <message>
         <source>Exportovat CSV…</source>
@@ -220,6 +290,26 @@
     <message>
         <source>Kužel &amp;obou směrů</source>
         <translation>Kužel &amp;obou směrů</translation>
+    </message>
+    <message>
+        <source>Budiče a čtenáři vybrané sítě:</source>
+        <translation>Budiče a čtenáři vybrané sítě:</translation>
+    </message>
+    <message>
+        <source>Kliknutím přejdete na hradlo nebo port</source>
+        <translation>Kliknutím přejdete na hradlo nebo port</translation>
+    </message>
+    <message>
+        <source>Otevřít s &amp;knihovnou…</source>
+        <translation>Otevřít s &amp;knihovnou…</translation>
+    </message>
+    <message>
+        <source>Otevřít netlist ve Verilogu s knihovnami jeho buněk (Liberty)</source>
+        <translation>Otevřít netlist ve Verilogu s knihovnami jeho buněk (Liberty)</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O</source>
+        <translation>Ctrl+Shift+O</translation>
     </message>
 </context>
 <context>
@@ -458,6 +548,48 @@ Hradla jsou očíslována v pořadí dokumentu.
     </message>
 </context>
 <context>
+    <name>quendral::view::NetEndsModel</name>
+    <message>
+        <source>budí</source>
+        <translation>budí</translation>
+    </message>
+    <message>
+        <source>čte</source>
+        <translation>čte</translation>
+    </message>
+    <message>
+        <source>%1: vstup sítě %2</source>
+        <translation>%1: vstup sítě %2</translation>
+    </message>
+    <message>
+        <source>%1: výstup sítě %2</source>
+        <translation>%1: výstup sítě %2</translation>
+    </message>
+    <message>
+        <source>%1: hradlo %2 (%3)</source>
+        <translation>%1: hradlo %2 (%3)</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::OpenWithLibrary</name>
+    <message>
+        <source>Všechny soubory (*)</source>
+        <translation>Všechny soubory (*)</translation>
+    </message>
+    <message>
+        <source>Knihovny Liberty (*.lib *.lib.gz)</source>
+        <translation>Knihovny Liberty (*.lib *.lib.gz)</translation>
+    </message>
+    <message>
+        <source>Buňky ve Verilogu (*.v *.sv *.vg)</source>
+        <translation>Buňky ve Verilogu (*.v *.sv *.vg)</translation>
+    </message>
+    <message>
+        <source>Netlisty ve Verilogu (*.v *.sv *.vg)</source>
+        <translation>Netlisty ve Verilogu (*.v *.sv *.vg)</translation>
+    </message>
+</context>
+<context>
     <name>quendral::view::PortValuesModel</name>
     <message>
         <source>Hodnota</source>
@@ -493,6 +625,13 @@ Hradla jsou očíslována v pořadí dokumentu.
     <message>
         <source>Popis</source>
         <translation>Popis</translation>
+    </message>
+</context>
+<context>
+    <name>quendral::view::RecentFiles</name>
+    <message>
+        <source>S knihovnami: %1</source>
+        <translation>S knihovnami: %1</translation>
     </message>
 </context>
 <context>
@@ -680,10 +819,6 @@ Výstupy: </translation>
         <translation>Síť %1, %2</translation>
     </message>
     <message>
-        <source>Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json);;Popisy hradlových sítí (*.xml);;ISCAS bench (*.bench);;AIGER (*.aag *.aig);;BLIF (*.blif);;Yosys JSON (*.json);;Všechny soubory (*)</source>
-        <translation>Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json);;Popisy hradlových sítí (*.xml);;ISCAS bench (*.bench);;AIGER (*.aag *.aig);;BLIF (*.blif);;Yosys JSON (*.json);;Všechny soubory (*)</translation>
-    </message>
-    <message>
         <source>Síť</source>
         <translation>Síť</translation>
     </message>
@@ -746,6 +881,10 @@ Výstupy: </translation>
     <message>
         <source>Pravdivostní tabulka</source>
         <translation>Pravdivostní tabulka</translation>
+    </message>
+    <message>
+        <source>Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json *.v *.sv *.vg);;Popisy hradlových sítí (*.xml);;ISCAS bench (*.bench);;AIGER (*.aag *.aig);;BLIF (*.blif);;Yosys JSON (*.json);;Verilog (*.v *.sv *.vg);;Všechny soubory (*)</source>
+        <translation>Všechny podporované soubory (*.xml *.bench *.aag *.aig *.blif *.json *.v *.sv *.vg);;Popisy hradlových sítí (*.xml);;ISCAS bench (*.bench);;AIGER (*.aag *.aig);;BLIF (*.blif);;Yosys JSON (*.json);;Verilog (*.v *.sv *.vg);;Všechny soubory (*)</translation>
     </message>
 </context>
 <context>
