@@ -63,16 +63,6 @@ private:
     std::uint32_t lineCount_ = 0;
 };
 
-/// Counts the bytes of the lines, a line feed after each.
-class ByteCounter final : public LineSink {
-public:
-    void appendLine(std::string_view line) override { bytes_ += line.size() + 1; }
-    std::size_t bytes() const noexcept { return bytes_; }
-
-private:
-    std::size_t bytes_ = 0;
-};
-
 bool placeBefore(SourcePlace a, SourcePlace b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
 }
@@ -300,12 +290,6 @@ MapLines listMap(const Loaded &loaded, LineSink &text, const std::atomic_bool &c
     listNetwork(*loaded.document, finder);
     stopIfCancelled(cancel);
     return finder.take();
-}
-
-std::size_t mapBytes(const Loaded &loaded, const std::atomic_bool &cancel) {
-    ByteCounter counter;
-    listMap(loaded, counter, cancel);
-    return counter.bytes();
 }
 
 void Loaded::dropDocument() {

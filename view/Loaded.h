@@ -138,9 +138,6 @@ ProblemList checkLoaded(const Loaded &loaded, const std::atomic_bool &cancel);
 /// stand among the lines. Throws as readNetwork().
 MapLines listMap(const Loaded &loaded, LineSink &text, const std::atomic_bool &cancel);
 
-/// How many bytes the map of a network read by readNetwork() takes, its line feeds included.
-std::size_t mapBytes(const Loaded &loaded, const std::atomic_bool &cancel);
-
 /// Gives the memory freed so far back to the system where the allocator keeps it for reuse (it
 /// would otherwise count towards the peak while the window's largest parts are made).
 void returnFreedMemory();

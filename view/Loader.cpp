@@ -21,30 +21,27 @@ namespace {
 /// How long a reading runs before its progress shows.
 constexpr int progressAfterMs = 300;
 
-/// Appends the map's lines to a text for the map pane, a block at a time.
-class PaneTextLines final : public LineSink {
+/// Collects the map's lines in pieces of whole lines for the map pane, which takes them a slice
+/// at a time.
+class PaneTextPieces final : public LineSink {
 public:
-    explicit PaneTextLines(TMemoText &text) : text_(text) { block_.reserve(blockBytes + 4096); }
+    explicit PaneTextPieces(PaneContents &panes) : panes_(panes) {}
     void appendLine(std::string_view line) override {
-        block_ += line;
-        block_ += '\n';
-        if (block_.size() >= blockBytes)
-            flush();
-    }
-    void flush() {
-        text_.append(block_);
-        block_.clear();
+        auto &pieces = panes_.mapPieces;
+        if (pieces.empty() || pieces.back().size() >= pieceBytes) {
+            pieces.emplace_back();
+            pieces.back().reserve(pieceBytes + 256);
+        }
+        pieces.back() += line;
+        pieces.back() += '\n';
+        panes_.mapBytes += line.size() + 1;
     }
 
 private:
-    static constexpr std::size_t blockBytes = std::size_t{1} << 20;
-    TMemoText &text_;
-    std::string block_;
+    static constexpr std::size_t pieceBytes = std::size_t{1} << 18;
+    PaneContents &panes_;
 };
 
-/// The network's problems, where its map's gates stand and the map's text ready for its pane.
-/// The text is counted first, so that the pane's store is made once at its full size and the
-/// text is never held twice.
 /// Why the map cannot number the gates of `loaded`, in the window's words.
 QString mapFailureOf(const Loaded &loaded) {
     try {
@@ -55,10 +52,9 @@ QString mapFailureOf(const Loaded &loaded) {
     return {};
 }
 
-void listForPanes(const Loaded &loaded, const TMemo::TextMaker &maker, PaneContents &panes,
-                  const std::atomic_bool &cancel) {
+/// The network's problems, where its map's gates stand and the map's text for its pane.
+void listForPanes(const Loaded &loaded, PaneContents &panes, const std::atomic_bool &cancel) {
     Listing &listing = panes.listing;
-    TMemoText &mapText = panes.mapText;
     listing.problems = checkLoaded(loaded, cancel);
     returnFreedMemory(); // what the check held for a while
     if (!loaded.netlist->mapNumbered()) {
@@ -68,16 +64,12 @@ void listForPanes(const Loaded &loaded, const TMemo::TextMaker &maker, PaneConte
             Loader::tr("Mapu nelze sestavit: %1\nHradla jsou očíslována v pořadí dokumentu.\n")
                 .arg(panes.mapFailure)
                 .toStdString();
-        mapText = maker(text.size() + 1);
-        mapText.append(text);
+        panes.mapPieces.push_back(text);
+        panes.mapBytes = text.size();
         return;
     }
-    // One byte spare: Scintilla grows its store (a copy of all of it) when an insertion would
-    // fill it to the last byte.
-    mapText = maker(mapBytes(loaded, cancel) + 1);
-    PaneTextLines lines(mapText);
-    listing.mapLines = listMap(loaded, lines, cancel);
-    lines.flush();
+    PaneTextPieces pieces(panes);
+    listing.mapLines = listMap(loaded, pieces, cancel);
 }
 
 convert::VerilogOptions verilogOptionsOf(const NetworkSource &source) {
@@ -92,8 +84,7 @@ convert::VerilogOptions verilogOptionsOf(const NetworkSource &source) {
 
 } // namespace
 
-Loader::Loader(QWidget *window, TMemo::TextMaker mapMaker)
-    : QObject(window), window_(window), mapMaker_(std::move(mapMaker)) {
+Loader::Loader(QWidget *window) : QObject(window), window_(window) {
     progressDelay_.setSingleShot(true);
     progressDelay_.setInterval(progressAfterMs);
     connect(&watcher_, &QFutureWatcher<Outcome>::resultReadyAt, this, &Loader::deliver);
@@ -114,14 +105,13 @@ void Loader::start(const NetworkSource &source) {
     const std::filesystem::path file = source.path.toStdString();
     const convert::VerilogOptions verilog = verilogOptionsOf(source);
     auto cancel = cancel_;
-    const TMemo::TextMaker maker = mapMaker_;
     // The drawing is shown as soon as the layout is ready; the map and the problems follow.
     // The work is made whole before it is handed to the pool (not inside QtConcurrent::run), so
     // that the hand-over mark covers all that the worker reads.
     auto promise = std::make_shared<QPromise<Outcome>>();
     watcher_.setFuture(promise->future());
     promise->start();
-    std::function<void()> work = [promise, file, verilog, cancel, maker] {
+    std::function<void()> work = [promise, file, verilog, cancel] {
         const AsideWork aside;
         Outcome outcome;
         try {
@@ -130,7 +120,7 @@ void Loader::start(const NetworkSource &source) {
             handOver(); // the drawing is shown while the panes are made
             promise->addResult(outcome);
             auto panes = std::make_shared<PaneContents>();
-            listForPanes(*outcome.loaded, maker, *panes, *cancel);
+            listForPanes(*outcome.loaded, *panes, *cancel);
             outcome.loaded->dropDocument();
             returnFreedMemory();
             outcome.panes = std::move(panes);

@@ -3,8 +3,6 @@
 #include "Loaded.h"
 #include "NetworkSource.h"
 
-#include <Memo.h>
-
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
@@ -13,16 +11,19 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QProgressDialog;
 class QWidget;
 
 namespace quendral::view {
 
-/// What the listing gives the panes: the map's text ready for its pane, the map lines and the
-/// problems.
+/// What the listing gives the panes: the map's text in pieces of whole lines, the map lines and
+/// the problems.
 struct PaneContents {
-    TMemoText mapText;
+    std::vector<std::string> mapPieces;
+    std::size_t mapBytes = 0;
     Listing listing;
     /// Why the map could not be listed (the gates are then numbered in document order); the map
     /// pane holds this text instead of the map. Empty when the map was listed.
@@ -36,8 +37,8 @@ struct PaneContents {
 class Loader final : public QObject {
     Q_OBJECT
 public:
-    /// `window` carries the progress box; `mapMaker` makes the map pane's text.
-    Loader(QWidget *window, TMemo::TextMaker mapMaker);
+    /// `window` carries the progress box.
+    explicit Loader(QWidget *window);
     ~Loader() override;
 
     /// Starts reading the file of `source` (an absolute path) with its libraries, replacing any
@@ -76,7 +77,6 @@ private:
     void closeProgress();
 
     QWidget *window_;
-    TMemo::TextMaker mapMaker_;
     QFutureWatcher<Outcome> watcher_;
     std::shared_ptr<std::atomic_bool> cancel_;
     NetworkSource source_;

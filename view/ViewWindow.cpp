@@ -4,6 +4,7 @@
 #include "FindBox.h"
 #include "Help.h"
 #include "Loader.h"
+#include "MapFeed.h"
 #include "OpenWithLibrary.h"
 #include "RecentFiles.h"
 #include "SchematicView.h"
@@ -72,7 +73,8 @@ ViewWindow::ViewWindow(QWidget *parent)
     ui_->coneBar->addWidget(new QLabel(tr(" Hloubka: "), this));
     ui_->coneBar->addWidget(coneDepth_);
 
-    loader_ = new Loader(this, ui_->map->textMaker());
+    loader_ = new Loader(this);
+    mapFeed_ = new MapFeed(*ui_->map, this);
     recent_ = new RecentFiles(*ui_->menuRecent, this);
     fileWatch_ = new FileWatch(this);
     connectActions();
@@ -290,6 +292,7 @@ void ViewWindow::present(std::shared_ptr<Loaded> loaded) {
     showCounts();
     showZoom();
     statusBar()->showMessage(keep ? tr("Obnoveno") : tr("Načteno"), 5000);
+    mapFeed_->stop();
     ui_->map->setReadOnly(false);
     ui_->map->clear();
     ui_->map->setReadOnly(true);
@@ -313,18 +316,20 @@ void ViewWindow::presentListing(const std::shared_ptr<Loaded> &loaded, PaneConte
     listingFor_->install(panes.listing);
     listingFor_ = nullptr;
     problems_.setLoaded(shown_);
-    // Taking the text costs a pass over its lines (Scintilla counts them in its view), a few
-    // dozen milliseconds for millions of lines; the rest of its making was done aside.
-    movingMapCursor_ = true;
-    ui_->map->takeText(std::move(panes.mapText));
-    movingMapCursor_ = false;
-    if (selection_.gate() != none)
-        scrollMapToGate(selection_.gate());
     showCounts();
     if (!panes.mapFailure.isEmpty())
         statusBar()->showMessage(
             tr("Bez mapy, hradla v pořadí dokumentu: %1").arg(panes.mapFailure));
-    emit loadFinished(true);
+    // The map goes into its pane in slices, the window answering in between; the reading has
+    // ended when all of it is in.
+    movingMapCursor_ = true;
+    mapFeed_->start(std::move(panes.mapPieces), panes.mapBytes, [this] {
+        movingMapCursor_ = false;
+        if (selection_.gate() != none)
+            scrollMapToGate(selection_.gate());
+        emit loadFinished(true);
+    });
+    movingMapCursor_ = false;
 }
 
 void ViewWindow::dragEnterEvent(QDragEnterEvent *event) {

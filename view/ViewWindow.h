@@ -31,6 +31,7 @@ namespace quendral::view {
 class FileWatch;
 class FindBox;
 class Loader;
+class MapFeed;
 class RecentFiles;
 class SchematicView;
 class Simulation;
@@ -158,6 +159,7 @@ private:
     bool choosingFromMark_ = false;
 
     Loader *loader_ = nullptr;
+    MapFeed *mapFeed_ = nullptr;
     bool keepPlace_ = false;
     Place placeBefore_;
     RecentFiles *recent_ = nullptr;

@@ -1,4 +1,5 @@
 #include "DrawingPoints.h"
+#include "MapFeed.h"
 #include "Overview.h"
 #include "SchematicView.h"
 #include "Translation.h"
@@ -6,6 +7,7 @@
 #include "ui_ViewWindow.h"
 
 #include <FindDialog.h>
+#include <Memo.h>
 #include <MessageBox.h>
 #include <OpenDialog.h>
 
@@ -96,6 +98,7 @@ private slots:
     void netsPaneListsDriversAndReadersOneClickAway();
     void problemMarksStandAtTheirPlacesAndChooseTheirRows();
     void verilogOpensWithItsLibrariesAndReopensWithThemFromRecentFiles();
+    void mapPaneTakesItsTextInSlicesWhileTheWindowAnswers();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -1033,6 +1036,49 @@ void ViewTest::verilogOpensWithItsLibrariesAndReopensWithThemFromRecentFiles() {
     QVERIFY(reloaded.wait(60000));
     QVERIFY(reloaded.front().front().toBool());
     QCOMPARE(window_->shown()->netlist->gateCount(), std::size_t{5});
+}
+
+void ViewTest::mapPaneTakesItsTextInSlicesWhileTheWindowAnswers() {
+    TMemo &memo = *window_->ui().map;
+    MapFeed feed(memo, nullptr);
+    // 16 MiB of lines in 64 pieces: far more than one slice takes.
+    constexpr int pieceCount = 64;
+    constexpr int linesPerPiece = 8192;
+    std::vector<std::string> pieces;
+    std::size_t bytes = 0;
+    for (int piece = 0; piece < pieceCount; ++piece) {
+        std::string text;
+        for (int line = 0; line < linesPerPiece; ++line)
+            text += "piece " + std::to_string(piece) + " line " + std::to_string(line) +
+                    std::string(8, '.') + '\n';
+        bytes += text.size();
+        pieces.push_back(std::move(text));
+    }
+    int doneCalls = 0;
+    feed.start(pieces, bytes, [&doneCalls] { ++doneCalls; });
+    QVERIFY(feed.feeding());
+    QVERIFY(memo.lines() < pieceCount * linesPerPiece);
+    // Events are handled between the slices.
+    bool answered = false;
+    QTimer::singleShot(0, this, [&answered] { answered = true; });
+    QTRY_VERIFY(answered);
+    QVERIFY(feed.feeding());
+    QTRY_VERIFY_WITH_TIMEOUT(doneCalls == 1, 60000);
+    QVERIFY(!feed.feeding());
+    QCOMPARE(memo.lines(), pieceCount * linesPerPiece + 1);
+    QCOMPARE(memo.text(pieceCount * linesPerPiece - 1),
+             QStringLiteral("piece 63 line 8191........\n"));
+    QVERIFY(memo.isReadOnly());
+
+    // A feed stopped part-way keeps what is in, and never calls its end; a new one replaces it.
+    feed.start(pieces, bytes, [&doneCalls] { ++doneCalls; });
+    feed.stop();
+    QTest::qWait(50);
+    QVERIFY(memo.lines() < pieceCount * linesPerPiece);
+    const std::vector<std::string> small{"one\n", "two\n"};
+    feed.start(small, 8, [&doneCalls] { ++doneCalls; });
+    QCOMPARE(doneCalls, 2); // a small text goes in at once
+    QCOMPARE(memo.text(), QStringLiteral("one\ntwo\n"));
 }
 
 QTEST_MAIN(ViewTest)

@@ -1,0 +1,52 @@
+#include "MapFeed.h"
+
+#include <Memo.h>
+
+#include <QElapsedTimer>
+
+namespace quendral::view {
+
+MapFeed::MapFeed(TMemo &memo, QObject *parent) : QObject(parent), memo_(memo) {
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, &MapFeed::feedSlice);
+}
+
+void MapFeed::start(std::vector<std::string> pieces, std::size_t bytes,
+                    std::function<void()> done) {
+    stop();
+    // An empty text whose store is made once at its full size (one byte spare: Scintilla grows
+    // its store, a copy of all of it, when an insertion would fill it to the last byte).
+    memo_.takeText(memo_.textMaker()(bytes + 1));
+    pieces_ = std::move(pieces);
+    next_ = 0;
+    done_ = std::move(done);
+    timer_.start();
+    feedSlice(); // a small map goes in at once
+}
+
+void MapFeed::stop() {
+    timer_.stop();
+    pieces_.clear();
+    pieces_.shrink_to_fit();
+    done_ = nullptr;
+}
+
+void MapFeed::feedSlice() {
+    QElapsedTimer slice;
+    slice.start();
+    const bool readOnly = memo_.isReadOnly();
+    memo_.setReadOnly(false);
+    while (next_ < pieces_.size() && slice.elapsed() < sliceMilliseconds) {
+        memo_.appendLines(pieces_[next_], false);
+        std::string().swap(pieces_[next_++]);
+    }
+    memo_.setReadOnly(readOnly);
+    if (next_ < pieces_.size())
+        return;
+    auto done = std::move(done_);
+    stop();
+    if (done)
+        done();
+}
+
+} // namespace quendral::view
