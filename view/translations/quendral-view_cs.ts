@@ -292,14 +292,6 @@
         <translation>Kužel &amp;obou směrů</translation>
     </message>
     <message>
-        <source>Budiče a čtenáři vybrané sítě:</source>
-        <translation>Budiče a čtenáři vybrané sítě:</translation>
-    </message>
-    <message>
-        <source>Kliknutím přejdete na hradlo nebo port</source>
-        <translation>Kliknutím přejdete na hradlo nebo port</translation>
-    </message>
-    <message>
         <source>Otevřít s &amp;knihovnou…</source>
         <translation>Otevřít s &amp;knihovnou…</translation>
     </message>
@@ -310,6 +302,14 @@
     <message>
         <source>Ctrl+Shift+O</source>
         <translation>Ctrl+Shift+O</translation>
+    </message>
+    <message>
+        <source>Budiče a čtenáři vybrané sítě: kliknutím přejdete na hradlo nebo port</source>
+        <translation>Budiče a čtenáři vybrané sítě: kliknutím přejdete na hradlo nebo port</translation>
+    </message>
+    <message>
+        <source>Budiče a čtenáři vybrané sítě</source>
+        <translation>Budiče a čtenáři vybrané sítě</translation>
     </message>
 </context>
 <context>
