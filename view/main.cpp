@@ -7,8 +7,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -16,9 +18,18 @@
 
 namespace {
 
+/// The processor time the calling thread has used, in microseconds.
+qint64 threadMicroseconds() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<qint64>(used.tv_sec) * 1000000 + used.tv_nsec / 1000;
+}
+
 /// With QUENDRAL_VIEW_TRACE set, the benchmarks' figures on standard error: when the first
 /// drawing was painted, and the longest time the event loop did not answer (a heartbeat timer)
-/// until a few seconds after each reading ended.
+/// until a few seconds after each reading ended. Beside it, the most processor time the
+/// window's thread used between two beats: on a busy machine the time between beats also counts
+/// waiting for a processor, this does not.
 void traceResponsiveness(quendral::view::ViewWindow &window) {
     auto *since = new QElapsedTimer;
     since->start();
@@ -26,25 +37,33 @@ void traceResponsiveness(quendral::view::ViewWindow &window) {
     auto *longest = new qint64(0);
     auto *last = new qint64(0);
     auto *longestEnded = new qint64(0);
-    QObject::connect(heartbeat, &QTimer::timeout, &window, [since, longest, last, longestEnded] {
-        const qint64 now = since->elapsed();
-        if (now - *last > *longest) {
-            *longest = now - *last;
-            *longestEnded = now;
-        }
-        *last = now;
-    });
+    auto *lastUsed = new qint64(threadMicroseconds());
+    auto *mostUsed = new qint64(0);
+    QObject::connect(heartbeat, &QTimer::timeout, &window,
+                     [since, longest, last, longestEnded, lastUsed, mostUsed] {
+                         const qint64 now = since->elapsed();
+                         if (now - *last > *longest) {
+                             *longest = now - *last;
+                             *longestEnded = now;
+                         }
+                         *last = now;
+                         const qint64 used = threadMicroseconds();
+                         *mostUsed = std::max(*mostUsed, used - *lastUsed);
+                         *lastUsed = used;
+                     });
     heartbeat->start(5);
     QObject::connect(&window, &quendral::view::ViewWindow::loadFinished, &window,
-                     [since, longest, longestEnded, &window] {
+                     [since, longest, longestEnded, mostUsed, &window] {
                          std::fprintf(stderr, "quendral-view: read after %lld ms\n",
                                       static_cast<long long>(since->elapsed()));
-                         QTimer::singleShot(3000, &window, [longest, longestEnded] {
+                         QTimer::singleShot(3000, &window, [longest, longestEnded, mostUsed] {
                              std::fprintf(stderr,
                                           "quendral-view: longest stall %lld ms (ended after "
-                                          "%lld ms)\n",
+                                          "%lld ms), at most %lld ms of processor time between "
+                                          "two beats\n",
                                           static_cast<long long>(*longest),
-                                          static_cast<long long>(*longestEnded));
+                                          static_cast<long long>(*longestEnded),
+                                          static_cast<long long>(*mostUsed / 1000));
                              std::fflush(stderr);
                          });
                      });

@@ -62,6 +62,7 @@ measure() {
   until grep -q "longest stall" "$work/view.log"; do sleep 0.1; done
   peak=$(awk '/VmHWM/ {print $2}' "/proc/$view/status")
   stall=$(sed -n 's/.*longest stall \([0-9]*\) ms.*/\1/p' "$work/view.log")
+  busy=$(sed -n 's/.*at most \([0-9]*\) ms of processor time.*/\1/p' "$work/view.log")
   kill $view
   wait $view 2>/dev/null || true
 
@@ -76,6 +77,7 @@ measure() {
     $((peak / 1024)) $((goalMemory / 1024)) $((mapBytes / 1048576)) \
     "$(verdict "$peak" "$goalMemory")"
   printf '  longest stall   %6d ms  goal <= 50 ms: %s\n' "$stall" "$(verdict "$stall" 50)"
+  printf '  most processor time of the window between two beats %d ms\n' "$busy"
 }
 
 for file in "$@"; do
