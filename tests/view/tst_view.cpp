@@ -1060,9 +1060,13 @@ void ViewTest::mapPaneTakesItsTextInSlicesWhileTheWindowAnswers() {
     QVERIFY(memo.lines() < pieceCount * linesPerPiece);
     // Events are handled between the slices.
     bool answered = false;
-    QTimer::singleShot(0, this, [&answered] { answered = true; });
+    bool feedingWhenAnswered = false;
+    QTimer::singleShot(0, this, [&] {
+        answered = true;
+        feedingWhenAnswered = feed.feeding();
+    });
     QTRY_VERIFY(answered);
-    QVERIFY(feed.feeding());
+    QVERIFY(feedingWhenAnswered);
     QTRY_VERIFY_WITH_TIMEOUT(doneCalls == 1, 60000);
     QVERIFY(!feed.feeding());
     QCOMPARE(memo.lines(), pieceCount * linesPerPiece + 1);
