@@ -272,17 +272,9 @@ constexpr bool isConstant(LocalBit bit) {
 enum class Direction : std::uint8_t { None, Input, Output, Inout };
 enum class NetKind : std::uint8_t { Wire, Supply0, Supply1 };
 
-/// A net of a module: a million of them are read for a flat netlist, so each is kept small, its
-/// name in the module's text of names.
-struct NetDecl {
-    std::uint64_t line = 0;
-    std::uint32_t nameBegin = 0; // in the module's net names; it ends where the next net's begins
-    LocalBit first = 0;
+/// The bounds `[msb:lsb]` of a vector.
+struct Range {
     std::int32_t msb = 0, lsb = 0;
-    Direction direction = Direction::None;
-    NetKind kind = NetKind::Wire;
-    bool vector = false;
-    bool used = false; // by an expression: its range can no longer change
 
     std::uint32_t width() const {
         return static_cast<std::uint32_t>(
@@ -294,15 +286,30 @@ struct NetDecl {
             return std::nullopt;
         return static_cast<std::uint32_t>(msb >= lsb ? msb - index : index - msb);
     }
-    std::string bitName(std::string_view name, std::uint32_t offset) const {
-        if (!vector)
-            return std::string(name);
-        const long index =
-            msb >= lsb ? msb - static_cast<long>(offset) : msb + static_cast<long>(offset);
-        return std::string(name) + "[" + std::to_string(index) + "]";
+    /// The index of the bit `offset` places from the most significant.
+    long index(std::uint32_t offset) const {
+        return msb >= lsb ? msb - static_cast<long>(offset) : msb + static_cast<long>(offset);
     }
 };
-static_assert(sizeof(NetDecl) == 32, "a flat netlist keeps a million of them");
+
+/// A net of a module: a million of them are read for a flat netlist, so each is kept small, its
+/// name in the module's text of names and the range of a vector (a few of them) in its ranges.
+struct NetDecl {
+    static constexpr std::uint32_t scalar = UINT32_MAX;
+
+    std::uint64_t line = 0;
+    std::uint32_t nameBegin = 0; // in the module's net names; it ends where the next net's begins
+    LocalBit first = 0;
+    std::uint32_t range = scalar; // in the module's ranges
+    std::uint32_t bits : 26 = 1;  // ranges are at most 2^24 + 1 wide
+    Direction direction : 2 = Direction::None;
+    NetKind kind : 2 = NetKind::Wire;
+    bool used : 1 = false; // by an expression: its range can no longer change
+
+    bool vector() const { return range != scalar; }
+    std::uint32_t width() const { return bits; }
+};
+static_assert(sizeof(NetDecl) == 24, "a flat netlist keeps a million of them");
 
 using StringId = std::uint32_t;
 constexpr StringId noString = UINT32_MAX;
@@ -337,8 +344,9 @@ struct Module {
     std::vector<std::uint32_t> ports;                            // nets of the ports, in that order
     std::unordered_map<std::string, std::uint32_t> portPosition; // in the port list
     HugeVector<NetDecl> nets;
-    std::string netNames; // the nets' names one after the other
-    TextIndex netIndex;   // over the nets' names
+    std::vector<Range> ranges; // of the vectors among the nets
+    std::string netNames;      // the nets' names one after the other
+    TextIndex netIndex;        // over the nets' names
     LocalBit bitCount = 0;
     HugeVector<Item> items;
     HugeVector<Connection> connections;
@@ -358,8 +366,20 @@ struct Module {
     }
     /// The net declared (or used) by the name, or TextIndex::none.
     std::uint32_t netNamed(std::string_view name) const { return netIndex.find(name, netName()); }
+    Range rangeOf(std::uint32_t net) const {
+        return nets[net].vector() ? ranges[nets[net].range] : Range{};
+    }
+    /// Makes the net a vector of the bounds; its width changes, its first bit does not.
+    void setRange(std::uint32_t net, std::pair<std::int32_t, std::int32_t> bounds) {
+        const Range range{bounds.first, bounds.second};
+        nets[net].range = static_cast<std::uint32_t>(ranges.size());
+        nets[net].bits = range.width();
+        ranges.push_back(range);
+    }
     std::string bitName(std::uint32_t net, std::uint32_t offset) const {
-        return nets[net].bitName(nameOf(net), offset);
+        if (!nets[net].vector())
+            return std::string(nameOf(net));
+        return std::string(nameOf(net)) + "[" + std::to_string(rangeOf(net).index(offset)) + "]";
     }
     /// Adds a net of the name unless one has it; returns the net that has it and whether it is
     /// the new one. One search of the index either way.
@@ -682,24 +702,22 @@ private:
         const auto [index, fresh] = m.addNet(name, line);
         NetDecl &net = m.nets[index];
         if (fresh) {
-            if (bounds) {
-                net.vector = true;
-                net.msb = bounds->first;
-                net.lsb = bounds->second;
-            }
+            if (bounds)
+                m.setRange(index, *bounds);
             m.bitCount += net.width();
         }
-        if (!fresh && bounds &&
-            (!net.vector || net.msb != bounds->first || net.lsb != bounds->second)) {
-            if (net.used || net.vector)
-                fail(line, "'" + name + "' is declared again with another range (first on line " +
-                               std::to_string(net.line) + ")");
-            // A scalar declared (as a port direction or a wire) before its range: renumbered.
-            net.vector = true;
-            net.msb = bounds->first;
-            net.lsb = bounds->second;
-            net.first = m.bitCount;
-            m.bitCount += net.width();
+        if (!fresh && bounds) {
+            const Range range = m.rangeOf(index);
+            if (!net.vector() || range.msb != bounds->first || range.lsb != bounds->second) {
+                if (net.used || net.vector())
+                    fail(line, "'" + name +
+                                   "' is declared again with another range (first on line " +
+                                   std::to_string(net.line) + ")");
+                // A scalar declared (as a port direction or a wire) before its range: renumbered.
+                m.setRange(index, *bounds);
+                net.first = m.bitCount;
+                m.bitCount += net.width();
+            }
         }
         if (direction != Direction::None) {
             if (net.direction != Direction::None && net.direction != direction)
@@ -1108,8 +1126,9 @@ private:
         expect(']');
         Module &m = *module_;
         const NetDecl &net = m.nets[index];
-        const auto first = net.offset(high), last = net.offset(low);
-        if (!net.vector)
+        const Range range = m.rangeOf(index);
+        const auto first = range.offset(high), last = range.offset(low);
+        if (!net.vector())
             fail(name.line,
                  "'" + name.text + "' is not a vector: it has no bit " + std::to_string(high));
         if (!first || !last)
