@@ -4,8 +4,10 @@
 #include <quendral/convert/TextIndex.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <deque>
+#include <exception>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -50,10 +52,21 @@ const std::unordered_set<std::string_view> unsupportedPrimitives = {
 // Tokens
 
 struct Token {
-    enum class Kind : std::uint8_t { Identifier, Escaped, Number, Constant, Punct, String, End };
+    enum class Kind : std::uint8_t {
+        Identifier,
+        Escaped,
+        Number,
+        Constant,
+        Punct,
+        String,
+        End,
+        Error // what could not be read: `error` says why when the parser comes to it
+    };
     Kind kind = Kind::End;
     std::string text;
     std::uint64_t line = 0;
+    std::uint64_t lineAfter = 0; // the lexer's line once it has read the token
+    std::exception_ptr error;
 
     bool is(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
     bool isWord(std::string_view word) const { return kind == Kind::Identifier && text == word; }
@@ -61,24 +74,38 @@ struct Token {
 };
 
 /// Splits Verilog into tokens while it reads, dropping spaces, comments, `(* attributes *)` and
-/// compiler directives.
+/// compiler directives. It reads a batch of tokens ahead into a ring whose slots keep their
+/// text's room, so that a token costs no allocation and is never copied.
 class Lexer {
 public:
+    /// A token next() gives stays as it is while this many more are taken.
+    static constexpr std::size_t validFor = 192;
+
     Lexer(std::istream &in, std::string source)
         : buffer_(*in.rdbuf()), source_(std::move(source)) {}
 
     const Token &peek() {
-        if (!peeked_)
-            peeked_ = scan();
-        return *peeked_;
-    }
-    Token next() {
-        peek();
-        Token token = std::move(*peeked_);
-        peeked_.reset();
+        if (taken_ == scanned_)
+            scanAhead();
+        peeked_ = true;
+        const Token &token = ring_[taken_ % ringSize];
+        if (token.kind == Token::Kind::Error)
+            std::rethrow_exception(token.error);
         return token;
     }
-    std::uint64_t line() const noexcept { return line_; }
+    /// Takes the next token; it stays valid while `validFor` more are taken.
+    const Token &next() {
+        const Token &token = peek();
+        ++taken_;
+        peeked_ = false;
+        return token;
+    }
+    /// The line the reading stands on: after the token peeked at, else after the last taken.
+    std::uint64_t line() const noexcept {
+        if (peeked_)
+            return ring_[taken_ % ringSize].lineAfter;
+        return taken_ == 0 ? 1 : ring_[(taken_ - 1) % ringSize].lineAfter;
+    }
     const std::string &source() const noexcept { return source_; }
 
     [[noreturn]] void fail(std::uint64_t line, const std::string &reason) const {
@@ -91,7 +118,10 @@ private:
     std::streambuf &buffer_;
     std::string source_; // empty for the netlist itself, else a cells file
     std::uint64_t line_ = 1;
-    std::optional<Token> peeked_;
+    static constexpr std::size_t ringSize = 256, batch = ringSize - validFor;
+    std::array<Token, ringSize> ring_;
+    std::size_t taken_ = 0, scanned_ = 0; // tokens taken by the parser and read into the ring
+    bool peeked_ = false;
     std::vector<char> chunk_;
     std::size_t at_ = 0;
 
@@ -184,38 +214,59 @@ private:
             previous = take();
     }
 
-    Token punct(char c) { return {Token::Kind::Punct, std::string(1, c), line_}; }
-
-    Token scan() {
-        if (!skip())
-            return {Token::Kind::End, {}, line_};
-        const int c = look();
-        if (isIdentifierStart(c) || c == '$') {
-            Token token{Token::Kind::Identifier, {}, line_};
-            takeWhile(token.text, isIdentifierPart);
-            return token;
+    /// Reads tokens into the ring up to a batch ahead, or to the end or an error. The parser takes
+    /// only what it has read, so the slots written have been taken `validFor` tokens ago.
+    void scanAhead() {
+        for (std::size_t count = 0; count < batch; ++count) {
+            Token &token = ring_[scanned_ % ringSize];
+            ++scanned_;
+            try {
+                scan(token);
+            } catch (...) {
+                token.kind = Token::Kind::Error;
+                token.error = std::current_exception();
+            }
+            token.lineAfter = line_;
+            if (token.kind == Token::Kind::End || token.kind == Token::Kind::Error)
+                return;
         }
-        if (c == '\\')
-            return escaped();
-        if ((c >= '0' && c <= '9') || c == '\'')
-            return number();
-        if (c == '"')
-            return string();
-        take();
-        return punct(static_cast<char>(c));
     }
 
-    Token escaped() {
-        Token token{Token::Kind::Escaped, {}, line_};
+    void scan(Token &token) {
+        token.text.clear();
+        const bool more = skip();
+        token.line = line_;
+        if (!more) {
+            token.kind = Token::Kind::End;
+            return;
+        }
+        const int c = look();
+        if (isIdentifierStart(c) || c == '$') {
+            token.kind = Token::Kind::Identifier;
+            takeWhile(token.text, isIdentifierPart);
+        } else if (c == '\\') {
+            escaped(token);
+        } else if ((c >= '0' && c <= '9') || c == '\'') {
+            number(token);
+        } else if (c == '"') {
+            string(token);
+        } else {
+            take();
+            token.kind = Token::Kind::Punct;
+            token.text.assign(1, static_cast<char>(c));
+        }
+    }
+
+    void escaped(Token &token) {
+        token.kind = Token::Kind::Escaped;
         take();
         takeWhile(token.text, [](int c) { return !isSpace(c); });
         if (token.text.empty())
             fail(token.line, "an escaped identifier needs a name after '\\'");
-        return token;
     }
 
-    Token string() {
-        Token token{Token::Kind::String, {}, line_};
+    void string(Token &token) {
+        token.kind = Token::Kind::String;
         take();
         while (look() != '"') {
             const int c = take();
@@ -227,19 +278,17 @@ private:
                 token.text += static_cast<char>(c);
         }
         take();
-        return token;
     }
 
     /// A number: decimal digits, or a based constant `[SIZE] '[s]BASE DIGITS`.
-    Token number() {
-        Token token{Token::Kind::Number, {}, line_};
+    void number(Token &token) {
+        token.kind = Token::Kind::Number;
         while ((look() >= '0' && look() <= '9') || look() == '_')
             token.text += static_cast<char>(take());
         while (isSpace(look()) && !token.text.empty())
             take();
-        if (look() != '\'') {
-            return token;
-        }
+        if (look() != '\'')
+            return;
         token.kind = Token::Kind::Constant;
         token.text += static_cast<char>(take());
         if (look() == 's' || look() == 'S')
@@ -254,7 +303,6 @@ private:
                                  std::string_view("xXzZ?_").find(static_cast<char>(look())) !=
                                      std::string_view::npos))
             token.text += static_cast<char>(std::tolower(take()));
-        return token;
     }
 };
 
@@ -523,7 +571,7 @@ public:
 
     void read() {
         while (true) {
-            Token token = lexer_.next();
+            const Token &token = lexer_.next();
             if (token.kind == Token::Kind::End)
                 return;
             if (token.isWord("module") || token.isWord("macromodule"))
@@ -557,27 +605,26 @@ private:
         fail(token.line, "expected " + expected + ", found '" + token.text + "'");
     }
 
-    Token expect(char c) {
-        Token token = lexer_.next();
+    const Token &expect(char c) {
+        const Token &token = lexer_.next();
         if (!token.is(c))
             unexpected(token, std::string("'") + c + "'");
         return token;
     }
 
-    std::string name(const std::string &what) {
-        Token token = lexer_.next();
+    const std::string &name(const std::string &what) {
+        const Token &token = lexer_.next();
         if (!token.isName())
             unexpected(token, what);
         return token.text;
     }
 
     std::int32_t rangeBound() {
-        Token token = lexer_.next();
-        bool negative = false;
-        if (token.is('-')) {
-            negative = true;
-            token = lexer_.next();
-        }
+        const Token *bound = &lexer_.next();
+        const bool negative = bound->is('-');
+        if (negative)
+            bound = &lexer_.next();
+        const Token &token = *bound;
         if (token.kind != Token::Kind::Number)
             unexpected(token, "a number");
         std::int32_t value = 0;
@@ -651,15 +698,15 @@ private:
                 kind = netKind();
                 ansiRange = range();
             }
-            const Token port = lexer_.next();
+            const Token &port = lexer_.next();
             if (!port.isName())
                 unexpected(port, ansi ? "a port name"
                                       : "a port name (port expressions are not supported)");
             module_->portNames.push_back(port.text);
             listedPorts_.insert(port.text);
             if (ansi)
-                declare(port.text, *ansi, kind, ansiRange, port.line);
-            const Token after = lexer_.next();
+                declare(port, *ansi, kind, ansiRange);
+            const Token &after = lexer_.next();
             if (after.is(')'))
                 return;
             if (!after.is(','))
@@ -692,11 +739,13 @@ private:
         }
     }
 
-    /// Declares a net or gives a port its direction and range; a second declaration must agree.
-    std::uint32_t declare(const std::string &name, Direction direction, NetKind kind,
-                          const std::optional<std::pair<std::int32_t, std::int32_t>> &bounds,
-                          std::uint64_t line) {
+    /// Declares the net of a name or gives a port its direction and range; a second declaration
+    /// must agree.
+    std::uint32_t declare(const Token &token, Direction direction, NetKind kind,
+                          const std::optional<std::pair<std::int32_t, std::int32_t>> &bounds) {
         Module &m = *module_;
+        const std::string &name = token.text;
+        const std::uint64_t line = token.line;
         if (m.netNames.size() + name.size() >= UINT32_MAX)
             fail(line, "module '" + m.name + "' is too large");
         const auto [index, fresh] = m.addNet(name, line);
@@ -733,10 +782,10 @@ private:
         const NetKind kind = netKind();
         const auto bounds = range();
         while (true) {
-            const Token token = lexer_.next();
+            const Token &token = lexer_.next();
             if (!token.isName())
                 unexpected(token, "a name");
-            const std::uint32_t net = declare(token.text, direction, kind, bounds, token.line);
+            const std::uint32_t net = declare(token, direction, kind, bounds);
             if (direction != Direction::None && !listedPorts_.contains(token.text))
                 fail(token.line, "'" + token.text + "' is declared " +
                                      (direction == Direction::Input ? "an input" : "an output") +
@@ -744,7 +793,7 @@ private:
                                      "'");
             if (lexer_.peek().is('='))
                 netAssignment(net, token.line);
-            const Token after = lexer_.next();
+            const Token &after = lexer_.next();
             if (after.is(';'))
                 return;
             if (!after.is(','))
@@ -768,7 +817,7 @@ private:
 
     /// An item of a cells file: only the ports count.
     void cellItem() {
-        const Token token = lexer_.next();
+        const Token &token = lexer_.next();
         if (const auto direction = directionOf(token))
             declaration(*direction);
     }
@@ -830,7 +879,7 @@ private:
             module_->connections.push_back(expression());
             expect('=');
             module_->connections.push_back(expression());
-            const Token after = lexer_.next();
+            const Token &after = lexer_.next();
             if (after.is(';'))
                 return;
             if (!after.is(','))
@@ -866,7 +915,7 @@ private:
     void skipParenthesized() {
         const std::uint64_t line = lexer_.next().line;
         for (int depth = 1; depth > 0;) {
-            const Token token = lexer_.next();
+            const Token &token = lexer_.next();
             if (token.kind == Token::Kind::End)
                 fail(line, "'(' is not closed");
             depth += token.is('(') ? 1 : token.is(')') ? -1 : 0;
@@ -888,7 +937,7 @@ private:
             while (true) {
                 module_->connections.push_back(expression());
                 ++count;
-                const Token after = lexer_.next();
+                const Token &after = lexer_.next();
                 if (after.is(')'))
                     break;
                 if (!after.is(','))
@@ -897,7 +946,7 @@ private:
             if (count < 2)
                 fail(line,
                      "the primitive '" + std::string(type) + "' needs an output and an input");
-            const Token after = lexer_.next();
+            const Token &after = lexer_.next();
             if (after.is(';'))
                 return;
             if (!after.is(','))
@@ -933,13 +982,12 @@ private:
     }
 
     void instances() {
-        const Token type = lexer_.next();
-        const StringId typeId = strings_.intern(type.text);
+        const StringId typeId = strings_.intern(lexer_.next().text);
         StringId parameterText = noString;
         if (lexer_.peek().is('#'))
             parameterText = strings_.intern(parameters());
         while (true) {
-            const Token instance = lexer_.next();
+            const Token &instance = lexer_.next();
             if (!instance.isName())
                 unexpected(instance, "an instance name");
             if (lexer_.peek().is('['))
@@ -948,7 +996,7 @@ private:
             addItem(Item::Kind::Instance, typeId, instance.text, instance.line);
             module_->items.back().parameters = parameterText;
             connections();
-            const Token after = lexer_.next();
+            const Token &after = lexer_.next();
             if (after.is(';'))
                 return;
             if (!after.is(','))
@@ -987,7 +1035,7 @@ private:
                 module_->connections.push_back(expression());
             }
             ++count;
-            const Token after = lexer_.next();
+            const Token &after = lexer_.next();
             if (after.is(')'))
                 return count;
             if (!after.is(','))
@@ -1018,9 +1066,9 @@ private:
         connection.firstBit = firstBitHere(lexer_.line());
         std::vector<Open> open;
         while (true) {
-            Token token = lexer_.next();
-            if (token.is('{')) {
-                Token count = lexer_.next();
+            const Token *token = &lexer_.next();
+            if (token->is('{')) {
+                const Token &count = lexer_.next();
                 if (count.kind == Token::Kind::Number && lexer_.peek().is('{')) {
                     lexer_.next();
                     const auto repeat = constantValue(count);
@@ -1028,11 +1076,11 @@ private:
                     continue;
                 }
                 open.push_back({m.bits.size(), 1, false});
-                token = std::move(count);
+                token = &count;
             }
-            primary(token);
+            primary(*token);
             while (!open.empty()) {
-                const Token after = lexer_.next();
+                const Token &after = lexer_.next();
                 if (after.is(','))
                     break;
                 if (!after.is('}'))
@@ -1094,7 +1142,7 @@ private:
                 fail(token.line, std::string(behavioural));
             unexpected(token, "a net, a constant or '{'");
         }
-        const std::uint32_t index = netUsed(token.text, token.line);
+        const std::uint32_t index = netUsed(token);
         if (lexer_.peek().is('[')) {
             select(index, token);
             return;
@@ -1105,12 +1153,11 @@ private:
     }
 
     /// The net of a name an expression uses; an undeclared name is an implicit one-bit wire.
-    std::uint32_t netUsed(const std::string &name, std::uint64_t line) {
+    std::uint32_t netUsed(const Token &name) {
         Module &m = *module_;
-        const std::uint32_t found = m.netNamed(name);
-        const std::uint32_t index = found != TextIndex::none
-                                        ? found
-                                        : declare(name, Direction::None, NetKind::Wire, {}, line);
+        const std::uint32_t found = m.netNamed(name.text);
+        const std::uint32_t index =
+            found != TextIndex::none ? found : declare(name, Direction::None, NetKind::Wire, {});
         m.nets[index].used = true;
         return index;
     }

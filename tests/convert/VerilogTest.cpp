@@ -215,6 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
              "error 1: port 'y' of module 'top' has no direction"},
         Case{"UnterminatedComment", "module top(); /* forever\n",
              "error 1: the comment never ends ('*/' is missing)"},
+        // Tokens are read ahead of the parser: what cannot be read counts only once reached.
+        Case{"ErrorBeforeAnUnterminatedComment",
+             "module top(input a, output y);\n  NAND2 u(a a, y);\n/* forever\n",
+             "error 2: expected ',' or ')', found 'a'"},
+        Case{"LineAfterManyTokens",
+             "module top(input a, output y);\n" + std::string(300, ';') +
+                 "\n\n  NAND2 u(a, a, y);\n  NAND2 v(a, a, y);\nendmodule\n",
+             "error 5: signal 'y' is already defined on line 4"},
         Case{"InstanceArray",
              "module top(input a, output y);\n  NAND2 u[1:0] (a, a, y);\nendmodule\n",
              "error 2: arrays of instances are not supported"},
