@@ -358,7 +358,7 @@ void Network::writeDistinct(Texts &texts, std::string_view what, WarningCode cod
 void Network::writeNames(Decoder *decoder) {
     byName_.clear(); // the names are about to change
     TextIndex idOf;
-    idOf.reserve(names_.size());
+    idOf.reserve(names_.size(), nameOf());
     writeDistinct(
         names_, "name", WarningCode::NameSuffixed, decoder,
         [&](std::uint32_t net) { return namePosition_[net]; }, idOf);

@@ -394,7 +394,7 @@ struct Module {
     HugeVector<NetDecl> nets;
     std::vector<Range> ranges; // of the vectors among the nets
     std::string netNames;      // the nets' names one after the other
-    TextIndex netIndex;        // over the nets' names
+    HeadedTextIndex netIndex;  // over the nets' names
     LocalBit bitCount = 0;
     HugeVector<Item> items;
     HugeVector<Connection> connections;

@@ -7,31 +7,40 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <quendral/convert/HugePages.h>
 
 namespace quendral::convert {
 
-/// Finds texts kept elsewhere (names in a table, by their index) by their text. Each entry is
-/// the text's index and hash in one open-addressed slot, eight bytes where a node-based map
-/// takes a node, a pointer and a copy or view of the key: a million names cost 16 MB, not 60.
+/// Finds texts kept elsewhere (names in a table, by their index) by their text, in
+/// open-addressed slots. A `Hashed` slot is the text's index and hash in eight bytes, where a
+/// node-based map takes a node, a pointer and a copy or view of the key: a million names cost
+/// 16 MB, not 60; a candidate's text is read to tell it from others of its hash. A `Headed` slot
+/// (16 bytes) keeps the text's length and first bytes instead of its hash: a text of up to
+/// `headSize` bytes is found without reading it (a million lookups in a large module then miss
+/// the cache once each, not three times), a longer one after one read.
 /// The caller passes `textOf(id)`, the text of an index; an entry's text must not change while
 /// it is in the index.
-class TextIndex {
+enum class Slots : std::uint8_t { Hashed, Headed };
+
+template <Slots kind> class BasicTextIndex {
 public:
     static constexpr std::uint32_t none = UINT32_MAX;
+    static constexpr std::size_t headSize = 11;
 
     /// The index whose text is `text`, or `none`.
     template <typename TextOf> std::uint32_t find(std::string_view text, TextOf textOf) const {
         if (slots_.empty())
             return none;
         const std::uint32_t hash = hashOf(text);
+        const Slot key = slotOf(none, text, hash);
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             const Slot &slot = slots_[at];
             if (slot.id == none)
                 return none;
-            if (slot.hash == hash && textOf(slot.id) == text)
+            if (matches(slot, key, text, textOf))
                 return slot.id;
         }
     }
@@ -40,25 +49,26 @@ public:
     /// it now (`id` when it was added).
     template <typename TextOf> std::uint32_t insert(std::uint32_t id, TextOf textOf) {
         if ((count_ + 1) * 2 > slots_.size())
-            grow();
+            grow(textOf);
         const std::string_view text = textOf(id);
         const std::uint32_t hash = hashOf(text);
+        const Slot key = slotOf(id, text, hash);
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             Slot &slot = slots_[at];
             if (slot.id == none) {
-                slot = {id, hash};
+                slot = key;
                 ++count_;
                 return id;
             }
-            if (slot.hash == hash && textOf(slot.id) == text)
+            if (matches(slot, key, text, textOf))
                 return slot.id;
         }
     }
 
     /// Makes room for `count` entries at once.
-    void reserve(std::size_t count) {
+    template <typename TextOf> void reserve(std::size_t count, TextOf textOf) {
         while (count * 2 > slots_.size())
-            grow();
+            grow(textOf);
     }
 
     void clear() {
@@ -70,10 +80,18 @@ public:
     std::size_t size() const noexcept { return count_; }
 
 private:
-    struct Slot {
+    struct HashedSlot {
         std::uint32_t id = none;
         std::uint32_t hash = 0;
     };
+    struct HeadedSlot {
+        std::uint32_t id = none;
+        std::uint8_t length = 0; // at most 255: longer texts are told apart by their text
+        char head[headSize] = {};
+    };
+    using Slot = std::conditional_t<kind == Slots::Hashed, HashedSlot, HeadedSlot>;
+    static_assert(sizeof(Slot) == (kind == Slots::Hashed ? 8 : 16));
+
     HugeVector<Slot> slots_;
     std::size_t count_ = 0;
 
@@ -84,20 +102,58 @@ private:
         return static_cast<std::uint32_t>(hash ^ (hash >> 32));
     }
 
-    /// Doubles the slots; the hashes kept in them place every entry again without its text.
-    void grow() {
+    static Slot slotOf(std::uint32_t id, std::string_view text, std::uint32_t hash) {
+        Slot slot;
+        slot.id = id;
+        if constexpr (kind == Slots::Hashed) {
+            slot.hash = hash;
+        } else {
+            slot.length = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
+            std::copy_n(text.data(), std::min(text.size(), headSize), slot.head);
+        }
+        return slot;
+    }
+
+    /// Whether `slot` holds the text `key` was made of.
+    template <typename TextOf>
+    static bool matches(const Slot &slot, const Slot &key, std::string_view text, TextOf &textOf) {
+        if constexpr (kind == Slots::Hashed) {
+            return slot.hash == key.hash && textOf(slot.id) == text;
+        } else {
+            if (slot.length != key.length ||
+                !std::equal(slot.head, slot.head + std::min(text.size(), headSize), key.head))
+                return false;
+            return text.size() <= headSize || textOf(slot.id) == text;
+        }
+    }
+
+    /// The hash of the text in `slot`, read from the slot where it holds it.
+    template <typename TextOf> static std::uint32_t hashIn(const Slot &slot, TextOf &textOf) {
+        if constexpr (kind == Slots::Hashed)
+            return slot.hash;
+        else if (slot.length <= headSize)
+            return hashOf(std::string_view(slot.head, slot.length));
+        else
+            return hashOf(textOf(slot.id));
+    }
+
+    /// Doubles the slots and places every entry again.
+    template <typename TextOf> void grow(TextOf &textOf) {
         HugeVector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
         old.swap(slots_);
         for (const Slot &slot : old) {
             if (slot.id == none)
                 continue;
-            std::size_t at = slot.hash & mask();
+            std::size_t at = hashIn(slot, textOf) & mask();
             while (slots_[at].id != none)
                 at = (at + 1) & mask();
             slots_[at] = slot;
         }
     }
 };
+
+using TextIndex = BasicTextIndex<Slots::Hashed>;
+using HeadedTextIndex = BasicTextIndex<Slots::Headed>;
 
 /// Texts kept at places that never move, many to a block, so that views of them stay valid
 /// while more are added and a short name costs no allocation of its own. Blocks grow from small
