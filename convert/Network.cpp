@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace quendral::convert {
 
@@ -528,30 +532,6 @@ std::vector<std::int32_t> Network::positions(YMode mode) const {
 namespace {
 
 /// Collects the document and hands it to the stream in large pieces.
-class Buffered {
-public:
-    explicit Buffered(std::ostream &out) : out_(out) { text_.reserve(chunk + 4096); }
-    ~Buffered() { flush(); }
-    Buffered(const Buffered &) = delete;
-    Buffered &operator=(const Buffered &) = delete;
-
-    Buffered &operator<<(std::string_view piece) {
-        text_ += piece;
-        if (text_.size() >= chunk)
-            flush();
-        return *this;
-    }
-    void flush() {
-        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-        text_.clear();
-    }
-
-private:
-    static constexpr std::size_t chunk = 1 << 16;
-    std::ostream &out_;
-    std::string text_;
-};
-
 /// Whether `text` stands in an attribute value as it is: printable ASCII without markup.
 bool needsNoEscape(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
@@ -559,15 +539,155 @@ bool needsNoEscape(std::string_view text) {
     });
 }
 
-void writeElement(Buffered &out, std::string_view indent, std::string_view element,
-                  std::string_view id) {
-    out << indent << "<" << element << " " << vocabulary::id << "=\"";
+void appendElement(std::string &text, std::string_view indent, std::string_view element,
+                   std::string_view id) {
+    text.append(indent).append("<").append(element).append(" ").append(vocabulary::id);
+    text.append("=\"");
     if (needsNoEscape(id))
-        out << id;
+        text.append(id);
     else
-        out << escapeAttribute(id);
-    out << "\"/>\n";
+        text.append(escapeAttribute(id));
+    text.append("\"/>\n");
 }
+
+void writeText(std::ostream &out, std::string &text) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+}
+
+/// Appends the elements of the gates from `first` up to `last`; `typeTexts` holds each type's
+/// escaped name and the end of the start tag.
+void appendGates(const Network &network, std::span<const std::int32_t> y,
+                 const std::vector<std::string> &typeTexts, GateId first, GateId last,
+                 std::string &text) {
+    for (GateId g = first; g < last; ++g) {
+        text.append("  <").append(vocabulary::gate).append(" ").append(vocabulary::y);
+        text.append("=\"").append(std::to_string(y[g])).append("\" ").append(vocabulary::type);
+        text.append("=\"").append(typeTexts[network.gateType(g)]);
+        for (NetId net : network.gateInputs(g))
+            appendElement(text, "    ", vocabulary::input, network.name(net));
+        for (NetId net : network.gateOutputs(g))
+            appendElement(text, "    ", vocabulary::output, network.name(net));
+        text.append("  </").append(vocabulary::gate).append(">\n");
+    }
+}
+
+/// Writes the gates' elements a block of gates at a time, the blocks made on threads of their
+/// own when there are several: a large network's names are read from all over its memory, and
+/// threads wait for them side by side. The blocks are written in order, and at most two a
+/// thread wait to be.
+class GateWriter {
+public:
+    GateWriter(const Network &network, std::span<const std::int32_t> y,
+               const std::vector<std::string> &typeTexts)
+        : network_(network), y_(y), typeTexts_(typeTexts),
+          blocks_((network.gateCount() + blockSize - 1) / blockSize) {}
+    GateWriter(const GateWriter &) = delete;
+    GateWriter &operator=(const GateWriter &) = delete;
+    ~GateWriter() { stop(); }
+
+    void write(std::ostream &out) {
+        const std::size_t workers =
+            std::min<std::size_t>({std::max(std::thread::hardware_concurrency(), 1u) - 1,
+                                   mostWorkers, blocks_ > 0 ? blocks_ - 1 : 0});
+        if (workers == 0) {
+            std::string text;
+            for (std::size_t block = 0; block < blocks_; ++block) {
+                make(block, text);
+                writeText(out, text);
+            }
+            return;
+        }
+        slots_.resize(2 * workers);
+        for (std::size_t w = 0; w < workers; ++w)
+            threads_.emplace_back([this] { work(); });
+        std::string text;
+        for (std::size_t block = 0; block < blocks_; ++block) {
+            {
+                std::unique_lock lock(mutex_);
+                Slot &slot = slots_[block % slots_.size()];
+                changed_.wait(lock, [&] { return slot.ready || failure_; });
+                if (failure_)
+                    break;
+                text.swap(slot.text);
+                slot.ready = false;
+                ++written_;
+            }
+            changed_.notify_all();
+            writeText(out, text);
+        }
+        stop();
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    static constexpr GateId blockSize = 4096;
+    static constexpr std::size_t mostWorkers = 4;
+
+    struct Slot {
+        std::string text;
+        bool ready = false;
+    };
+
+    const Network &network_;
+    std::span<const std::int32_t> y_;
+    const std::vector<std::string> &typeTexts_;
+    const std::size_t blocks_;
+    std::vector<Slot> slots_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t taken_ = 0, written_ = 0; // blocks
+    bool stopped_ = false;
+    std::exception_ptr failure_;
+
+    void make(std::size_t block, std::string &text) const {
+        const auto first = static_cast<GateId>(block * blockSize);
+        const auto last = static_cast<GateId>(
+            std::min<std::size_t>(first + std::size_t{blockSize}, network_.gateCount()));
+        appendGates(network_, y_, typeTexts_, first, last, text);
+    }
+
+    void work() {
+        std::string text;
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [&] {
+                return stopped_ || taken_ == blocks_ || taken_ < written_ + slots_.size();
+            });
+            if (stopped_ || taken_ == blocks_)
+                return;
+            const std::size_t block = taken_++;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                text.clear();
+                make(block, text);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error && !failure_)
+                failure_ = error;
+            Slot &slot = slots_[block % slots_.size()];
+            slot.text.swap(text); // the slot's old room comes back for the next block
+            slot.ready = true;
+            changed_.notify_all();
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread &thread : threads_)
+            thread.join();
+        threads_.clear();
+    }
+};
 
 } // namespace
 
@@ -621,28 +741,23 @@ std::string escapeAttribute(std::string_view text) {
 }
 
 Written writeDocument(const Network &network, std::span<const std::int32_t> y, std::ostream &out) {
-    Buffered document(out);
-    document << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<network>\n";
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<network>\n";
+    const auto port = [&](std::string_view element, NetId net) {
+        appendElement(text, "  ", element, network.name(net));
+        if (text.size() >= std::size_t{1} << 16)
+            writeText(out, text);
+    };
     for (NetId net : network.inputs())
-        writeElement(document, "  ", vocabulary::input, network.name(net));
+        port(vocabulary::input, net);
+    writeText(out, text);
     std::vector<std::string> typeTexts; // escaped once per type
-    for (GateId g = 0; g < network.gateCount(); ++g) {
-        const std::uint32_t type = network.gateType(g);
-        if (type >= typeTexts.size())
-            typeTexts.resize(type + 1);
-        if (typeTexts[type].empty())
-            typeTexts[type] = escapeAttribute(network.typeName(type)) + "\">\n";
-        document << "  <" << vocabulary::gate << " " << vocabulary::y << "=\""
-                 << std::to_string(y[g]) << "\" " << vocabulary::type << "=\"" << typeTexts[type];
-        for (NetId net : network.gateInputs(g))
-            writeElement(document, "    ", vocabulary::input, network.name(net));
-        for (NetId net : network.gateOutputs(g))
-            writeElement(document, "    ", vocabulary::output, network.name(net));
-        document << "  </" << vocabulary::gate << ">\n";
-    }
+    for (std::uint32_t type = 0; type < network.typeCount(); ++type)
+        typeTexts.push_back(escapeAttribute(network.typeName(type)) + "\">\n");
+    GateWriter(network, y, typeTexts).write(out);
     for (NetId net : network.outputs())
-        writeElement(document, "  ", vocabulary::output, network.name(net));
-    document << "</network>\n";
+        port(vocabulary::output, net);
+    text.append("</network>\n");
+    writeText(out, text);
     return {network.inputs().size(), network.gateCount(), network.outputs().size()};
 }
 

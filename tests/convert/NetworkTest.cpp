@@ -89,6 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "a" + fffd + "_2 a" + fffd + " a" + fffd + "_3 a" + fffd + "_1"}),
     [](const ::testing::TestParamInfo<MergeCase> &info) { return info.param.name; });
 
+TEST(NetworkTest, ManyGatesAreWrittenWholeAndInOrder) {
+    // Gates are written a few thousand at a time, on several threads: each once, in order.
+    std::string netlist = "INPUT(a)\n";
+    std::string outputs;
+    for (int i = 0; i < 3 * 4096 + 7; ++i) {
+        const std::string name = "g" + std::to_string(i);
+        netlist += name + " = NOT(" + (i == 0 ? "a" : "g" + std::to_string(i - 1)) + ")\n";
+        outputs += (i == 0 ? "" : " ") + name;
+    }
+    const std::string text = testing::documentOf(netlist, Format::Bench, YMode::Order);
+    EXPECT_EQ(testing::idsOf(text, "    <output"), outputs);
+    EXPECT_TRUE(text.ends_with("  </gate>\n</network>\n"));
+}
+
 TEST(NetworkTest, LevelsBeyond32BitsAreRefusedWithAdvice) {
     // A chain of 46341 gates and a level 46342 gates wide: 46340 × 46342 > 2^31 - 1.
     std::string netlist = "INPUT(a)\n";

@@ -111,6 +111,7 @@ public:
     /// their inputs close no loop.
     std::uint32_t typeId(std::string_view type, bool sequential = false);
     std::string_view typeName(std::uint32_t type) const { return typeNames_[type]; }
+    std::size_t typeCount() const noexcept { return typeNames_.size(); }
 
     // Gates.
     /// Adds a gate; `outputs` follow `inputs` among its pins.
