@@ -209,7 +209,7 @@ bool Network::nameFromSource(NetId net, std::string_view name, std::uint64_t pos
         return false;
     }
     keepName(net, name);
-    namePosition_[net] = position;
+    namePosition_.set(net, position);
     return true;
 }
 

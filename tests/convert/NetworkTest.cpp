@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quendral::convert {
 namespace {
@@ -88,6 +89,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "INPUT(a\xFF)\nINPUT(a\xEF\xBF\xBD)\nINPUT(a\xFE)\nINPUT(a\xEF\xBF\xBD_1)\n",
                   "a" + fffd + "_2 a" + fffd + " a" + fffd + "_3 a" + fffd + "_1"}),
     [](const ::testing::TestParamInfo<MergeCase> &info) { return info.param.name; });
+
+TEST(NetworkTest, PositionsBeyond32BitsAreKept) {
+    const std::uint64_t far = std::uint64_t{1} << 33;
+    for (const bool bySet : {false, true}) {
+        SCOPED_TRACE(bySet ? "set" : "added");
+        Positions positions;
+        const std::vector<std::uint64_t> before = {0, 12, nowhere, UINT32_MAX - 1};
+        for (const std::uint64_t position : before)
+            positions.push_back(position);
+        if (bySet)
+            positions.set(1, far);
+        else
+            positions.push_back(far);
+        positions.push_back(UINT32_MAX);
+        std::vector<std::uint64_t> expected = before;
+        if (bySet)
+            expected[1] = far;
+        else
+            expected.push_back(far);
+        expected.push_back(UINT32_MAX);
+        ASSERT_EQ(positions.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(positions[i], expected[i]) << i;
+    }
+    Positions edge; // the first position that four bytes cannot hold is not `nowhere`
+    edge.push_back(nowhere);
+    edge.push_back(UINT32_MAX);
+    EXPECT_EQ(edge[0], nowhere);
+    EXPECT_EQ(edge[1], UINT32_MAX);
+}
 
 TEST(NetworkTest, ManyGatesAreWrittenWholeAndInOrder) {
     // Gates are written a few thousand at a time, on several threads: each once, in order.

@@ -68,6 +68,56 @@ struct Warning {
 
 class Decoder;
 
+/// The positions of a million nets or gates: four bytes each while every one fits in them (a
+/// file of fewer than 2^32 − 1 lines or bytes), eight from the first that does not.
+class Positions {
+public:
+    void reserve(std::size_t count) { wide_ ? wides_.reserve(count) : narrows_.reserve(count); }
+    void push_back(std::uint64_t position) {
+        if (!wide_ && !fits(position))
+            widen();
+        if (wide_)
+            wides_.push_back(position);
+        else
+            narrows_.push_back(narrowed(position));
+    }
+    void set(std::size_t index, std::uint64_t position) {
+        if (!wide_ && !fits(position))
+            widen();
+        if (wide_)
+            wides_[index] = position;
+        else
+            narrows_[index] = narrowed(position);
+    }
+    std::uint64_t operator[](std::size_t index) const {
+        return wide_ ? wides_[index] : widened(narrows_[index]);
+    }
+    std::size_t size() const noexcept { return wide_ ? wides_.size() : narrows_.size(); }
+
+private:
+    static constexpr std::uint32_t narrowNowhere = UINT32_MAX;
+    HugeVector<std::uint32_t> narrows_;
+    HugeVector<std::uint64_t> wides_;
+    bool wide_ = false;
+
+    static bool fits(std::uint64_t position) {
+        return position == nowhere || position < narrowNowhere;
+    }
+    static std::uint32_t narrowed(std::uint64_t position) {
+        return position == nowhere ? narrowNowhere : static_cast<std::uint32_t>(position);
+    }
+    static std::uint64_t widened(std::uint32_t position) {
+        return position == narrowNowhere ? nowhere : position;
+    }
+    void widen() {
+        wides_.reserve(narrows_.capacity());
+        for (const std::uint32_t position : narrows_)
+            wides_.push_back(widened(position));
+        narrows_ = {};
+        wide_ = true;
+    }
+};
+
 /// A gate network: nets with names, network inputs and outputs (nets), and gates with a type and
 /// input and output pins (nets), each kept in the order the reader added them. Positions (lines or
 /// byte offsets, `nowhere` when there is none) say where each came from, for messages.
@@ -164,7 +214,7 @@ private:
     PositionUnit unit_;
     TextArena texts_;                    // every name's and type's characters, each kept once
     HugeVector<std::string_view> names_; // into texts_; empty: no name yet
-    HugeVector<std::uint64_t> namePosition_;
+    Positions namePosition_;
     TextIndex byName_;                                     // every source name given so far
     std::vector<std::pair<NetId, std::string>> generated_; // names of our own making, to give
     std::vector<std::string_view> typeNames_;              // into texts_
@@ -174,7 +224,7 @@ private:
     HugeVector<std::uint32_t> pinBegin_{0};
     HugeVector<std::uint32_t> outputBegin_;
     HugeVector<NetId> pins_;
-    HugeVector<std::uint64_t> gatePosition_;
+    Positions gatePosition_;
     std::vector<NetId> inputs_, outputs_;
     std::vector<std::uint64_t> inputPosition_, outputPosition_;
     NetId constant_[2] = {noNet, noNet};
