@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -539,15 +540,36 @@ bool needsNoEscape(std::string_view text) {
     });
 }
 
-void appendElement(std::string &text, std::string_view indent, std::string_view element,
-                   std::string_view id) {
-    text.append(indent).append("<").append(element).append(" ").append(vocabulary::id);
-    text.append("=\"");
+/// The pieces of the written document around its names and numbers, made once.
+struct Pieces {
+    static std::string opening(std::string_view indent, std::string_view element,
+                               std::string_view attribute) {
+        return std::string(indent) + "<" + std::string(element) + " " + std::string(attribute) +
+               "=\"";
+    }
+    const std::string networkInput = opening("  ", vocabulary::input, vocabulary::id);
+    const std::string networkOutput = opening("  ", vocabulary::output, vocabulary::id);
+    const std::string pinInput = opening("    ", vocabulary::input, vocabulary::id);
+    const std::string pinOutput = opening("    ", vocabulary::output, vocabulary::id);
+    const std::string gate = opening("  ", vocabulary::gate, vocabulary::y);
+    const std::string type = "\" " + std::string(vocabulary::type) + "=\"";
+    const std::string gateEnd = "  </" + std::string(vocabulary::gate) + ">\n";
+    const std::string elementEnd = "\"/>\n";
+};
+
+const Pieces &pieces() {
+    static const Pieces made;
+    return made;
+}
+
+/// Appends an element that `opening` starts (`  <input id="`) with the id `id`.
+void appendElement(std::string &text, const std::string &opening, std::string_view id) {
+    text.append(opening);
     if (needsNoEscape(id))
         text.append(id);
     else
         text.append(escapeAttribute(id));
-    text.append("\"/>\n");
+    text.append(pieces().elementEnd);
 }
 
 void writeText(std::ostream &out, std::string &text) {
@@ -560,15 +582,17 @@ void writeText(std::ostream &out, std::string &text) {
 void appendGates(const Network &network, std::span<const std::int32_t> y,
                  const std::vector<std::string> &typeTexts, GateId first, GateId last,
                  std::string &text) {
+    const Pieces &piece = pieces();
     for (GateId g = first; g < last; ++g) {
-        text.append("  <").append(vocabulary::gate).append(" ").append(vocabulary::y);
-        text.append("=\"").append(std::to_string(y[g])).append("\" ").append(vocabulary::type);
-        text.append("=\"").append(typeTexts[network.gateType(g)]);
+        char number[16];
+        const auto end = std::to_chars(number, number + sizeof number, y[g]).ptr;
+        text.append(piece.gate).append(number, end).append(piece.type);
+        text.append(typeTexts[network.gateType(g)]);
         for (NetId net : network.gateInputs(g))
-            appendElement(text, "    ", vocabulary::input, network.name(net));
+            appendElement(text, piece.pinInput, network.name(net));
         for (NetId net : network.gateOutputs(g))
-            appendElement(text, "    ", vocabulary::output, network.name(net));
-        text.append("  </").append(vocabulary::gate).append(">\n");
+            appendElement(text, piece.pinOutput, network.name(net));
+        text.append(piece.gateEnd);
     }
 }
 
@@ -742,20 +766,20 @@ std::string escapeAttribute(std::string_view text) {
 
 Written writeDocument(const Network &network, std::span<const std::int32_t> y, std::ostream &out) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<network>\n";
-    const auto port = [&](std::string_view element, NetId net) {
-        appendElement(text, "  ", element, network.name(net));
+    const auto port = [&](const std::string &opening, NetId net) {
+        appendElement(text, opening, network.name(net));
         if (text.size() >= std::size_t{1} << 16)
             writeText(out, text);
     };
     for (NetId net : network.inputs())
-        port(vocabulary::input, net);
+        port(pieces().networkInput, net);
     writeText(out, text);
     std::vector<std::string> typeTexts; // escaped once per type
     for (std::uint32_t type = 0; type < network.typeCount(); ++type)
         typeTexts.push_back(escapeAttribute(network.typeName(type)) + "\">\n");
     GateWriter(network, y, typeTexts).write(out);
     for (NetId net : network.outputs())
-        port(vocabulary::output, net);
+        port(pieces().networkOutput, net);
     text.append("</network>\n");
     writeText(out, text);
     return {network.inputs().size(), network.gateCount(), network.outputs().size()};
