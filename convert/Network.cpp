@@ -325,10 +325,12 @@ void Network::writeDistinct(Texts &texts, std::string_view what, WarningCode cod
         else
             changed.push_back({i, texts[i], std::move(written)});
     }
+    // `changed` is in the order of the indexes: a holder's source is found by halving.
     const auto sourceOf = [&](std::uint32_t index) -> std::string_view {
-        const auto found = std::find_if(changed.begin(), changed.end(),
-                                        [&](const Changed &c) { return c.index == index; });
-        return found != changed.end() ? found->source : texts[index];
+        const auto found = std::lower_bound(
+            changed.begin(), changed.end(), index,
+            [](const Changed &c, std::uint32_t wanted) { return c.index < wanted; });
+        return found != changed.end() && found->index == index ? found->source : texts[index];
     };
     for (Changed &entry : changed) {
         std::string id = entry.written;
