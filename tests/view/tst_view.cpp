@@ -1055,7 +1055,8 @@ void ViewTest::mapPaneTakesItsTextInSlicesWhileTheWindowAnswers() {
         pieces.push_back(std::move(text));
     }
     int doneCalls = 0;
-    feed.start(pieces, bytes, [&doneCalls] { ++doneCalls; });
+    const TMemo::TextMaker makeText = memo.textMaker();
+    feed.start(makeText(bytes + 1), pieces, [&doneCalls] { ++doneCalls; });
     QVERIFY(feed.feeding());
     QVERIFY(memo.lines() < pieceCount * linesPerPiece);
     // Events are handled between the slices.
@@ -1075,12 +1076,12 @@ void ViewTest::mapPaneTakesItsTextInSlicesWhileTheWindowAnswers() {
     QVERIFY(memo.isReadOnly());
 
     // A feed stopped part-way keeps what is in, and never calls its end; a new one replaces it.
-    feed.start(pieces, bytes, [&doneCalls] { ++doneCalls; });
+    feed.start(makeText(bytes + 1), pieces, [&doneCalls] { ++doneCalls; });
     feed.stop();
     QTest::qWait(50);
     QVERIFY(memo.lines() < pieceCount * linesPerPiece);
     const std::vector<std::string> small{"one\n", "two\n"};
-    feed.start(small, 8, [&doneCalls] { ++doneCalls; });
+    feed.start(makeText(9), small, [&doneCalls] { ++doneCalls; });
     QCOMPARE(doneCalls, 2); // a small text goes in at once
     QCOMPARE(memo.text(), QStringLiteral("one\ntwo\n"));
 }
