@@ -1,6 +1,7 @@
 #include "DrawingPoints.h"
 #include "MapFeed.h"
 #include "Overview.h"
+#include "RecentFiles.h"
 #include "SchematicView.h"
 #include "Translation.h"
 #include "ViewWindow.h"
@@ -99,6 +100,7 @@ private slots:
     void problemMarksStandAtTheirPlacesAndChooseTheirRows();
     void verilogOpensWithItsLibrariesAndReopensWithThemFromRecentFiles();
     void mapPaneTakesItsTextInSlicesWhileTheWindowAnswers();
+    void recentFilesAreWrittenAsideInTheOrderTheyCame();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -1084,6 +1086,33 @@ void ViewTest::mapPaneTakesItsTextInSlicesWhileTheWindowAnswers() {
     feed.start(makeText(9), small, [&doneCalls] { ++doneCalls; });
     QCOMPARE(doneCalls, 2); // a small text goes in at once
     QCOMPARE(memo.text(), QStringLiteral("one\ntwo\n"));
+}
+
+void ViewTest::recentFilesAreWrittenAsideInTheOrderTheyCame() {
+    auto titles = [](const QMenu &menu) {
+        QStringList texts;
+        for (const QAction *action : menu.actions())
+            texts.append(action->text());
+        return texts.mid(0, 3);
+    };
+    const QString first = QStringLiteral("/recent/first.v");
+    const QString second = QStringLiteral("/recent/second.aig");
+    const QStringList newestFirst{first, second, QStringLiteral("/recent/third.aig")};
+    QMenu menu;
+    {
+        RecentFiles recent(menu, nullptr);
+        recent.add({newestFirst[2], {}, {}, {}});
+        recent.add({first, {QStringLiteral("/lib/cells.lib")}, {}, {}});
+        recent.add({second, {}, {}, {}});
+        recent.add({first, {QStringLiteral("/lib/cells.lib")}, {}, {}});
+        QTRY_COMPARE(titles(menu), newestFirst);
+        QVERIFY(menu.actions().front()->toolTip().contains(QStringLiteral("/lib/cells.lib")));
+        recent.add({second, {}, {}, {}});
+    } // gone before its last change could come back: the change is still written
+    QMenu again;
+    RecentFiles reread(again, nullptr);
+    QCOMPARE(titles(again), (QStringList{second, first, newestFirst[2]}));
+    QVERIFY(again.actions().at(1)->toolTip().contains(QStringLiteral("/lib/cells.lib")));
 }
 
 QTEST_MAIN(ViewTest)
