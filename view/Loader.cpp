@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t pieceBytes = std::size_t{1} << 18;
+    static constexpr std::size_t pieceBytes = std::size_t{1} << 16;
     PaneContents &panes_;
 };
 

@@ -18,7 +18,13 @@ void MapFeed::start(TMemoText text, std::vector<std::string> pieces, std::functi
     next_ = 0;
     done_ = std::move(done);
     timer_.start();
-    feedSlice(); // a small map goes in at once
+    // A small map goes in at once; a large one starts in a turn of its own, as what made it
+    // ready (the listing's delivery, with the problems) took a share of this one.
+    std::size_t bytes = 0;
+    for (const std::string &piece : pieces_)
+        bytes += piece.size();
+    if (bytes <= atOnceBytes)
+        feedSlice();
 }
 
 void MapFeed::stop() {

@@ -21,8 +21,11 @@ namespace quendral::view {
 class MapFeed final : public QObject {
     Q_OBJECT
 public:
-    /// At most this long is spent on the pane in one turn of the event loop.
-    static constexpr int sliceMilliseconds = 8;
+    /// A turn of the event loop feeds pieces until this long was spent on the pane (the piece
+    /// under way, a few milliseconds of Scintilla's work at most, ends the slice).
+    static constexpr int sliceMilliseconds = 5;
+    /// A text of at most this many bytes goes in as the feed starts.
+    static constexpr std::size_t atOnceBytes = std::size_t{1} << 16;
 
     MapFeed(TMemo &memo, QObject *parent);
 
