@@ -50,10 +50,13 @@ public:
     ~AsideWork() { handOver(); }
 };
 
-/// Runs `work` on Qt's global thread pool: its result, or what it threw, comes as a future.
-/// Unlike QtConcurrent::run, the job is made whole before its hand-over is marked, so that
-/// everything the worker reads of it is handed over. Whoever takes the result calls takeOver().
-template <typename Work> QFuture<std::invoke_result_t<Work &>> runAside(Work work) {
+/// Runs `work` on `pool` (Qt's global thread pool unless told): its result, or what it threw,
+/// comes as a future. Unlike QtConcurrent::run, the job is made whole before its hand-over is
+/// marked, so that everything the worker reads of it is handed over. Whoever takes the result
+/// calls takeOver().
+template <typename Work>
+QFuture<std::invoke_result_t<Work &>> runAside(Work work,
+                                               QThreadPool &pool = *QThreadPool::globalInstance()) {
     using Result = std::invoke_result_t<Work &>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
@@ -71,7 +74,7 @@ template <typename Work> QFuture<std::invoke_result_t<Work &>> runAside(Work wor
         promise->finish();
     };
     handOver();
-    QThreadPool::globalInstance()->start(std::move(job));
+    pool.start(std::move(job));
     return future;
 }
 

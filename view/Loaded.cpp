@@ -24,12 +24,12 @@ namespace quendral::view {
 
 using layout::none;
 
-namespace {
-
 void stopIfCancelled(const std::atomic_bool &cancel) {
     if (cancel.load(std::memory_order_relaxed))
         throw Cancelled();
 }
+
+namespace {
 
 /// Finds the line of each gate's header among the map's lines, hands every line on, and stops
 /// the listing now and then when it is cancelled.

@@ -26,6 +26,9 @@ public:
     Cancelled() : std::runtime_error("cancelled") {}
 };
 
+/// Throws Cancelled when `cancel` is set.
+void stopIfCancelled(const std::atomic_bool &cancel);
+
 /// Thrown by the reading when the document holds nothing the map reads (no input, gate or
 /// output under its root): another kind of XML.
 class NotANetwork : public std::runtime_error {

@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t pieceBytes = std::size_t{1} << 18;
+    static constexpr std::size_t pieceBytes = std::size_t{1} << 16;
     PaneContents &panes_;
 };
 
@@ -84,7 +84,8 @@ convert::VerilogOptions verilogOptionsOf(const NetworkSource &source) {
 
 } // namespace
 
-Loader::Loader(QWidget *window) : QObject(window), window_(window) {
+Loader::Loader(QWidget *window, TMemo::TextMaker makeMapText)
+    : QObject(window), window_(window), makeMapText_(std::move(makeMapText)) {
     progressDelay_.setSingleShot(true);
     progressDelay_.setInterval(progressAfterMs);
     connect(&watcher_, &QFutureWatcher<Outcome>::resultReadyAt, this, &Loader::deliver);
@@ -105,13 +106,14 @@ void Loader::start(const NetworkSource &source) {
     const std::filesystem::path file = source.path.toStdString();
     const convert::VerilogOptions verilog = verilogOptionsOf(source);
     auto cancel = cancel_;
+    auto makeMapText = makeMapText_;
     // The drawing is shown as soon as the layout is ready; the map and the problems follow.
     // The work is made whole before it is handed to the pool (not inside QtConcurrent::run), so
     // that the hand-over mark covers all that the worker reads.
     auto promise = std::make_shared<QPromise<Outcome>>();
     watcher_.setFuture(promise->future());
     promise->start();
-    std::function<void()> work = [promise, file, verilog, cancel] {
+    std::function<void()> work = [promise, file, verilog, cancel, makeMapText] {
         const AsideWork aside;
         Outcome outcome;
         try {
@@ -123,6 +125,10 @@ void Loader::start(const NetworkSource &source) {
             listForPanes(*outcome.loaded, *panes, *cancel);
             outcome.loaded->dropDocument();
             returnFreedMemory();
+            stopIfCancelled(*cancel);
+            // One byte spare: Scintilla grows its store, a copy of all of it, when an insertion
+            // would fill it to the last byte.
+            panes->mapText = makeMapText(panes->mapBytes + 1);
             outcome.panes = std::move(panes);
         } catch (const Cancelled &) {
             outcome.cancelled = true;

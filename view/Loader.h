@@ -3,6 +3,8 @@
 #include "Loaded.h"
 #include "NetworkSource.h"
 
+#include <Memo.h>
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
@@ -19,11 +21,13 @@ class QWidget;
 
 namespace quendral::view {
 
-/// What the listing gives the panes: the map's text in pieces of whole lines, the map lines and
-/// the problems.
+/// What the listing gives the panes: the map's text in pieces of whole lines with an empty text
+/// for the map pane that has room for all of them, the map lines and the problems.
 struct PaneContents {
     std::vector<std::string> mapPieces;
     std::size_t mapBytes = 0;
+    /// Made aside: making the store of a large map zeroes it, tens of milliseconds.
+    TMemoText mapText;
     Listing listing;
     /// Why the map could not be listed (the gates are then numbered in document order); the map
     /// pane holds this text instead of the map. Empty when the map was listed.
@@ -37,8 +41,9 @@ struct PaneContents {
 class Loader final : public QObject {
     Q_OBJECT
 public:
-    /// `window` carries the progress box.
-    explicit Loader(QWidget *window);
+    /// `window` carries the progress box; `makeMapText` makes the map pane's texts on the worker
+    /// (the pane must outlive the Loader).
+    Loader(QWidget *window, TMemo::TextMaker makeMapText);
     ~Loader() override;
 
     /// Starts reading the file of `source` (an absolute path) with its libraries, replacing any
@@ -77,6 +82,7 @@ private:
     void closeProgress();
 
     QWidget *window_;
+    TMemo::TextMaker makeMapText_;
     QFutureWatcher<Outcome> watcher_;
     std::shared_ptr<std::atomic_bool> cancel_;
     NetworkSource source_;

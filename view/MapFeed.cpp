@@ -11,17 +11,20 @@ MapFeed::MapFeed(TMemo &memo, QObject *parent) : QObject(parent), memo_(memo) {
     connect(&timer_, &QTimer::timeout, this, &MapFeed::feedSlice);
 }
 
-void MapFeed::start(std::vector<std::string> pieces, std::size_t bytes,
-                    std::function<void()> done) {
+void MapFeed::start(TMemoText text, std::vector<std::string> pieces, std::function<void()> done) {
     stop();
-    // An empty text whose store is made once at its full size (one byte spare: Scintilla grows
-    // its store, a copy of all of it, when an insertion would fill it to the last byte).
-    memo_.takeText(memo_.textMaker()(bytes + 1));
+    memo_.takeText(std::move(text));
     pieces_ = std::move(pieces);
     next_ = 0;
     done_ = std::move(done);
     timer_.start();
-    feedSlice(); // a small map goes in at once
+    // A small map goes in at once; a large one starts in a turn of its own, as what made it
+    // ready (the listing's delivery, with the problems) took a share of this one.
+    std::size_t bytes = 0;
+    for (const std::string &piece : pieces_)
+        bytes += piece.size();
+    if (bytes <= atOnceBytes)
+        feedSlice();
 }
 
 void MapFeed::stop() {

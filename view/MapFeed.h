@@ -10,7 +10,8 @@
 
 namespace quendral {
 class TMemo;
-}
+class TMemoText;
+} // namespace quendral
 
 namespace quendral::view {
 
@@ -20,14 +21,19 @@ namespace quendral::view {
 class MapFeed final : public QObject {
     Q_OBJECT
 public:
-    /// At most this long is spent on the pane in one turn of the event loop.
-    static constexpr int sliceMilliseconds = 8;
+    /// A turn of the event loop feeds pieces until this long was spent on the pane (the piece
+    /// under way, a few milliseconds of Scintilla's work at most, ends the slice).
+    static constexpr int sliceMilliseconds = 5;
+    /// A text of at most this many bytes goes in as the feed starts.
+    static constexpr std::size_t atOnceBytes = std::size_t{1} << 16;
 
     MapFeed(TMemo &memo, QObject *parent);
 
-    /// Replaces the pane's text with `pieces` (whole lines, `bytes` in all), each freed once in
-    /// the pane; `done` is called when all are in. A feed under way is stopped first.
-    void start(std::vector<std::string> pieces, std::size_t bytes, std::function<void()> done);
+    /// Replaces the pane's text with `pieces` (whole lines), each freed once in the pane: the
+    /// pane takes `text` at once, an empty text made with room for all of them (and a byte
+    /// spare), and the pieces go into it a slice at a time; `done` is called when all are in. A
+    /// feed under way is stopped first.
+    void start(TMemoText text, std::vector<std::string> pieces, std::function<void()> done);
     /// Stops the feed under way; the pane keeps what it has, `done` is not called.
     void stop();
     bool feeding() const noexcept { return timer_.isActive(); }

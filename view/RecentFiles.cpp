@@ -1,5 +1,8 @@
 #include "RecentFiles.h"
 
+#include "Aside.h"
+
+#include <QFutureWatcher>
 #include <QMenu>
 #include <QSettings>
 #include <QVariantMap>
@@ -27,13 +30,13 @@ NetworkSource sourceOf(const QString &path, const QVariantMap &libraries) {
             these.value(topKey).toString()};
 }
 
-} // namespace
-
-RecentFiles::RecentFiles(QMenu &menu, QObject *parent) : QObject(parent), menu_(menu) {
-    fillMenu();
+RecentFiles::Kept keptIn(const QSettings &store) {
+    return {store.value(filesKey).toStringList(), store.value(librariesKey).toMap()};
 }
 
-void RecentFiles::add(const NetworkSource &source) {
+/// Puts the file of `source` first in the settings (read again, as another window may have
+/// written them) and writes them; returns what they keep then.
+RecentFiles::Kept storeFirst(const NetworkSource &source) {
     auto store = settings();
     QStringList files = store.value(filesKey).toStringList();
     files.removeAll(source.path);
@@ -52,16 +55,35 @@ void RecentFiles::add(const NetworkSource &source) {
                                                   {topKey, source.top}});
     store.setValue(filesKey, files);
     store.setValue(librariesKey, libraries);
-    fillMenu();
+    store.sync();
+    return {files, libraries};
 }
 
-void RecentFiles::fillMenu() {
+} // namespace
+
+RecentFiles::RecentFiles(QMenu &menu, QObject *parent) : QObject(parent), menu_(menu) {
+    writes_.setMaxThreadCount(1); // in the order they were made
+    fillMenu(keptIn(settings()));
+}
+
+RecentFiles::~RecentFiles() {
+    writes_.waitForDone();
+}
+
+void RecentFiles::add(const NetworkSource &source) {
+    auto *written = new QFutureWatcher<Kept>(this);
+    connect(written, &QFutureWatcherBase::finished, this, [this, written] {
+        takeOver();
+        written->deleteLater();
+        fillMenu(written->result());
+    });
+    written->setFuture(runAside([source] { return storeFirst(source); }, writes_));
+}
+
+void RecentFiles::fillMenu(const Kept &kept) {
     menu_.clear();
-    const auto store = settings();
-    const QStringList files = store.value(filesKey).toStringList();
-    const QVariantMap libraries = store.value(librariesKey).toMap();
-    for (const QString &file : files) {
-        const NetworkSource source = sourceOf(file, libraries);
+    for (const QString &file : kept.files) {
+        const NetworkSource source = sourceOf(file, kept.libraries);
         QAction *action = menu_.addAction(file, this, [this, source] { emit chosen(source); });
         if (source.hasLibraries())
             action->setToolTip(
@@ -69,7 +91,7 @@ void RecentFiles::fillMenu() {
                     .arg((source.liberty + source.cells).join(QStringLiteral(", "))));
     }
     menu_.setToolTipsVisible(true);
-    menu_.setEnabled(!files.isEmpty());
+    menu_.setEnabled(!kept.files.isEmpty());
 }
 
 } // namespace quendral::view

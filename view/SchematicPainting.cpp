@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace quendral::view {
 
@@ -234,14 +235,38 @@ void SchematicView::paintDensity(QPainter &painter, QPointF origin, QSize size, 
         const double at = offset * cellsPerUnit;
         return at <= 0 ? 0 : at >= last ? last : static_cast<int>(at);
     };
+    // The least coordinate whose cell is `row` or a later one (row > 0), as cell() finds them.
+    auto firstCoordOfRow = [cellsPerUnit, upper](int row) {
+        auto y = static_cast<std::int64_t>(std::ceil(upper + row / cellsPerUnit));
+        while ((static_cast<double>(y - 1) - upper) * cellsPerUnit >= row)
+            --y;
+        while ((static_cast<double>(y) - upper) * cellsPerUnit < row)
+            ++y;
+        return y;
+    };
     for (std::size_t c = firstColumn; c < endColumn; ++c) {
         const auto [first, end] = drawing_->elementsOfColumnBetween(columns[c], top, bottom);
+        if (first == end)
+            continue;
+        // The elements of a column share their left and right edges.
+        const Rect columnBox = drawing_->element(first).box;
+        const int x0 = cell(columnBox.x - left, width - 1);
+        const int x1 = std::max(x0, cell(columnBox.right() - left, width - 1));
+        // They come by their tops, and at this level hundreds share a row of cells: a row is
+        // found again only for an element that starts or ends below the row before.
+        int row = 0;
+        std::int64_t nextRowTop = std::numeric_limits<std::int64_t>::min();
         for (std::uint32_t e = first; e < end; ++e) {
             const Rect box = drawing_->element(layout::ElementIndex(e)).box;
-            const int x0 = cell(box.x - left, width - 1);
-            const int x1 = std::max(x0, cell(box.right() - left, width - 1));
-            const int y0 = cell(box.y - upper, height - 1);
-            const int y1 = std::max(y0, cell(box.bottom() - upper, height - 1));
+            if (box.y >= nextRowTop) {
+                row = cell(box.y - upper, height - 1);
+                nextRowTop = row == height - 1 ? std::numeric_limits<std::int64_t>::max()
+                                               : firstCoordOfRow(row + 1);
+            }
+            const int y0 = row;
+            const int y1 = box.bottom() < nextRowTop
+                               ? y0
+                               : std::max(y0, cell(box.bottom() - upper, height - 1));
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x)
                     ++counts[static_cast<std::size_t>(y) * width + x];

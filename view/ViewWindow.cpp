@@ -73,7 +73,7 @@ ViewWindow::ViewWindow(QWidget *parent)
     ui_->coneBar->addWidget(new QLabel(tr(" Hloubka: "), this));
     ui_->coneBar->addWidget(coneDepth_);
 
-    loader_ = new Loader(this);
+    loader_ = new Loader(this, ui_->map->textMaker());
     mapFeed_ = new MapFeed(*ui_->map, this);
     recent_ = new RecentFiles(*ui_->menuRecent, this);
     fileWatch_ = new FileWatch(this);
@@ -85,7 +85,9 @@ ViewWindow::ViewWindow(QWidget *parent)
     makeSimulation();
 }
 
-ViewWindow::~ViewWindow() = default;
+ViewWindow::~ViewWindow() {
+    delete loader_; // waits for the reading under way, which makes texts for the map pane
+}
 
 void ViewWindow::connectActions() {
     auto on = [this](QAction *action, auto handler) {
@@ -323,7 +325,7 @@ void ViewWindow::presentListing(const std::shared_ptr<Loaded> &loaded, PaneConte
     // The map goes into its pane in slices, the window answering in between; the reading has
     // ended when all of it is in.
     movingMapCursor_ = true;
-    mapFeed_->start(std::move(panes.mapPieces), panes.mapBytes, [this] {
+    mapFeed_->start(std::move(panes.mapText), std::move(panes.mapPieces), [this] {
         movingMapCursor_ = false;
         if (selection_.gate() != none)
             scrollMapToGate(selection_.gate());

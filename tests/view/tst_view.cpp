@@ -1,6 +1,7 @@
 #include "DrawingPoints.h"
 #include "MapFeed.h"
 #include "Overview.h"
+#include "RecentFiles.h"
 #include "SchematicView.h"
 #include "Translation.h"
 #include "ViewWindow.h"
@@ -99,6 +100,7 @@ private slots:
     void problemMarksStandAtTheirPlacesAndChooseTheirRows();
     void verilogOpensWithItsLibrariesAndReopensWithThemFromRecentFiles();
     void mapPaneTakesItsTextInSlicesWhileTheWindowAnswers();
+    void recentFilesAreWrittenAsideInTheOrderTheyCame();
 
 private:
     std::unique_ptr<ViewWindow> window_;
@@ -1055,7 +1057,8 @@ void ViewTest::mapPaneTakesItsTextInSlicesWhileTheWindowAnswers() {
         pieces.push_back(std::move(text));
     }
     int doneCalls = 0;
-    feed.start(pieces, bytes, [&doneCalls] { ++doneCalls; });
+    const TMemo::TextMaker makeText = memo.textMaker();
+    feed.start(makeText(bytes + 1), pieces, [&doneCalls] { ++doneCalls; });
     QVERIFY(feed.feeding());
     QVERIFY(memo.lines() < pieceCount * linesPerPiece);
     // Events are handled between the slices.
@@ -1075,14 +1078,41 @@ void ViewTest::mapPaneTakesItsTextInSlicesWhileTheWindowAnswers() {
     QVERIFY(memo.isReadOnly());
 
     // A feed stopped part-way keeps what is in, and never calls its end; a new one replaces it.
-    feed.start(pieces, bytes, [&doneCalls] { ++doneCalls; });
+    feed.start(makeText(bytes + 1), pieces, [&doneCalls] { ++doneCalls; });
     feed.stop();
     QTest::qWait(50);
     QVERIFY(memo.lines() < pieceCount * linesPerPiece);
     const std::vector<std::string> small{"one\n", "two\n"};
-    feed.start(small, 8, [&doneCalls] { ++doneCalls; });
+    feed.start(makeText(9), small, [&doneCalls] { ++doneCalls; });
     QCOMPARE(doneCalls, 2); // a small text goes in at once
     QCOMPARE(memo.text(), QStringLiteral("one\ntwo\n"));
+}
+
+void ViewTest::recentFilesAreWrittenAsideInTheOrderTheyCame() {
+    auto titles = [](const QMenu &menu) {
+        QStringList texts;
+        for (const QAction *action : menu.actions())
+            texts.append(action->text());
+        return texts.mid(0, 3);
+    };
+    const QString first = QStringLiteral("/recent/first.v");
+    const QString second = QStringLiteral("/recent/second.aig");
+    const QStringList newestFirst{first, second, QStringLiteral("/recent/third.aig")};
+    QMenu menu;
+    {
+        RecentFiles recent(menu, nullptr);
+        recent.add({newestFirst[2], {}, {}, {}});
+        recent.add({first, {QStringLiteral("/lib/cells.lib")}, {}, {}});
+        recent.add({second, {}, {}, {}});
+        recent.add({first, {QStringLiteral("/lib/cells.lib")}, {}, {}});
+        QTRY_COMPARE(titles(menu), newestFirst);
+        QVERIFY(menu.actions().front()->toolTip().contains(QStringLiteral("/lib/cells.lib")));
+        recent.add({second, {}, {}, {}});
+    } // gone before its last change could come back: the change is still written
+    QMenu again;
+    RecentFiles reread(again, nullptr);
+    QCOMPARE(titles(again), (QStringList{second, first, newestFirst[2]}));
+    QVERIFY(again.actions().at(1)->toolTip().contains(QStringLiteral("/lib/cells.lib")));
 }
 
 QTEST_MAIN(ViewTest)
