@@ -91,6 +91,9 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
 
 Document convertedDocument(const Conversion &conversion, const std::string &source,
                            Document::Reading reading) {
+    if (reading == Document::Reading::ModelOnly)
+        return networkDocument(conversion.network, conversion.y);
+    // Places are those of the written text: it is written and parsed as a file would be.
     io::TextPipe pipe;
     std::exception_ptr writeFailure;
     std::thread writer([&] {

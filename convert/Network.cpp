@@ -1,6 +1,7 @@
 #include <quendral/convert/Network.h>
 
 #include <quendral/map/Document.h>
+#include <quendral/map/Failure.h>
 
 #include <iconv.h>
 #include <libxml/chvalid.h>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -644,6 +647,48 @@ Written writeDocument(const Network &network, std::span<const std::int32_t> y, s
         writeElement(document, "  ", vocabulary::output, network.name(net));
     document << "</network>\n";
     return {network.inputs().size(), network.gateCount(), network.outputs().size()};
+}
+
+namespace {
+
+/// The attribute value that parsing `escapeAttribute(text)` gives back.
+std::string_view attributeValue(std::string_view text, std::string &held) {
+    if (isPlainText(text))
+        return text;
+    held = writtenText(text, nullptr);
+    return held;
+}
+
+} // namespace
+
+Document networkDocument(const Network &network, std::span<const std::int32_t> y) {
+    using Kind = Document::Kind;
+    Document::Builder builder;
+    builder.root("network");
+    std::string held;
+    for (NetId net : network.inputs())
+        builder.addPort(Kind::Input, attributeValue(network.name(net), held));
+    std::vector<std::optional<std::string>> typeTexts; // once per type
+    for (GateId g = 0; g < network.gateCount(); ++g) {
+        const std::uint32_t type = network.gateType(g);
+        if (type >= typeTexts.size())
+            typeTexts.resize(type + 1);
+        if (!typeTexts[type])
+            typeTexts[type] = std::string(attributeValue(network.typeName(type), held));
+        char digits[16];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), y[g]).ptr;
+        builder.addGate(std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                        *typeTexts[type]);
+        for (NetId net : network.gateInputs(g))
+            builder.addPin(Kind::InputPin, attributeValue(network.name(net), held));
+        for (NetId net : network.gateOutputs(g))
+            builder.addPin(Kind::OutputPin, attributeValue(network.name(net), held));
+    }
+    for (NetId net : network.outputs())
+        builder.addPort(Kind::Output, attributeValue(network.name(net), held));
+    if (builder.textsFull())
+        throw EDOMParseError(parseErrorMessage(std::string(Document::Builder::fullReason), 0, {}));
+    return std::move(builder).take();
 }
 
 } // namespace quendral::convert

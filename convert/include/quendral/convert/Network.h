@@ -15,6 +15,8 @@
 #include <quendral/convert/HugePages.h>
 #include <quendral/convert/TextIndex.h>
 
+#include <quendral/map/Document.h>
+
 /// Gate networks read from the standard netlist formats and written as network description
 /// documents.
 namespace quendral::convert {
@@ -203,6 +205,9 @@ struct Written {
 /// and its `input`/`output` pins per gate, then an `output` per network output, each in the
 /// network's order.
 Written writeDocument(const Network &network, std::span<const std::int32_t> y, std::ostream &out);
+
+/// The document that parsing what writeDocument() writes gives, built without the text.
+Document networkDocument(const Network &network, std::span<const std::int32_t> y);
 
 /// `text` made safe inside a double-quoted XML attribute value: markup characters and tab, line
 /// feed and carriage return as references, and every byte that is not part of a well-formed
