@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <future>
+#include <numeric>
 #include <unordered_map>
 
 namespace quendral::netlist {
@@ -17,7 +19,12 @@ public:
     Netlist build();
 
 private:
-    std::vector<std::uint32_t> numbers();
+    /// The map's numbers of the gates, and whether they are the map's.
+    struct Numbers {
+        std::vector<std::uint32_t> numbers;
+        bool mapNumbered = true;
+    };
+    Numbers numbers() const;
     void addGate(Document::Node gate);
     void addType(std::string_view type);
     void addPins(Document::Node gate);
@@ -34,9 +41,9 @@ private:
 
 /// The map's numbers of the gates in document order, or 1, 2, … where the map fails and the
 /// caller asked for that.
-std::vector<std::uint32_t> NetlistBuilder::numbers() {
+NetlistBuilder::Numbers NetlistBuilder::numbers() const {
     try {
-        return gateNumbers(document_);
+        return {gateNumbers(document_), true};
     } catch (const EConvertError &) {
         if (whenMapFails_ == Netlist::WhenMapFails::Throw)
             throw;
@@ -44,24 +51,21 @@ std::vector<std::uint32_t> NetlistBuilder::numbers() {
         if (whenMapFails_ == Netlist::WhenMapFails::Throw)
             throw;
     }
-    net_.mapNumbered_ = false;
-    std::vector<std::uint32_t> inDocumentOrder;
-    const Document::Node root = document_.root();
-    for (std::size_t i = 0; i < document_.childCount(root); ++i)
-        if (document_.child(root, i).kind == Document::Kind::Gate)
-            inDocumentOrder.push_back(static_cast<std::uint32_t>(inDocumentOrder.size() + 1));
-    return inDocumentOrder;
+    std::vector<std::uint32_t> inDocumentOrder(document_.gateCount());
+    std::iota(inDocumentOrder.begin(), inDocumentOrder.end(), 1u);
+    return {std::move(inDocumentOrder), false};
 }
 
 Netlist NetlistBuilder::build() {
-    const auto numbers = this->numbers();
+    // The map's numbers and the nets' do not depend on each other: in a large network the map
+    // numbers the gates on a second thread meanwhile.
+    constexpr std::size_t numberedAside = 2048; // gates; fewer are not worth a thread
+    const std::size_t gates = document_.gateCount();
+    auto numbering = std::async(gates >= numberedAside ? std::launch::async : std::launch::deferred,
+                                [this] { return numbers(); });
     const Document::Node root = document_.root();
     const std::size_t children = document_.childCount(root);
     net_.numbers_ = NetNumbers(children);
-    net_.gateNumber_ = numbers;
-    net_.gateOfNumber_.assign(numbers.size(), GateIndex::nothing());
-    for (std::uint32_t gate = 0; gate < numbers.size(); ++gate)
-        net_.gateOfNumber_[numbers[gate] - 1] = GateIndex(gate);
 
     std::size_t pinTotal = 0; // counted first: a growing list would briefly need twice its size
     for (std::size_t i = 0; i < children; ++i)
@@ -70,9 +74,9 @@ Netlist NetlistBuilder::build() {
             pinTotal += document_.childCount(child);
     net_.pinNets_.reserve(pinTotal);
     net_.pinBlocks_.assign((pinTotal + 63) / 64, {0, 0, 0});
-    net_.gateType_.reserve(numbers.size());
-    net_.pinBegin_.reserve(numbers.size() + 1);
-    net_.gateInputs_.reserve(numbers.size());
+    net_.gateType_.reserve(gates);
+    net_.pinBegin_.reserve(gates + 1);
+    net_.gateInputs_.reserve(gates);
     for (std::size_t i = 0; i < children; ++i) {
         const Document::Node child = document_.child(root, i);
         switch (child.kind) {
@@ -93,6 +97,13 @@ Netlist NetlistBuilder::build() {
     net_.numbers_.stopNumbering();
     countGatesBeforeEachBlock();
     placeNetTerminals();
+
+    Numbers numbers = numbering.get();
+    net_.mapNumbered_ = numbers.mapNumbered;
+    net_.gateNumber_ = std::move(numbers.numbers);
+    net_.gateOfNumber_.assign(net_.gateNumber_.size(), GateIndex::nothing());
+    for (std::uint32_t gate = 0; gate < net_.gateNumber_.size(); ++gate)
+        net_.gateOfNumber_[net_.gateNumber_[gate] - 1] = GateIndex(gate);
 
     const auto shrink = [](auto &...lists) { (lists.shrink_to_fit(), ...); };
     shrink(net_.gateNumber_, net_.gateOfNumber_, net_.gateType_, net_.gateTypeWide_, net_.pinBegin_,

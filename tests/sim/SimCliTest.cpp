@@ -222,9 +222,11 @@ std::string vectorLines(std::size_t inputs, std::size_t count) {
 }
 
 /// Batches on several threads print what one thread prints, in order, in every mode; a ring of
-/// batches in flight smaller than the run wraps around.
+/// batches in flight smaller than the run wraps around. c7552 is large enough for the map to
+/// number its gates on a thread of its own while the nets are numbered.
 TEST(CliThreads, ManyThreadsPrintWhatOnePrints) {
     const std::string c880 = std::string(QUENDRAL_CIRCUITS_DIR) + "/iscas85/c880.bench";
+    const std::string c7552 = std::string(QUENDRAL_CIRCUITS_DIR) + "/iscas85/c7552.bench";
     const std::string int2float = std::string(QUENDRAL_CIRCUITS_DIR) + "/epfl/int2float.aig";
     struct Case {
         std::vector<std::string> arguments;
@@ -232,6 +234,7 @@ TEST(CliThreads, ManyThreadsPrintWhatOnePrints) {
     };
     const std::vector<Case> cases = {
         {{"--random", "2000", "--seed", "3", c880}, ""},
+        {{"--random", "1000", c7552}, ""},
         {{"--random", "1000", "--csv", "--watch", "N1", c880}, ""},
         {{"--truth-table", int2float}, ""},
         {{c880}, vectorLines(60, 1500)},
