@@ -313,7 +313,10 @@ void Network::writeDistinct(Texts &texts, std::string_view what, WarningCode cod
     };
     const auto textOf = [&](std::uint32_t index) -> std::string_view { return texts[index]; };
     std::vector<Changed> changed;
+    constexpr std::uint32_t ahead = 8;
     for (std::uint32_t i = 0; i < texts.size(); ++i) {
+        if (i + ahead < texts.size())
+            idOf.prefetch(texts[i + ahead]);
         if (texts[i].empty())
             continue;
         if (isPlainText(texts[i]))
@@ -366,7 +369,11 @@ void Network::writeNames(Decoder *decoder) {
         names_, "name", WarningCode::NameSuffixed, decoder,
         [&](std::uint32_t net) { return namePosition_[net]; }, idOf);
     // Names of our own making take what is left.
-    for (auto &[net, base] : generated_) {
+    constexpr std::size_t ahead = 8;
+    for (std::size_t g = 0; g < generated_.size(); ++g) {
+        if (g + ahead < generated_.size())
+            idOf.prefetch(generated_[g + ahead].second);
+        auto &[net, base] = generated_[g];
         const std::string written = isPlainText(base) ? base : writtenText(base, decoder);
         std::string name = written;
         names_[net] = name;
