@@ -25,6 +25,9 @@ private:
         bool mapNumbered = true;
     };
     Numbers numbers() const;
+    /// Asks for the slots of the nets that `child` names, a few children before it is read.
+    void prefetchNets(Document::Node child) const;
+    static constexpr std::size_t fetchDistance = 4;
     void addGate(Document::Node gate);
     void addType(std::string_view type);
     void addPins(Document::Node gate);
@@ -78,6 +81,8 @@ Netlist NetlistBuilder::build() {
     net_.pinBegin_.reserve(gates + 1);
     net_.gateInputs_.reserve(gates);
     for (std::size_t i = 0; i < children; ++i) {
+        if (i + fetchDistance < children)
+            prefetchNets(document_.child(root, i + fetchDistance));
         const Document::Node child = document_.child(root, i);
         switch (child.kind) {
         case Document::Kind::Input:
@@ -111,6 +116,19 @@ Netlist NetlistBuilder::build() {
            net_.mixedRanks_, net_.inputNet_, net_.outputNet_, net_.netBegin_, net_.netDrivers_,
            net_.listedDrivers_, net_.netTerminals_);
     return std::move(net_);
+}
+
+void NetlistBuilder::prefetchNets(Document::Node child) const {
+    const auto prefetch = [&](Document::Node node) {
+        if (const auto id = document_.attribute(node, vocabulary::id))
+            net_.numbers_.prefetch(*id);
+    };
+    if (child.kind != Document::Kind::Gate) {
+        prefetch(child);
+        return;
+    }
+    for (std::size_t p = 0, pins = document_.childCount(child); p < pins; ++p)
+        prefetch(document_.child(child, p));
 }
 
 void NetlistBuilder::addGate(Document::Node gate) {
