@@ -319,6 +319,7 @@ void Compiler::order() {
     std::vector<std::uint32_t> stack, emitted;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> frames; // draft, next reader position
     std::uint32_t next = 0, components = 0;
+    constexpr std::uint32_t readerAhead = 4;
     for (std::uint32_t root = 0; root < count; ++root) {
         if (index[root] != none)
             continue;
@@ -332,6 +333,12 @@ void Compiler::order() {
             auto &[d, position] = frames.back();
             const std::uint32_t end = begin[drafts_[d].step.output + 1];
             if (position < end) {
+                // The readers lie all over the drafts: those a few places on are asked for now.
+                if (position + readerAhead < end) {
+                    const std::uint32_t later = readers[position + readerAhead];
+                    __builtin_prefetch(&index[later]);
+                    __builtin_prefetch(&drafts_[later]);
+                }
                 const std::uint32_t r = readers[position++];
                 if (index[r] == none)
                     enter(r);
@@ -357,12 +364,24 @@ void Compiler::order() {
     }
     // Levels, components taken writers first (the reverse of how they came out).
     std::vector<std::uint32_t> componentLevel(components, 0);
+    // Each draft's inputs lead all over the drafts: the draft, then its inputs, then their
+    // writers are asked for in stages ahead of their turn.
+    const auto fetchAhead = [&](auto at) {
+        constexpr std::ptrdiff_t stage = 4;
+        if (emitted.rend() - at > 3 * stage)
+            __builtin_prefetch(&drafts_[at[3 * stage]]);
+        if (emitted.rend() - at > 2 * stage)
+            __builtin_prefetch(draftInputs_.data() + drafts_[at[2 * stage]].inputBegin);
+        if (emitted.rend() - at > stage)
+            for (const std::uint32_t slot : inputsOf(drafts_[at[stage]]))
+                __builtin_prefetch(&writer[slot]);
+    };
     for (auto it = emitted.rbegin(); it != emitted.rend();) {
         const std::uint32_t c = component[*it];
         auto end = it;
         std::uint32_t highest = 0;
         for (; end != emitted.rend() && component[*end] == c; ++end)
-            for (const std::uint32_t slot : inputsOf(drafts_[*end]))
+            for (fetchAhead(end); const std::uint32_t slot : inputsOf(drafts_[*end]))
                 if (writer[slot] != none && component[writer[slot]] != c)
                     highest = std::max(highest, componentLevel[component[writer[slot]]]);
         componentLevel[c] = highest + 1;
