@@ -1,13 +1,10 @@
 #include <quendral/convert/Conversion.h>
 
 #include <quendral/convert/NetworkFile.h>
-#include <quendral/io/TextPipe.h>
 
-#include <exception>
 #include <optional>
 #include <sstream>
 #include <streambuf>
-#include <thread>
 #include <utility>
 
 namespace quendral::convert {
@@ -89,37 +86,8 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
     }
 }
 
-Document convertedDocument(const Conversion &conversion, const std::string &source,
-                           Document::Reading reading) {
-    if (reading == Document::Reading::ModelOnly)
-        return networkDocument(conversion.network, conversion.y);
-    // Places are those of the written text: it is written and parsed as a file would be.
-    io::TextPipe pipe;
-    std::exception_ptr writeFailure;
-    std::thread writer([&] {
-        try {
-            std::ostream out(&pipe.writeEnd());
-            writeDocument(conversion.network, conversion.y, out);
-            out.flush();
-        } catch (...) {
-            writeFailure = std::current_exception();
-        }
-        pipe.closeWriting();
-    });
-    std::optional<Document> document;
-    try {
-        std::istream in(&pipe.readEnd());
-        document.emplace(Document::read(in, source + " (converted)", reading));
-    } catch (...) {
-        pipe.closeReading();
-        writer.join();
-        throw;
-    }
-    pipe.closeReading();
-    writer.join();
-    if (writeFailure)
-        std::rethrow_exception(writeFailure);
-    return std::move(*document);
+Document convertedDocument(const Conversion &conversion, Document::Reading reading) {
+    return networkDocument(conversion.network, conversion.y, reading);
 }
 
 } // namespace quendral::convert

@@ -668,13 +668,31 @@ std::string_view attributeValue(std::string_view text, std::string &held) {
 
 } // namespace
 
-Document networkDocument(const Network &network, std::span<const std::int32_t> y) {
+Document networkDocument(const Network &network, std::span<const std::int32_t> y,
+                         Document::Reading reading) {
     using Kind = Document::Kind;
-    Document::Builder builder;
+    Document::Builder builder(reading);
+    // writeDocument() puts every element on a line of its own, a root child's `<` in column 3
+    // and a pin's in column 5, after the declaration and the root's start tag; no text spans
+    // lines, since line breaks in texts are written as references.
+    const bool places = reading == Document::Reading::Places;
+    std::uint32_t line = 3;
+    const auto placeChild = [&] {
+        if (places)
+            builder.placeLastChild({line, 3});
+        ++line;
+    };
+    const auto placePin = [&] {
+        if (places)
+            builder.placeLastPin({line, 5});
+        ++line;
+    };
     builder.root("network");
     std::string held;
-    for (NetId net : network.inputs())
+    for (NetId net : network.inputs()) {
         builder.addPort(Kind::Input, attributeValue(network.name(net), held));
+        placeChild();
+    }
     std::vector<std::optional<std::string>> typeTexts; // once per type
     for (GateId g = 0; g < network.gateCount(); ++g) {
         const std::uint32_t type = network.gateType(g);
@@ -686,13 +704,21 @@ Document networkDocument(const Network &network, std::span<const std::int32_t> y
         const auto end = std::to_chars(std::begin(digits), std::end(digits), y[g]).ptr;
         builder.addGate(std::string_view(digits, static_cast<std::size_t>(end - digits)),
                         *typeTexts[type]);
-        for (NetId net : network.gateInputs(g))
+        placeChild();
+        for (NetId net : network.gateInputs(g)) {
             builder.addPin(Kind::InputPin, attributeValue(network.name(net), held));
-        for (NetId net : network.gateOutputs(g))
+            placePin();
+        }
+        for (NetId net : network.gateOutputs(g)) {
             builder.addPin(Kind::OutputPin, attributeValue(network.name(net), held));
+            placePin();
+        }
+        ++line; // the end tag
     }
-    for (NetId net : network.outputs())
+    for (NetId net : network.outputs()) {
         builder.addPort(Kind::Output, attributeValue(network.name(net), held));
+        placeChild();
+    }
     if (builder.textsFull())
         throw EDOMParseError(parseErrorMessage(std::string(Document::Builder::fullReason), 0, {}));
     return std::move(builder).take();

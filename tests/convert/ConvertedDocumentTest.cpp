@@ -1,5 +1,5 @@
-// A converted netlist as a document: built directly from the network, or read with places while
-// its text is still being written; either is the document that parsing the written text gives.
+// A converted netlist as a document, built directly from its network: the document, places
+// included, that parsing the written text gives.
 #include <quendral/convert/Conversion.h>
 
 #include <quendral/map/Listing.h>
@@ -41,7 +41,7 @@ TEST(ConvertedDocument, IsTheDocumentOfTheWrittenText) {
         std::ostringstream text;
         writeDocument(conversion.network, conversion.y, text);
         const Document written = Document::parse(text.str(), Document::Reading::Places);
-        const Document piped = convertedDocument(conversion, circuit, Document::Reading::Places);
+        const Document piped = convertedDocument(conversion, Document::Reading::Places);
         EXPECT_EQ(mapOf(piped), mapOf(written));
         const auto last = written.child(written.root(), written.childCount(written.root()) - 1);
         EXPECT_EQ(piped.place(piped.child(piped.root(), piped.childCount(piped.root()) - 1)),
@@ -50,7 +50,8 @@ TEST(ConvertedDocument, IsTheDocumentOfTheWrittenText) {
 }
 
 /// Where two documents first differ, element by element, attribute by attribute, text by text
-/// (an attribute the element lacks differs from an empty one); empty when they are the same.
+/// (an attribute the element lacks differs from an empty one), place by place; empty when they
+/// are the same.
 std::string firstDifference(const Document &built, const Document &parsed) {
     const auto shown = [](std::optional<std::string_view> text) {
         return text ? "'" + std::string(*text) + "'" : std::string("(none)");
@@ -67,12 +68,18 @@ std::string firstDifference(const Document &built, const Document &parsed) {
         if (built.childCount(a) != parsed.childCount(b))
             return where + ": " + std::to_string(built.childCount(a)) + " children against " +
                    std::to_string(parsed.childCount(b));
+        if (const SourcePlace p = built.place(a), q = parsed.place(b); p != q)
+            return where + " at " + std::to_string(p.line) + ":" + std::to_string(p.column) +
+                   " against " + std::to_string(q.line) + ":" + std::to_string(q.column);
         return std::string();
     };
     if (std::string root = compare(built.root(), parsed.root(), "root"); !root.empty())
         return root;
     if (built.gateCount() != parsed.gateCount())
         return "gate counts differ";
+    if (built.hasPlaces() != parsed.hasPlaces() ||
+        built.skippedElements().size() != parsed.skippedElements().size())
+        return "places or skipped elements differ";
     for (std::size_t c = 0; c < built.childCount(built.root()); ++c) {
         const Document::Node a = built.child(built.root(), c), b = parsed.child(parsed.root(), c);
         if (std::string child = compare(a, b, "child " + std::to_string(c)); !child.empty())
@@ -87,13 +94,16 @@ std::string firstDifference(const Document &built, const Document &parsed) {
     return std::string();
 }
 
-void expectBuiltAsParsed(const Conversion &conversion, const std::string &source) {
+/// Without places and with them.
+void expectBuiltAsParsed(const Conversion &conversion) {
     std::ostringstream text;
     writeDocument(conversion.network, conversion.y, text);
-    const Document parsed = Document::parse(text.str());
-    const Document built = convertedDocument(conversion, source);
-    EXPECT_FALSE(built.hasPlaces());
-    EXPECT_EQ(firstDifference(built, parsed), "");
+    for (const auto reading : {Document::Reading::ModelOnly, Document::Reading::Places}) {
+        const Document parsed = Document::parse(text.str(), reading);
+        const Document built = convertedDocument(conversion, reading);
+        EXPECT_EQ(built.hasPlaces(), reading == Document::Reading::Places);
+        EXPECT_EQ(firstDifference(built, parsed), "");
+    }
 }
 
 /// Every netlist among the repository's circuits and fixtures, by its extension.
@@ -115,7 +125,7 @@ TEST_P(BuiltDocument, IsTheDocumentOfTheWrittenText) {
     if (GetParam().ends_with("cells.v")) // library cells
         options.verilog = {{data + "liberty/small.lib"}, {}, "cells", {}};
     std::ifstream file(data + GetParam(), std::ios::binary);
-    expectBuiltAsParsed(convertNetlist(file, GetParam(), options), GetParam());
+    expectBuiltAsParsed(convertNetlist(file, GetParam(), options));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,7 +190,7 @@ TEST(BuiltDocument, HoldsTextsAsParsingTheirEscapesGives) {
         options.encoding = c.encoding;
         const Conversion conversion = convertNetlist(in, "netlist", options);
         EXPECT_GT(conversion.network.netCount(), 2u);
-        expectBuiltAsParsed(conversion, "netlist");
+        expectBuiltAsParsed(conversion);
     }
 }
 

@@ -206,8 +206,10 @@ struct Written {
 /// network's order.
 Written writeDocument(const Network &network, std::span<const std::int32_t> y, std::ostream &out);
 
-/// The document that parsing what writeDocument() writes gives, built without the text.
-Document networkDocument(const Network &network, std::span<const std::int32_t> y);
+/// The document that parsing what writeDocument() writes with `reading` gives (its places
+/// included), built without the text.
+Document networkDocument(const Network &network, std::span<const std::int32_t> y,
+                         Document::Reading reading = Document::Reading::ModelOnly);
 
 /// `text` made safe inside a double-quoted XML attribute value: markup characters and tab, line
 /// feed and carriage return as references, and every byte that is not part of a well-formed
