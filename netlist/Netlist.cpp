@@ -70,11 +70,8 @@ Netlist NetlistBuilder::build() {
     const std::size_t children = document_.childCount(root);
     net_.numbers_ = NetNumbers(children);
 
-    std::size_t pinTotal = 0; // counted first: a growing list would briefly need twice its size
-    for (std::size_t i = 0; i < children; ++i)
-        if (const Document::Node child = document_.child(root, i);
-            child.kind == Document::Kind::Gate)
-            pinTotal += document_.childCount(child);
+    // Known first: a growing list would briefly need twice its size.
+    const std::size_t pinTotal = document_.pinCount();
     net_.pinNets_.reserve(pinTotal);
     net_.pinBlocks_.assign((pinTotal + 63) / 64, {0, 0, 0});
     net_.gateType_.reserve(gates);

@@ -108,6 +108,8 @@ public:
 
     /// Counts for the curious (tests, benchmarks).
     std::size_t gateCount() const noexcept { return gateCount_; }
+    /// The pins of all gates together.
+    std::size_t pinCount() const noexcept { return pins_.size(); }
 
     /// Whether the document was read with places.
     bool hasPlaces() const noexcept { return reading_ == Reading::Places; }
