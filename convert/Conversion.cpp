@@ -66,8 +66,8 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
     Replay replay(std::move(start), *file.rdbuf());
     std::istream in(&replay);
     try {
-        Network network = readNetwork(in, *format, options.encoding, options.verilog);
-        std::vector<std::int32_t> y = network.positions(options.y);
+        Network network = readUnfinished(in, *format, options.verilog);
+        std::vector<std::int32_t> y = network.finishAndPosition(options.encoding, options.y);
         std::vector<ConversionWarning> warnings;
         for (const Warning &warning : network.warnings()) {
             const std::string where =

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -426,8 +427,9 @@ void Network::checkDrivers() const {
         use(outputs_[i], outputPosition_[i]);
 }
 
-/// Every gate's level by Kahn's algorithm; nets no gate drives are level 0.
-HugeVector<std::int64_t> Network::levels() const {
+/// Every gate's level by Kahn's algorithm; nets no gate drives are level 0. Reads no name, so
+/// that it may run while finish() writes them.
+Network::Levels Network::levels() const {
     const std::size_t count = gateCount();
     HugeVector<GateId> driver(names_.size(), undriven);
     for (GateId g = 0; g < count; ++g)
@@ -482,7 +484,7 @@ HugeVector<std::int64_t> Network::levels() const {
 
     const auto stuck = std::find(level.begin(), level.end(), -1);
     if (stuck == level.end())
-        return level;
+        return {std::move(level), noNet};
     // Every stuck gate reads a stuck gate, so following them for `count` steps ends on a loop;
     // following it on, the message names the first gate of the source it meets.
     const auto next = [&](GateId g) {
@@ -496,15 +498,40 @@ HugeVector<std::int64_t> Network::levels() const {
         g = next(g);
     for (std::size_t step = 0; step < count && gatePosition_[g] == nowhere; ++step)
         g = next(g);
-    const auto outputs = gateOutputs(g);
-    fail(gatePosition_[g], "signal '" + std::string(outputs.empty() ? "" : name(outputs.front())) +
-                               "' depends on itself through a loop with no flip-flop");
+    return {std::move(level), g};
 }
 
 std::vector<std::int32_t> Network::positions(YMode mode) const {
+    return positions(levels(), mode);
+}
+
+std::vector<std::int32_t> Network::finishAndPosition(const std::string &encoding, YMode mode) {
+    constexpr std::size_t levelledAside = 2048; // gates; fewer are not worth a thread
+    if (gateCount() < levelledAside) {
+        finish(encoding);
+        return positions(mode);
+    }
+    // The levels read only the gates' pins and types, which finish() leaves as they are.
+    auto levelling = std::async(std::launch::async, [this] { return levels(); });
+    try {
+        finish(encoding);
+    } catch (...) {
+        levelling.wait();
+        throw;
+    }
+    return positions(levelling.get(), mode);
+}
+
+std::vector<std::int32_t> Network::positions(const Levels &levels, YMode mode) const {
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     const std::size_t count = gateCount();
-    const auto level = levels(); // refuses loops in either mode
+    if (levels.loopGate != noNet) { // refused in either mode
+        const auto outputs = gateOutputs(levels.loopGate);
+        fail(gatePosition_[levels.loopGate],
+             "signal '" + std::string(outputs.empty() ? "" : name(outputs.front())) +
+                 "' depends on itself through a loop with no flip-flop");
+    }
+    const HugeVector<std::int64_t> &level = levels.level;
     std::vector<std::int32_t> y(count);
     if (mode == YMode::Order) {
         if (count > 0 && static_cast<std::uint64_t>(count - 1) > largest)

@@ -222,8 +222,8 @@ std::string vectorLines(std::size_t inputs, std::size_t count) {
 }
 
 /// Batches on several threads print what one thread prints, in order, in every mode; a ring of
-/// batches in flight smaller than the run wraps around. c7552 is large enough for the map to
-/// number its gates on a thread of its own while the nets are numbered.
+/// batches in flight smaller than the run wraps around. c7552 is large enough for its gates to
+/// be levelled while its names are written, and numbered by the map while its nets are.
 TEST(CliThreads, ManyThreadsPrintWhatOnePrints) {
     const std::string c880 = std::string(QUENDRAL_CIRCUITS_DIR) + "/iscas85/c880.bench";
     const std::string c7552 = std::string(QUENDRAL_CIRCUITS_DIR) + "/iscas85/c7552.bench";

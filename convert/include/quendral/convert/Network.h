@@ -159,6 +159,10 @@ public:
     /// gates form a loop through no flip-flop or a `y` would be beyond 2^31 − 1.
     std::vector<std::int32_t> positions(YMode mode) const;
 
+    /// finish() and then positions(), the gates' levels worked out beside the finishing in a
+    /// large network. finish()'s failure comes first.
+    std::vector<std::int32_t> finishAndPosition(const std::string &encoding, YMode mode);
+
 private:
     static constexpr NetId noNet = UINT32_MAX;
 
@@ -191,7 +195,13 @@ private:
                        PositionOf positionOf, TextIndex &idOf);
     void keepName(NetId net, std::string_view name) { names_[net] = texts_.keep(name); }
     void checkDrivers() const;
-    HugeVector<std::int64_t> levels() const;
+    /// Each gate's level, and the gate a loop's message names (noNet without a loop).
+    struct Levels {
+        HugeVector<std::int64_t> level;
+        GateId loopGate;
+    };
+    Levels levels() const;
+    std::vector<std::int32_t> positions(const Levels &levels, YMode mode) const;
     [[noreturn]] void fail(std::uint64_t position, const std::string &reason) const;
 };
 
