@@ -384,9 +384,16 @@ private:
     Batch batchOf(const std::vector<std::vector<Logic>> &lines) const {
         Batch batch{std::vector<Word>(circuit().inputCount(), Word::known(0)),
                     static_cast<unsigned>(lines.size())};
-        for (std::uint32_t i = 0; i < circuit().inputCount(); ++i)
-            for (unsigned v = 0; v < lines.size(); ++v)
-                batch.inputs[i].set(v, lines[v][i]);
+        // Line after line, each over the inputs' words, which stay in the cache.
+        const std::size_t inputs = circuit().inputCount();
+        Word *words = batch.inputs.data();
+        for (unsigned v = 0; v < lines.size(); ++v) {
+            const Logic *values = lines[v].data();
+            for (std::size_t i = 0; i < inputs; ++i) {
+                words[i].bits |= std::uint64_t{values[i] == Logic::One} << v;
+                words[i].unknown |= std::uint64_t{values[i] == Logic::Unknown} << v;
+            }
+        }
         return batch;
     }
 
