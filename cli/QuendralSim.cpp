@@ -4,6 +4,7 @@
 #include "VectorReader.h"
 
 #include "OptionReader.h"
+#include "ParallelBatches.h"
 
 #include <quendral/map/Document.h>
 #include <quendral/map/Failure.h>
@@ -16,6 +17,7 @@
 #include <quendral/convert/Conversion.h>
 #include <quendral/io/WholeFile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -38,7 +41,7 @@ using sim::Word;
 
 constexpr std::string_view usage =
     "usage: quendral-sim [--vectors FILE | --random N [--seed S] | --truth-table] [--csv]\n"
-    "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero]\n"
+    "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero] [--threads N]\n"
     "                    [--liberty FILE]... [--cells FILE.v]... [--top NAME] IN\n";
 
 /// The most inputs a truth table is written for: 2^24 rows.
@@ -48,7 +51,7 @@ constexpr std::size_t truthTableInputs = 24;
 
 const std::string_view helpText =
     "usage: quendral-sim [--vectors FILE | --random N [--seed S] | --truth-table] [--csv]\n"
-    "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero]\n"
+    "                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero] [--threads N]\n"
     "                    [--liberty FILE]... [--cells FILE.v]... [--top NAME] IN\n"
     "\n"
     "Simulates the gate network IN with the values 0, 1 and x (unknown) and prints, for each\n"
@@ -72,6 +75,8 @@ const std::string_view helpText =
     "                   step per vector ('-': to standard output, instead of the lines)\n"
     "  --vcd-all        every net in the Value Change Dump\n"
     "  --zero           flip-flops and latches start at 0 (default: x)\n"
+    "  --threads N      evaluate a network without flip-flops on N threads, 64 vectors at a\n"
+    "                   time each (default: one per processor)\n"
     "  --liberty FILE   Verilog: read the cells of the Liberty library FILE (.lib, .lib.gz);\n"
     "                   repeatable\n"
     "  --cells FILE.v   Verilog: the modules of FILE.v are cells, by their ports; repeatable\n"
@@ -101,6 +106,7 @@ struct Arguments {
     std::optional<std::string> vcd;
     bool vcdAll = false;
     bool zero = false;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     convert::VerilogOptions verilog;
     std::string in;
 };
@@ -120,6 +126,17 @@ std::uint64_t numberOf(std::string_view option, std::string_view text) {
     return number;
 }
 
+/// The most threads asked for; more would only cost memory (a simulator's values each).
+constexpr std::uint64_t mostThreads = 1024;
+
+unsigned threadCount(std::string_view text) {
+    const std::uint64_t threads = numberOf("--threads", text);
+    if (threads < 1 || threads > mostThreads)
+        wrongArguments("--threads: '" + std::string(text) + "' is not from 1 to " +
+                       std::to_string(mostThreads));
+    return static_cast<unsigned>(threads);
+}
+
 /// Reads the options; returns nothing when --help or --version answered.
 std::optional<Arguments> readArguments(std::span<const std::string_view> given, std::ostream &out) {
     enum : int {
@@ -132,6 +149,7 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
         Vcd,
         VcdAll,
         Zero,
+        Threads,
         Help,
         Version
     };
@@ -144,6 +162,7 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
                                          {"vcd", required_argument, nullptr, Vcd},
                                          {"vcd-all", no_argument, nullptr, VcdAll},
                                          {"zero", no_argument, nullptr, Zero},
+                                         {"threads", required_argument, nullptr, Threads},
                                          cli::libertyOption,
                                          cli::cellsOption,
                                          cli::topOption,
@@ -183,6 +202,9 @@ std::optional<Arguments> readArguments(std::span<const std::string_view> given, 
             break;
         case Zero:
             arguments.zero = true;
+            break;
+        case Threads:
+            arguments.threads = threadCount(optarg);
             break;
         case Help:
             out << helpText;
@@ -254,15 +276,21 @@ public:
         out_ << line << '\n';
     }
 
-    /// The values of vector `vector`.
-    void line(const sim::Simulator &simulator, unsigned vector) {
-        text_.clear();
+    /// The lines of the first `lanes` vectors in the simulator, appended to `text`.
+    void lines(const sim::Simulator &simulator, unsigned lanes, std::string &text) const {
+        for (unsigned v = 0; v < lanes; ++v)
+            line(simulator, v, text);
+    }
+
+private:
+    void line(const sim::Simulator &simulator, unsigned vector, std::string &text) const {
+        const std::size_t start = text.size();
         const auto add = [&](Logic value, bool spaceBefore) {
-            if (csv_ && !text_.empty())
-                text_ += ',';
-            else if (spaceBefore && !text_.empty())
-                text_ += ' ';
-            text_ += sim::logicChar(value);
+            if (csv_ && text.size() > start)
+                text += ',';
+            else if (spaceBefore && text.size() > start)
+                text += ' ';
+            text += sim::logicChar(value);
         };
         if (withInputs_ || csv_)
             for (std::uint32_t i = 0; i < circuit_.inputCount(); ++i)
@@ -271,32 +299,40 @@ public:
             add(simulator.output(sim::OutputIndex{o}).at(vector), o == 0);
         for (std::size_t w = 0; w < watched_.size(); ++w)
             add(simulator.net(watched_[w]).at(vector), w == 0);
-        text_ += '\n';
-        out_ << text_;
+        text += '\n';
     }
 
-private:
     std::ostream &out_;
     const sim::Circuit &circuit_;
     std::vector<sim::NetIndex> watched_;
     bool csv_, withInputs_;
-    std::string text_;
 };
 
-/// One run: the simulator, where its values go, and how far time has come.
+/// One run: the simulator, where its values go, and how far time has come. The batches of a
+/// combinational network are independent: without a Value Change Dump they are evaluated on
+/// several threads and printed in order. With flip-flops one cycle follows another.
 class Session {
 public:
     Session(const Network &network, const Arguments &arguments, std::vector<sim::NetIndex> watched,
             std::ostream *lines, std::ostream *vcd)
-        : network_(network), arguments_(arguments),
-          simulator_(network.circuit,
-                     arguments.zero ? sim::InitialState::Zero : sim::InitialState::Unknown) {
+        : network_(network), arguments_(arguments) {
         if (lines)
             printer_.emplace(*lines, network.circuit, watched, arguments.csv,
                              arguments.mode == Mode::TruthTable);
         if (vcd)
             vcd_.emplace(*vcd, "network", vcdNets(watched));
         lines_ = lines;
+        const sim::InitialState initial =
+            arguments.zero ? sim::InitialState::Zero : sim::InitialState::Unknown;
+        if (!sequential() && !vcd && arguments.threads > 1)
+            parallel_.emplace(
+                network.circuit, initial, arguments.threads,
+                [this](const sim::Simulator &simulator, unsigned lanes, std::string &text) {
+                    printer_->lines(simulator, lanes, text);
+                },
+                [this](const std::string &text) { write(text); });
+        else
+            simulator_.emplace(network.circuit, initial);
     }
 
     void simulate(std::istream &in) {
@@ -315,6 +351,8 @@ public:
             truthTable();
             break;
         }
+        if (parallel_)
+            parallel_->finish();
     }
 
 private:
@@ -342,41 +380,60 @@ private:
         return nets;
     }
 
-    /// Sets the inputs from `batch` (vector v in lane v), evaluates and writes the lanes.
-    void run(const std::vector<std::vector<Logic>> &batch) {
-        if (batch.empty())
-            return;
-        for (std::uint32_t i = 0; i < circuit().inputCount(); ++i) {
-            Word word = Word::known(0);
-            for (unsigned v = 0; v < batch.size(); ++v)
-                word.set(v, batch[v][i]);
-            simulator_.setInput(sim::InputIndex{i}, word);
+    /// The vectors of `lines` as one batch, vector v in lane v.
+    Batch batchOf(const std::vector<std::vector<Logic>> &lines) const {
+        Batch batch{std::vector<Word>(circuit().inputCount(), Word::known(0)),
+                    static_cast<unsigned>(lines.size())};
+        // Line after line, each over the inputs' words, which stay in the cache.
+        const std::size_t inputs = circuit().inputCount();
+        Word *words = batch.inputs.data();
+        for (unsigned v = 0; v < lines.size(); ++v) {
+            const Logic *values = lines[v].data();
+            for (std::size_t i = 0; i < inputs; ++i) {
+                words[i].bits |= std::uint64_t{values[i] == Logic::One} << v;
+                words[i].unknown |= std::uint64_t{values[i] == Logic::Unknown} << v;
+            }
         }
-        evaluate();
-        emit(static_cast<unsigned>(batch.size()));
+        return batch;
     }
 
-    /// Every input has new values: one pass over all gates costs less than following changes.
-    /// After a clock only what the flip-flops changed is evaluated, so that path stays.
-    void evaluate() {
+    /// Evaluates the batch and writes its lanes, on this thread or on the others.
+    void run(Batch batch) {
+        if (batch.lanes == 0)
+            return;
+        if (parallel_) {
+            parallel_->add(std::move(batch));
+            return;
+        }
+        for (std::uint32_t i = 0; i < circuit().inputCount(); ++i)
+            simulator_->setInput(sim::InputIndex{i}, batch.inputs[i]);
+        // Every input has new values: one pass over all gates costs less than following
+        // changes. After a clock only what the flip-flops changed is evaluated, so that path
+        // stays.
         if (sequential())
-            simulator_.update();
+            simulator_->update();
         else
-            simulator_.evaluateAll();
+            simulator_->evaluateAll();
+        emit(batch.lanes);
     }
 
     void emit(unsigned lanes) {
-        for (unsigned v = 0; v < lanes; ++v) {
-            if (printer_)
-                printer_->line(simulator_, v);
-            if (vcd_)
-                vcd_->sample(time_, simulator_, v);
-            ++time_;
+        if (printer_) {
+            text_.clear();
+            printer_->lines(*simulator_, lanes, text_);
+            write(text_);
         }
-        if (lines_ && !*lines_)
-            throw Failed(NotWritten, "cannot write the values to standard output");
+        for (unsigned v = 0; v < lanes && vcd_; ++v)
+            vcd_->sample(time_ + v, *simulator_, v);
+        time_ += lanes;
         if (sequential())
-            simulator_.clock();
+            simulator_->clock();
+    }
+
+    void write(const std::string &text) {
+        *lines_ << text;
+        if (!*lines_)
+            throw Failed(NotWritten, "cannot write the values to standard output");
     }
 
     /// Combinational networks take 64 vectors at a time; with flip-flops, one cycle at a time.
@@ -401,15 +458,17 @@ private:
             while (reader.next(values)) {
                 batch.push_back(values);
                 if (batch.size() == lanes()) {
-                    run(batch);
+                    run(batchOf(batch));
                     batch.clear();
                 }
             }
         } catch (const VectorError &error) {
-            run(batch); // the lines before it
+            run(batchOf(batch)); // the lines before it
+            if (parallel_)
+                parallel_->finish();
             throw Failed(NotRead, error.what());
         }
-        run(batch);
+        run(batchOf(batch));
     }
 
     void random() {
@@ -417,10 +476,10 @@ private:
         for (std::uint64_t done = 0; done < arguments_.randomCount;) {
             const auto lanes = static_cast<unsigned>(
                 std::min<std::uint64_t>(this->lanes(), arguments_.randomCount - done));
-            for (std::uint32_t i = 0; i < circuit().inputCount(); ++i)
-                simulator_.setInput(sim::InputIndex{i}, Word::known(generator()));
-            evaluate();
-            emit(lanes);
+            Batch batch{std::vector<Word>(circuit().inputCount()), lanes};
+            for (Word &word : batch.inputs)
+                word = Word::known(generator());
+            run(std::move(batch));
             done += lanes;
         }
     }
@@ -438,20 +497,20 @@ private:
 
     void truthTable() {
         const std::uint64_t rows = std::uint64_t{1} << circuit().inputCount();
-        for (std::uint64_t first = 0; first < rows; first += 64) {
-            sim::setTruthTableRows(simulator_, first);
-            evaluate();
-            emit(static_cast<unsigned>(std::min<std::uint64_t>(64, rows - first)));
-        }
+        for (std::uint64_t first = 0; first < rows; first += 64)
+            run({sim::truthTableRows(circuit().inputCount(), first),
+                 static_cast<unsigned>(std::min<std::uint64_t>(64, rows - first))});
     }
 
     const Network &network_;
     const Arguments &arguments_;
-    sim::Simulator simulator_;
     std::optional<Printer> printer_;
     std::optional<VcdWriter> vcd_;
     std::ostream *lines_ = nullptr;
+    std::string text_;
     std::uint64_t time_ = 0;
+    std::optional<sim::Simulator> simulator_; ///< on this thread
+    std::optional<ParallelBatches> parallel_; ///< or on several; last, so it stops first
 };
 
 std::vector<sim::NetIndex> watchedNets(const sim::Circuit &circuit,

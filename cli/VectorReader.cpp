@@ -1,5 +1,7 @@
 #include "VectorReader.h"
 
+#include <array>
+
 namespace quendral::simcli {
 
 namespace {
@@ -65,11 +67,22 @@ sim::Logic VectorReader::valueOf(std::string_view text) const {
 }
 
 void VectorReader::readPositional(std::string_view line, std::vector<sim::Logic> &values) const {
+    // The common characters by a table: a line can hold many thousands.
+    enum : unsigned char { zero, one, unknown, space, other };
+    static constexpr auto kinds = [] {
+        std::array<unsigned char, 256> table{};
+        table.fill(other);
+        table['0'] = zero, table['1'] = one, table['x'] = table['X'] = unknown;
+        table[' '] = table['\t'] = table['\r'] = space;
+        return table;
+    }();
+    static constexpr sim::Logic logic[] = {sim::Logic::Zero, sim::Logic::One, sim::Logic::Unknown};
     std::size_t count = 0;
     for (const char c : line) {
-        if (isSpace(c))
+        const unsigned char kind = kinds[static_cast<unsigned char>(c)];
+        if (kind == space)
             continue;
-        const sim::Logic value = valueOf(std::string_view(&c, 1));
+        const sim::Logic value = kind == other ? valueOf(std::string_view(&c, 1)) : logic[kind];
         if (count < inputs_)
             values[count] = value;
         ++count;

@@ -2,6 +2,7 @@
 #include "Text.h"
 #include <quendral/convert/Readers.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace quendral::convert {
@@ -317,6 +318,12 @@ private:
     /// A net per node and per used negation: inputs by their symbols, the rest `n<var>` and
     /// `n<var>_n`.
     void addNets() {
+        // Grown as it is filled, the network would fault in every table twice over.
+        const auto negations =
+            static_cast<std::size_t>(std::count(negationUsed_.begin(), negationUsed_.end(), true));
+        const std::size_t extra = 2 + outputs_.size(); // constants, buffers of named outputs
+        network_.reserve(variableOf_.size() + negations + extra, ands_.size() + negations + extra,
+                         3 * ands_.size() + 2 * (negations + extra));
         net_.assign(variableOf_.size(), 0);
         negation_.assign(variableOf_.size(), 0);
         for (std::size_t k = 1; k < variableOf_.size(); ++k) {

@@ -1,13 +1,10 @@
 #include <quendral/convert/Conversion.h>
 
 #include <quendral/convert/NetworkFile.h>
-#include <quendral/io/TextPipe.h>
 
-#include <exception>
 #include <optional>
 #include <sstream>
 #include <streambuf>
-#include <thread>
 #include <utility>
 
 namespace quendral::convert {
@@ -69,8 +66,8 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
     Replay replay(std::move(start), *file.rdbuf());
     std::istream in(&replay);
     try {
-        Network network = readNetwork(in, *format, options.encoding, options.verilog);
-        std::vector<std::int32_t> y = network.positions(options.y);
+        Network network = readUnfinished(in, *format, options.verilog);
+        std::vector<std::int32_t> y = network.finishAndPosition(options.encoding, options.y);
         std::vector<ConversionWarning> warnings;
         for (const Warning &warning : network.warnings()) {
             const std::string where =
@@ -89,34 +86,8 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
     }
 }
 
-Document convertedDocument(const Conversion &conversion, const std::string &source,
-                           Document::Reading reading) {
-    io::TextPipe pipe;
-    std::exception_ptr writeFailure;
-    std::thread writer([&] {
-        try {
-            std::ostream out(&pipe.writeEnd());
-            writeDocument(conversion.network, conversion.y, out);
-            out.flush();
-        } catch (...) {
-            writeFailure = std::current_exception();
-        }
-        pipe.closeWriting();
-    });
-    std::optional<Document> document;
-    try {
-        std::istream in(&pipe.readEnd());
-        document.emplace(Document::read(in, source + " (converted)", reading));
-    } catch (...) {
-        pipe.closeReading();
-        writer.join();
-        throw;
-    }
-    pipe.closeReading();
-    writer.join();
-    if (writeFailure)
-        std::rethrow_exception(writeFailure);
-    return std::move(*document);
+Document convertedDocument(const Conversion &conversion, Document::Reading reading) {
+    return networkDocument(conversion.network, conversion.y, reading);
 }
 
 } // namespace quendral::convert

@@ -1,6 +1,7 @@
 #include <quendral/convert/Network.h>
 
 #include <quendral/map/Document.h>
+#include <quendral/map/Failure.h>
 
 #include <iconv.h>
 #include <libxml/chvalid.h>
@@ -11,6 +12,8 @@
 #include <charconv>
 #include <condition_variable>
 #include <exception>
+#include <future>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -315,7 +318,10 @@ void Network::writeDistinct(Texts &texts, std::string_view what, WarningCode cod
     };
     const auto textOf = [&](std::uint32_t index) -> std::string_view { return texts[index]; };
     std::vector<Changed> changed;
+    constexpr std::uint32_t ahead = 8;
     for (std::uint32_t i = 0; i < texts.size(); ++i) {
+        if (i + ahead < texts.size())
+            idOf.prefetch(texts[i + ahead]);
         if (texts[i].empty())
             continue;
         if (isPlainText(texts[i]))
@@ -370,7 +376,11 @@ void Network::writeNames(Decoder *decoder) {
         names_, "name", WarningCode::NameSuffixed, decoder,
         [&](std::uint32_t net) { return namePosition_[net]; }, idOf);
     // Names of our own making take what is left.
-    for (auto &[net, base] : generated_) {
+    constexpr std::size_t ahead = 8;
+    for (std::size_t g = 0; g < generated_.size(); ++g) {
+        if (g + ahead < generated_.size())
+            idOf.prefetch(generated_[g + ahead].second);
+        auto &[net, base] = generated_[g];
         const std::string written = isPlainText(base) ? base : writtenText(base, decoder);
         std::string name = written;
         names_[net] = name;
@@ -423,8 +433,9 @@ void Network::checkDrivers() const {
         use(outputs_[i], outputPosition_[i]);
 }
 
-/// Every gate's level by Kahn's algorithm; nets no gate drives are level 0.
-HugeVector<std::int64_t> Network::levels() const {
+/// Every gate's level by Kahn's algorithm; nets no gate drives are level 0. Reads no name, so
+/// that it may run while finish() writes them.
+Network::Levels Network::levels() const {
     const std::size_t count = gateCount();
     HugeVector<GateId> driver(names_.size(), undriven);
     for (GateId g = 0; g < count; ++g)
@@ -479,7 +490,7 @@ HugeVector<std::int64_t> Network::levels() const {
 
     const auto stuck = std::find(level.begin(), level.end(), -1);
     if (stuck == level.end())
-        return level;
+        return {std::move(level), noNet};
     // Every stuck gate reads a stuck gate, so following them for `count` steps ends on a loop;
     // following it on, the message names the first gate of the source it meets.
     const auto next = [&](GateId g) {
@@ -493,15 +504,40 @@ HugeVector<std::int64_t> Network::levels() const {
         g = next(g);
     for (std::size_t step = 0; step < count && gatePosition_[g] == nowhere; ++step)
         g = next(g);
-    const auto outputs = gateOutputs(g);
-    fail(gatePosition_[g], "signal '" + std::string(outputs.empty() ? "" : name(outputs.front())) +
-                               "' depends on itself through a loop with no flip-flop");
+    return {std::move(level), g};
 }
 
 std::vector<std::int32_t> Network::positions(YMode mode) const {
+    return positions(levels(), mode);
+}
+
+std::vector<std::int32_t> Network::finishAndPosition(const std::string &encoding, YMode mode) {
+    constexpr std::size_t levelledAside = 2048; // gates; fewer are not worth a thread
+    if (gateCount() < levelledAside) {
+        finish(encoding);
+        return positions(mode);
+    }
+    // The levels read only the gates' pins and types, which finish() leaves as they are.
+    auto levelling = std::async(std::launch::async, [this] { return levels(); });
+    try {
+        finish(encoding);
+    } catch (...) {
+        levelling.wait();
+        throw;
+    }
+    return positions(levelling.get(), mode);
+}
+
+std::vector<std::int32_t> Network::positions(const Levels &levels, YMode mode) const {
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     const std::size_t count = gateCount();
-    const auto level = levels(); // refuses loops in either mode
+    if (levels.loopGate != noNet) { // refused in either mode
+        const auto outputs = gateOutputs(levels.loopGate);
+        fail(gatePosition_[levels.loopGate],
+             "signal '" + std::string(outputs.empty() ? "" : name(outputs.front())) +
+                 "' depends on itself through a loop with no flip-flop");
+    }
+    const HugeVector<std::int64_t> &level = levels.level;
     std::vector<std::int32_t> y(count);
     if (mode == YMode::Order) {
         if (count > 0 && static_cast<std::uint64_t>(count - 1) > largest)
@@ -785,6 +821,74 @@ Written writeDocument(const Network &network, std::span<const std::int32_t> y, s
     text.append("</network>\n");
     writeText(out, text);
     return {network.inputs().size(), network.gateCount(), network.outputs().size()};
+}
+
+namespace {
+
+/// The attribute value that parsing `escapeAttribute(text)` gives back.
+std::string_view attributeValue(std::string_view text, std::string &held) {
+    if (isPlainText(text))
+        return text;
+    held = writtenText(text, nullptr);
+    return held;
+}
+
+} // namespace
+
+Document networkDocument(const Network &network, std::span<const std::int32_t> y,
+                         Document::Reading reading) {
+    using Kind = Document::Kind;
+    Document::Builder builder(reading);
+    // writeDocument() puts every element on a line of its own, a root child's `<` in column 3
+    // and a pin's in column 5, after the declaration and the root's start tag; no text spans
+    // lines, since line breaks in texts are written as references.
+    const bool places = reading == Document::Reading::Places;
+    std::uint32_t line = 3;
+    const auto placeChild = [&] {
+        if (places)
+            builder.placeLastChild({line, 3});
+        ++line;
+    };
+    const auto placePin = [&] {
+        if (places)
+            builder.placeLastPin({line, 5});
+        ++line;
+    };
+    builder.root("network");
+    std::string held;
+    for (NetId net : network.inputs()) {
+        builder.addPort(Kind::Input, attributeValue(network.name(net), held));
+        placeChild();
+    }
+    std::vector<std::optional<std::string>> typeTexts; // once per type
+    for (GateId g = 0; g < network.gateCount(); ++g) {
+        const std::uint32_t type = network.gateType(g);
+        if (type >= typeTexts.size())
+            typeTexts.resize(type + 1);
+        if (!typeTexts[type])
+            typeTexts[type] = std::string(attributeValue(network.typeName(type), held));
+        char digits[16];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), y[g]).ptr;
+        builder.addGate(std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                        *typeTexts[type]);
+        placeChild();
+        for (NetId net : network.gateInputs(g)) {
+            builder.addPin(Kind::InputPin, attributeValue(network.name(net), held));
+            placePin();
+        }
+        for (NetId net : network.gateOutputs(g)) {
+            builder.addPin(Kind::OutputPin, attributeValue(network.name(net), held));
+            placePin();
+        }
+        ++line; // the end tag
+    }
+    for (NetId net : network.outputs()) {
+        builder.addPort(Kind::Output, attributeValue(network.name(net), held));
+        placeChild();
+    }
+    if (builder.textsFull())
+        throw EDOMParseError(parseErrorMessage(std::string(Document::Builder::fullReason), 0, {}));
+    return std::move(builder).take();
 }
 
 } // namespace quendral::convert

@@ -18,7 +18,7 @@ NetworkFile converted(std::istream &in, const std::string &source, Format format
     conversionOptions.format = format;
     conversionOptions.verilog = options.verilog;
     Conversion conversion = convertNetlist(in, source, conversionOptions);
-    return {convertedDocument(conversion, source, options.reading), std::move(conversion.warnings)};
+    return {convertedDocument(conversion, options.reading), std::move(conversion.warnings)};
 }
 
 NetworkFile readStandardInput(std::istream &in, const NetworkFileOptions &options) {

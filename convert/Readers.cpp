@@ -57,8 +57,6 @@ std::optional<Format> formatOfContent(std::string_view start) {
     return std::nullopt;
 }
 
-namespace {
-
 Network readUnfinished(std::istream &in, Format format, const VerilogOptions &verilog) {
     switch (format) {
     case Format::Bench:
@@ -76,8 +74,6 @@ Network readUnfinished(std::istream &in, Format format, const VerilogOptions &ve
     }
     throw NetlistError("unknown format");
 }
-
-} // namespace
 
 Network readNetwork(std::istream &in, Format format, const std::string &encoding,
                     const VerilogOptions &verilog) {

@@ -219,11 +219,11 @@ std::string withoutTrailingLineBreaks(const char *text) {
 
 } // namespace
 
-/// Receives the parser's events and keeps what the network map reads.
-class DocumentBuilder {
+/// Receives the parser's events and builds what the network map reads.
+class DocumentParser {
 public:
-    DocumentBuilder(ByteSource &source, Document::Reading reading) : source_(source) {
-        document_.reading_ = reading;
+    DocumentParser(ByteSource &source, Document::Reading reading)
+        : source_(source), builder_(reading) {
         if (reading == Document::Reading::Places)
             places_ = std::make_unique<SourcePlaceTracker>();
     }
@@ -231,16 +231,14 @@ public:
     Document build();
 
 private:
-    static constexpr std::uint32_t noGate = std::numeric_limits<std::uint32_t>::max();
-
     struct Attributes {
         const xmlChar **entries; ///< five pointers each: name, prefix, URI, value, value end
         int count;
-        Document::Text find(DocumentBuilder &builder, std::string_view name) const;
+        std::optional<std::string_view> find(std::string_view name) const;
     };
 
-    static DocumentBuilder *of(void *parser) {
-        return static_cast<DocumentBuilder *>(static_cast<xmlParserCtxtPtr>(parser)->_private);
+    static DocumentParser *of(void *parser) {
+        return static_cast<DocumentParser *>(static_cast<xmlParserCtxtPtr>(parser)->_private);
     }
     static void onStartElement(void *self, const xmlChar *localName, const xmlChar *prefix,
                                const xmlChar *, int, const xmlChar **, int attributeCount, int,
@@ -253,12 +251,11 @@ private:
                       xmlParserCtxtPtr current);
     void recordPlace(std::size_t keptBefore, std::size_t depth, std::string_view name,
                      const xmlChar *prefix, xmlParserCtxtPtr current);
-    void grewBy(std::size_t bytes);
+    void checkGrowth();
     void startRootChild(std::string_view name, Attributes attributes);
     void startPin(std::string_view name, Attributes attributes);
     void endElement();
     void recordError(const xmlError &error);
-    Document::Text store(std::string_view text);
     void stopWith(std::string reason);
     template <typename Action> void shielded(Action &&action, bool mayStop) noexcept;
 
@@ -267,9 +264,9 @@ private:
 
     ByteSource &source_;
     xmlParserCtxtPtr parser_ = nullptr;
-    Document document_;
+    Document::Builder builder_;
     std::size_t depth_ = 0;
-    std::uint32_t openGate_ = noGate;
+    bool gateOpen_ = false;
     std::string fatalMessage_; ///< the first error that makes the document unusable
     std::string firstError_;   ///< the first error of any weight, if no fatal one came
     bool stopped_ = false;     ///< our own reason to stop, already in fatalMessage_
@@ -279,25 +276,24 @@ private:
     CallbackFailure callbackFailure_ = CallbackFailure::None;
     long callbackFailureLine_ = 0;
     std::uint64_t bytesRead_ = 0;                ///< of the document so far
-    std::uint64_t bytesKept_ = 0;                ///< of the model so far
+    std::uint64_t bytesSkipped_ = 0;             ///< of the skipped elements kept so far
     std::unique_ptr<SourcePlaceTracker> places_; ///< only when reading with places
 };
 
-Document::Text DocumentBuilder::Attributes::find(DocumentBuilder &builder,
-                                                 std::string_view name) const {
+std::optional<std::string_view> DocumentParser::Attributes::find(std::string_view name) const {
     for (int i = 0; i < count; ++i) {
         const xmlChar **entry = entries + 5 * i;
         const bool prefixed = entry[1] != nullptr;
         if (!prefixed && name == reinterpret_cast<const char *>(entry[0])) {
             const auto *value = reinterpret_cast<const char *>(entry[3]);
             const auto *end = reinterpret_cast<const char *>(entry[4]);
-            return builder.store({value, static_cast<std::size_t>(end - value)});
+            return std::string_view(value, static_cast<std::size_t>(end - value));
         }
     }
-    return {};
+    return std::nullopt;
 }
 
-xmlSAXHandler DocumentBuilder::handler() const {
+xmlSAXHandler DocumentParser::handler() const {
     xmlSAXHandler sax;
     // Start from libxml2's own handler so that the internal subset (entity declarations and
     // attribute defaults) is processed as XML requires; then keep only the element events.
@@ -317,7 +313,7 @@ xmlSAXHandler DocumentBuilder::handler() const {
     return sax;
 }
 
-Document DocumentBuilder::build() {
+Document DocumentParser::build() {
     if (!source_.readError().empty())
         throw EDOMParseError(parseErrorMessage(source_.readError(), 0, {}));
     initialiseLibxml();
@@ -359,12 +355,12 @@ Document DocumentBuilder::build() {
     if (callbackFailure_ == CallbackFailure::Other)
         throw EDOMParseError(
             parseErrorMessage("The document could not be read", callbackFailureLine_, {}));
-    if (!wellFormed || depth_ != 0 || document_.rootName_.empty())
+    if (!wellFormed || depth_ != 0 || !builder_.hasRoot())
         throwParseError();
-    return std::move(document_);
+    return std::move(builder_).take();
 }
 
-void DocumentBuilder::throwParseError() const {
+void DocumentParser::throwParseError() const {
     if (!fatalMessage_.empty())
         throw EDOMParseError(fatalMessage_);
     if (!firstError_.empty())
@@ -376,7 +372,7 @@ void DocumentBuilder::throwParseError() const {
 /// exception unwinding through its frames would skip its clean-up. A failure is only recorded
 /// (nothing may be allocated while memory may be what ran out) and, where the parser is in a
 /// state to take it, stops the parse.
-template <typename Action> void DocumentBuilder::shielded(Action &&action, bool mayStop) noexcept {
+template <typename Action> void DocumentParser::shielded(Action &&action, bool mayStop) noexcept {
     CallbackFailure failure = CallbackFailure::None;
     try {
         std::forward<Action>(action)();
@@ -394,9 +390,9 @@ template <typename Action> void DocumentBuilder::shielded(Action &&action, bool 
         xmlStopParser(parser_);
 }
 
-void DocumentBuilder::onStartElement(void *self, const xmlChar *localName, const xmlChar *prefix,
-                                     const xmlChar *, int, const xmlChar **, int attributeCount,
-                                     int, const xmlChar **attributes) {
+void DocumentParser::onStartElement(void *self, const xmlChar *localName, const xmlChar *prefix,
+                                    const xmlChar *, int, const xmlChar **, int attributeCount, int,
+                                    const xmlChar **attributes) {
     auto *me = of(self);
     me->shielded(
         [&] {
@@ -406,13 +402,13 @@ void DocumentBuilder::onStartElement(void *self, const xmlChar *localName, const
         true);
 }
 
-void DocumentBuilder::onEndElement(void *self, const xmlChar *, const xmlChar *, const xmlChar *) {
+void DocumentParser::onEndElement(void *self, const xmlChar *, const xmlChar *, const xmlChar *) {
     auto *me = of(self);
     me->shielded([me] { me->endElement(); }, true);
 }
 
-int DocumentBuilder::onRead(void *self, char *buffer, int capacity) {
-    auto *builder = static_cast<DocumentBuilder *>(self);
+int DocumentParser::onRead(void *self, char *buffer, int capacity) {
+    auto *builder = static_cast<DocumentParser *>(self);
     const int count = builder->source_.read(buffer, capacity);
     if (count > 0) {
         builder->bytesRead_ += static_cast<std::uint64_t>(count);
@@ -422,7 +418,7 @@ int DocumentBuilder::onRead(void *self, char *buffer, int capacity) {
     return count;
 }
 
-void DocumentBuilder::onError(void *self, XmlErrorPointer error) {
+void DocumentParser::onError(void *self, XmlErrorPointer error) {
     if (error == nullptr)
         return;
     auto *me = of(self);
@@ -431,7 +427,7 @@ void DocumentBuilder::onError(void *self, XmlErrorPointer error) {
     me->shielded([me, error] { me->recordError(*error); }, error->ctxt == me->parser_);
 }
 
-void DocumentBuilder::recordError(const xmlError &error) {
+void DocumentParser::recordError(const xmlError &error) {
     if (error.level < XML_ERR_ERROR || !fatalMessage_.empty())
         return;
     // An error raised without a parser (the encoding converter's, while the parser refills its
@@ -445,7 +441,7 @@ void DocumentBuilder::recordError(const xmlError &error) {
         firstError_ = std::move(message);
 }
 
-void DocumentBuilder::stopWith(std::string reason) {
+void DocumentParser::stopWith(std::string reason) {
     if (stopped_)
         return;
     stopped_ = true;
@@ -455,21 +451,24 @@ void DocumentBuilder::stopWith(std::string reason) {
     xmlStopParser(parser_);
 }
 
-void DocumentBuilder::startElement(std::string_view name, const xmlChar *prefix,
-                                   Attributes attributes, xmlParserCtxtPtr current) {
+void DocumentParser::startElement(std::string_view name, const xmlChar *prefix,
+                                  Attributes attributes, xmlParserCtxtPtr current) {
     const std::size_t depth = depth_++;
     if (depth == 0) {
-        document_.rootName_ = name; // the root's own name is never read; it only marks a root
+        builder_.root(name); // the root's own name is never read; it only marks a root
         return;
     }
-    if (depth != 1 && !(depth == 2 && openGate_ != noGate))
+    if (depth != 1 && !(depth == 2 && gateOpen_))
         return;
-    const std::size_t keptBefore = document_.children_.size() + document_.pins_.size();
+    const std::size_t keptBefore = builder_.keptCount();
     if (prefix == nullptr) {
         if (depth == 1)
             startRootChild(name, attributes);
         else
             startPin(name, attributes);
+        if (builder_.textsFull())
+            stopWith(std::string(Document::Builder::fullReason));
+        checkGrowth();
     }
     if (places_)
         recordPlace(keptBefore, depth, name, prefix, current);
@@ -491,20 +490,24 @@ bool looksMeant(std::string_view name) {
 
 } // namespace
 
-void DocumentBuilder::recordPlace(std::size_t keptBefore, std::size_t depth, std::string_view name,
-                                  const xmlChar *prefix, xmlParserCtxtPtr current) {
-    const bool kept = document_.children_.size() + document_.pins_.size() > keptBefore;
+void DocumentParser::recordPlace(std::size_t keptBefore, std::size_t depth, std::string_view name,
+                                 const xmlChar *prefix, xmlParserCtxtPtr current) {
+    const bool kept = builder_.keptCount() > keptBefore;
     if (kept) {
         const SourcePlace place = places_->elementPlace(parser_, current);
-        (depth == 1 ? document_.childPlaces_ : document_.pinPlaces_).push_back(place);
+        if (depth == 1)
+            builder_.placeLastChild(place);
+        else
+            builder_.placeLastPin(place);
     } else if (looksMeant(name)) {
         std::string written = prefix != nullptr ? reinterpret_cast<const char *>(prefix) : "";
         if (prefix != nullptr)
             written += ':';
         written += name;
-        grewBy(sizeof(Document::SkippedElement) + written.size());
-        document_.skipped_.push_back({std::move(written), places_->elementPlace(parser_, current),
-                                      static_cast<std::uint32_t>(keptBefore)});
+        bytesSkipped_ += sizeof(Document::SkippedElement) + written.size();
+        checkGrowth();
+        builder_.addSkipped({std::move(written), places_->elementPlace(parser_, current),
+                             static_cast<std::uint32_t>(keptBefore)});
     }
 }
 
@@ -512,50 +515,63 @@ void DocumentBuilder::recordPlace(std::size_t keptBefore, std::size_t depth, std
 /// referred to a thousand times, is a million gates. The model of an honest document is a few
 /// times its size at most, so a model that outgrows the bytes read by far is refused. Texts
 /// count as they are stored, and the check comes with the element that holds them.
-void DocumentBuilder::grewBy(std::size_t bytes) {
+void DocumentParser::checkGrowth() {
     constexpr std::uint64_t factor = 16, allowance = std::uint64_t{16} << 20;
-    bytesKept_ += bytes;
-    if (bytesKept_ > factor * bytesRead_ + allowance)
+    if (builder_.bytesKept() + bytesSkipped_ > factor * bytesRead_ + allowance)
         stopWith("Maximum entity amplification factor exceeded");
 }
 
-void DocumentBuilder::startRootChild(std::string_view name, Attributes attributes) {
-    using Kind = Document::Kind;
-    const auto firstPin = static_cast<std::uint32_t>(document_.pins_.size());
+void DocumentParser::startRootChild(std::string_view name, Attributes attributes) {
     if (name == vocabulary::input || name == vocabulary::output) {
-        const Kind kind = name == vocabulary::input ? Kind::Input : Kind::Output;
-        document_.children_.push_back({attributes.find(*this, vocabulary::id), {}, firstPin, kind});
-        grewBy(sizeof(Document::Element));
+        builder_.addPort(name == vocabulary::input ? Document::Kind::Input : Document::Kind::Output,
+                         attributes.find(vocabulary::id));
     } else if (name == vocabulary::gate) {
-        openGate_ = static_cast<std::uint32_t>(document_.children_.size());
-        const auto y = attributes.find(*this, vocabulary::y);
-        document_.children_.push_back(
-            {y, attributes.find(*this, vocabulary::type), firstPin, Kind::Gate});
-        ++document_.gateCount_;
-        grewBy(sizeof(Document::Element));
+        gateOpen_ = true;
+        builder_.addGate(attributes.find(vocabulary::y), attributes.find(vocabulary::type));
     }
 }
 
-void DocumentBuilder::startPin(std::string_view name, Attributes attributes) {
-    using Kind = Document::Kind;
+void DocumentParser::startPin(std::string_view name, Attributes attributes) {
     if (name != vocabulary::input && name != vocabulary::output)
         return;
-    const Kind kind = name == vocabulary::input ? Kind::InputPin : Kind::OutputPin;
-    document_.pins_.push_back({attributes.find(*this, vocabulary::id), kind});
-    grewBy(sizeof(Document::Pin));
+    builder_.addPin(name == vocabulary::input ? Document::Kind::InputPin
+                                              : Document::Kind::OutputPin,
+                    attributes.find(vocabulary::id));
 }
 
-void DocumentBuilder::endElement() {
+void DocumentParser::endElement() {
     if (--depth_ == 1)
-        openGate_ = noGate;
+        gateOpen_ = false;
 }
 
-Document::Text DocumentBuilder::store(std::string_view text) {
-    bytesKept_ += text.size();
-    if (const auto kept = document_.texts_.keep(text))
+Document::Text Document::Builder::keep(std::optional<std::string_view> text) {
+    if (!text)
+        return {};
+    bytesKept_ += text->size();
+    if (const auto kept = document_.texts_.keep(*text))
         return *kept;
-    stopWith("The document holds more attribute text than can be kept (4 GiB)");
+    textsFull_ = true;
     return {};
+}
+
+void Document::Builder::addPort(Kind kind, std::optional<std::string_view> id) {
+    const auto firstPin = static_cast<std::uint32_t>(document_.pins_.size());
+    document_.children_.push_back({keep(id), {}, firstPin, kind});
+    bytesKept_ += sizeof(Element);
+}
+
+void Document::Builder::addGate(std::optional<std::string_view> y,
+                                std::optional<std::string_view> type) {
+    const auto firstPin = static_cast<std::uint32_t>(document_.pins_.size());
+    const Text yText = keep(y);
+    document_.children_.push_back({yText, keep(type), firstPin, Kind::Gate});
+    ++document_.gateCount_;
+    bytesKept_ += sizeof(Element);
+}
+
+void Document::Builder::addPin(Kind kind, std::optional<std::string_view> id) {
+    document_.pins_.push_back({keep(id), kind});
+    bytesKept_ += sizeof(Pin);
 }
 
 std::optional<Document::Text> Document::TextStore::keep(std::string_view text) {
@@ -600,17 +616,17 @@ Document::Texts Document::takeTexts() && {
 
 Document Document::open(const std::filesystem::path &path, Reading reading) {
     FileSource source(path);
-    return DocumentBuilder(source, reading).build();
+    return DocumentParser(source, reading).build();
 }
 
 Document Document::read(std::istream &in, std::string_view name, Reading reading) {
     StreamSource source(in, name);
-    return DocumentBuilder(source, reading).build();
+    return DocumentParser(source, reading).build();
 }
 
 Document Document::parse(std::string_view bytes, Reading reading) {
     MemorySource source(bytes);
-    return DocumentBuilder(source, reading).build();
+    return DocumentParser(source, reading).build();
 }
 
 SourcePlace Document::place(Node node) const noexcept {

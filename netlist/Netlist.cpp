@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <future>
+#include <numeric>
 #include <unordered_map>
 
 namespace quendral::netlist {
@@ -17,7 +19,15 @@ public:
     Netlist build();
 
 private:
-    std::vector<std::uint32_t> numbers();
+    /// The map's numbers of the gates, and whether they are the map's.
+    struct Numbers {
+        std::vector<std::uint32_t> numbers;
+        bool mapNumbered = true;
+    };
+    Numbers numbers() const;
+    /// Asks for the slots of the nets that `child` names, a few children before it is read.
+    void prefetchNets(Document::Node child) const;
+    static constexpr std::size_t fetchDistance = 4;
     void addGate(Document::Node gate);
     void addType(std::string_view type);
     void addPins(Document::Node gate);
@@ -34,9 +44,9 @@ private:
 
 /// The map's numbers of the gates in document order, or 1, 2, … where the map fails and the
 /// caller asked for that.
-std::vector<std::uint32_t> NetlistBuilder::numbers() {
+NetlistBuilder::Numbers NetlistBuilder::numbers() const {
     try {
-        return gateNumbers(document_);
+        return {gateNumbers(document_), true};
     } catch (const EConvertError &) {
         if (whenMapFails_ == Netlist::WhenMapFails::Throw)
             throw;
@@ -44,36 +54,32 @@ std::vector<std::uint32_t> NetlistBuilder::numbers() {
         if (whenMapFails_ == Netlist::WhenMapFails::Throw)
             throw;
     }
-    net_.mapNumbered_ = false;
-    std::vector<std::uint32_t> inDocumentOrder;
-    const Document::Node root = document_.root();
-    for (std::size_t i = 0; i < document_.childCount(root); ++i)
-        if (document_.child(root, i).kind == Document::Kind::Gate)
-            inDocumentOrder.push_back(static_cast<std::uint32_t>(inDocumentOrder.size() + 1));
-    return inDocumentOrder;
+    std::vector<std::uint32_t> inDocumentOrder(document_.gateCount());
+    std::iota(inDocumentOrder.begin(), inDocumentOrder.end(), 1u);
+    return {std::move(inDocumentOrder), false};
 }
 
 Netlist NetlistBuilder::build() {
-    const auto numbers = this->numbers();
+    // The map's numbers and the nets' do not depend on each other: in a large network the map
+    // numbers the gates on a second thread meanwhile.
+    constexpr std::size_t numberedAside = 2048; // gates; fewer are not worth a thread
+    const std::size_t gates = document_.gateCount();
+    auto numbering = std::async(gates >= numberedAside ? std::launch::async : std::launch::deferred,
+                                [this] { return numbers(); });
     const Document::Node root = document_.root();
     const std::size_t children = document_.childCount(root);
     net_.numbers_ = NetNumbers(children);
-    net_.gateNumber_ = numbers;
-    net_.gateOfNumber_.assign(numbers.size(), GateIndex::nothing());
-    for (std::uint32_t gate = 0; gate < numbers.size(); ++gate)
-        net_.gateOfNumber_[numbers[gate] - 1] = GateIndex(gate);
 
-    std::size_t pinTotal = 0; // counted first: a growing list would briefly need twice its size
-    for (std::size_t i = 0; i < children; ++i)
-        if (const Document::Node child = document_.child(root, i);
-            child.kind == Document::Kind::Gate)
-            pinTotal += document_.childCount(child);
+    // Known first: a growing list would briefly need twice its size.
+    const std::size_t pinTotal = document_.pinCount();
     net_.pinNets_.reserve(pinTotal);
     net_.pinBlocks_.assign((pinTotal + 63) / 64, {0, 0, 0});
-    net_.gateType_.reserve(numbers.size());
-    net_.pinBegin_.reserve(numbers.size() + 1);
-    net_.gateInputs_.reserve(numbers.size());
+    net_.gateType_.reserve(gates);
+    net_.pinBegin_.reserve(gates + 1);
+    net_.gateInputs_.reserve(gates);
     for (std::size_t i = 0; i < children; ++i) {
+        if (i + fetchDistance < children)
+            prefetchNets(document_.child(root, i + fetchDistance));
         const Document::Node child = document_.child(root, i);
         switch (child.kind) {
         case Document::Kind::Input:
@@ -94,12 +100,32 @@ Netlist NetlistBuilder::build() {
     countGatesBeforeEachBlock();
     placeNetTerminals();
 
+    Numbers numbers = numbering.get();
+    net_.mapNumbered_ = numbers.mapNumbered;
+    net_.gateNumber_ = std::move(numbers.numbers);
+    net_.gateOfNumber_.assign(net_.gateNumber_.size(), GateIndex::nothing());
+    for (std::uint32_t gate = 0; gate < net_.gateNumber_.size(); ++gate)
+        net_.gateOfNumber_[net_.gateNumber_[gate] - 1] = GateIndex(gate);
+
     const auto shrink = [](auto &...lists) { (lists.shrink_to_fit(), ...); };
     shrink(net_.gateNumber_, net_.gateOfNumber_, net_.gateType_, net_.gateTypeWide_, net_.pinBegin_,
            net_.gateInputs_, net_.listedInputs_, net_.gateOfPinned_, net_.mixedGates_,
            net_.mixedRanks_, net_.inputNet_, net_.outputNet_, net_.netBegin_, net_.netDrivers_,
            net_.listedDrivers_, net_.netTerminals_);
     return std::move(net_);
+}
+
+void NetlistBuilder::prefetchNets(Document::Node child) const {
+    const auto prefetch = [&](Document::Node node) {
+        if (const auto id = document_.attribute(node, vocabulary::id))
+            net_.numbers_.prefetch(*id);
+    };
+    if (child.kind != Document::Kind::Gate) {
+        prefetch(child);
+        return;
+    }
+    for (std::size_t p = 0, pins = document_.childCount(child); p < pins; ++p)
+        prefetch(document_.child(child, p));
 }
 
 void NetlistBuilder::addGate(Document::Node gate) {

@@ -47,6 +47,9 @@ private:
     std::uint32_t cellFunctions(const CompiledCell &cell);
     void addResolvingSteps();
     void order();
+    static std::vector<std::uint32_t>
+    byLevelAndComponent(const std::vector<std::uint32_t> &component,
+                        const std::vector<std::uint32_t> &componentLevel);
     void lay(const std::vector<std::uint32_t> &order, const std::vector<std::uint32_t> &component);
     void renumberSlots();
     void listReaders();
@@ -316,6 +319,7 @@ void Compiler::order() {
     std::vector<std::uint32_t> stack, emitted;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> frames; // draft, next reader position
     std::uint32_t next = 0, components = 0;
+    constexpr std::uint32_t readerAhead = 4;
     for (std::uint32_t root = 0; root < count; ++root) {
         if (index[root] != none)
             continue;
@@ -329,6 +333,12 @@ void Compiler::order() {
             auto &[d, position] = frames.back();
             const std::uint32_t end = begin[drafts_[d].step.output + 1];
             if (position < end) {
+                // The readers lie all over the drafts: those a few places on are asked for now.
+                if (position + readerAhead < end) {
+                    const std::uint32_t later = readers[position + readerAhead];
+                    __builtin_prefetch(&index[later]);
+                    __builtin_prefetch(&drafts_[later]);
+                }
                 const std::uint32_t r = readers[position++];
                 if (index[r] == none)
                     enter(r);
@@ -353,26 +363,72 @@ void Compiler::order() {
         }
     }
     // Levels, components taken writers first (the reverse of how they came out).
-    std::vector<std::uint32_t> level(count, 0), componentLevel(components, 0);
+    std::vector<std::uint32_t> componentLevel(components, 0);
+    // Each draft's inputs lead all over the drafts: the draft, then its inputs, then their
+    // writers are asked for in stages ahead of their turn.
+    const auto fetchAhead = [&](auto at) {
+        constexpr std::ptrdiff_t stage = 4;
+        if (emitted.rend() - at > 3 * stage)
+            __builtin_prefetch(&drafts_[at[3 * stage]]);
+        if (emitted.rend() - at > 2 * stage)
+            __builtin_prefetch(draftInputs_.data() + drafts_[at[2 * stage]].inputBegin);
+        if (emitted.rend() - at > stage)
+            for (const std::uint32_t slot : inputsOf(drafts_[at[stage]]))
+                __builtin_prefetch(&writer[slot]);
+    };
     for (auto it = emitted.rbegin(); it != emitted.rend();) {
         const std::uint32_t c = component[*it];
         auto end = it;
         std::uint32_t highest = 0;
         for (; end != emitted.rend() && component[*end] == c; ++end)
-            for (const std::uint32_t slot : inputsOf(drafts_[*end]))
+            for (fetchAhead(end); const std::uint32_t slot : inputsOf(drafts_[*end]))
                 if (writer[slot] != none && component[writer[slot]] != c)
                     highest = std::max(highest, componentLevel[component[writer[slot]]]);
         componentLevel[c] = highest + 1;
         it = end;
     }
-    for (std::uint32_t d = 0; d < count; ++d)
-        level[d] = componentLevel[component[d]];
-    std::vector<std::uint32_t> sequence(count);
-    std::iota(sequence.begin(), sequence.end(), 0);
-    std::stable_sort(sequence.begin(), sequence.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::pair(level[a], component[a]) < std::pair(level[b], component[b]);
-    });
-    lay(sequence, component);
+    lay(byLevelAndComponent(component, componentLevel), component);
+}
+
+namespace {
+
+/// The positions 0 … keys.size() − 1 ordered by their keys (each below `keyCount`), positions
+/// of equal keys in their own order: a counting sort.
+std::vector<std::uint32_t> countingOrder(const std::vector<std::uint32_t> &keys,
+                                         std::size_t keyCount) {
+    std::vector<std::uint32_t> begin(keyCount + 1, 0), order(keys.size());
+    for (const std::uint32_t key : keys)
+        ++begin[key + 1];
+    std::partial_sum(begin.begin(), begin.end(), begin.begin());
+    for (std::uint32_t position = 0; position < keys.size(); ++position)
+        order[begin[keys[position]]++] = position;
+    return order;
+}
+
+} // namespace
+
+/// The drafts by level, those of a level by component, those of a component in their order.
+/// All of a component share its level, so the components are ordered by level first and then
+/// give out their drafts.
+std::vector<std::uint32_t>
+Compiler::byLevelAndComponent(const std::vector<std::uint32_t> &component,
+                              const std::vector<std::uint32_t> &componentLevel) {
+    const std::uint32_t levels =
+        componentLevel.empty()
+            ? 0
+            : *std::max_element(componentLevel.begin(), componentLevel.end()) + 1;
+    const std::vector<std::uint32_t> components = countingOrder(componentLevel, levels);
+    const std::vector<std::uint32_t> drafts = countingOrder(component, componentLevel.size());
+    // Where each component's drafts start among `drafts`.
+    std::vector<std::uint32_t> begin(componentLevel.size() + 1, 0);
+    for (const std::uint32_t c : component)
+        ++begin[c + 1];
+    std::partial_sum(begin.begin(), begin.end(), begin.begin());
+    std::vector<std::uint32_t> sequence;
+    sequence.reserve(component.size());
+    for (const std::uint32_t c : components)
+        sequence.insert(sequence.end(), drafts.begin() + begin[c], drafts.begin() + begin[c + 1]);
+    return sequence;
 }
 
 /// Writes the steps in `sequence` order, marking the loops: components of several steps, or
@@ -380,6 +436,19 @@ void Compiler::order() {
 void Compiler::lay(const std::vector<std::uint32_t> &sequence,
                    const std::vector<std::uint32_t> &component) {
     circuit_.steps_.reserve(sequence.size() + 1);
+    circuit_.stepGate_.reserve(sequence.size());
+    circuit_.inputSlots_.reserve(draftInputs_.size());
+    // The sequence jumps all over the drafts: each is fetched a few steps before it is laid.
+    constexpr std::size_t ahead = 8;
+    const auto fetchAhead = [&](std::size_t k) {
+        if (k + 2 * ahead < sequence.size())
+            __builtin_prefetch(&drafts_[sequence[k + 2 * ahead]]);
+        if (k + ahead < sequence.size()) {
+            const Draft &later = drafts_[sequence[k + ahead]];
+            __builtin_prefetch(draftInputs_.data() + later.inputBegin);
+            __builtin_prefetch(&circuit_.slotWriter_[later.step.output], 1);
+        }
+    };
     for (std::size_t i = 0; i < sequence.size();) {
         std::size_t end = i + 1;
         while (end < sequence.size() && component[sequence[end]] == component[sequence[i]])
@@ -395,6 +464,7 @@ void Compiler::lay(const std::vector<std::uint32_t> &sequence,
                 {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end)});
         }
         for (std::size_t k = i; k < end; ++k) {
+            fetchAhead(k);
             const Draft &draft = drafts_[sequence[k]];
             const auto inputs = inputsOf(draft);
             Circuit::Step step = draft.step;

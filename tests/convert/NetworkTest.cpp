@@ -1,8 +1,11 @@
 // What every format shares: names, `y`, the written text.
 #include "ConvertSupport.h"
 
+#include <quendral/convert/Conversion.h>
+
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +160,31 @@ TEST(NetworkTest, LevelsBeyond32BitsAreRefusedWithAdvice) {
                   "the widest level), beyond 2147483647; use --y order");
     }
     EXPECT_EQ(network.positions(YMode::Order).back(), 2 * length - 1);
+}
+
+/// A network large enough to be levelled while its names are written fails as a small one
+/// does: a loop by the gate its message names, and a fault of the names or drivers before it.
+TEST(NetworkTest, LargeNetworksFailAsSmallOnes) {
+    std::string chain = "INPUT(a)\nOUTPUT(c4999)\nc0 = NOT(a)\n";
+    for (int i = 1; i < 5000; ++i)
+        chain += "c" + std::to_string(i) + " = NOT(c" + std::to_string(i - 1) + ")\n";
+    const auto failure = [](const std::string &netlist) {
+        std::istringstream in(netlist);
+        ConversionOptions options;
+        options.format = Format::Bench;
+        try {
+            convertNetlist(in, "big.bench", options);
+        } catch (const NetlistError &error) {
+            return std::string(error.what());
+        }
+        return std::string("converted");
+    };
+    EXPECT_EQ(failure(chain), "converted");
+    const std::string loop = "x = AND(a, z)\nz = NOT(x)\n";
+    EXPECT_EQ(failure(chain + loop),
+              "big.bench:5003: signal 'x' depends on itself through a loop with no flip-flop");
+    EXPECT_EQ(failure(chain + loop + "c5 = NOT(a)\n"),
+              "big.bench:5005: signal 'c5' is already defined on line 8");
 }
 
 } // namespace

@@ -323,8 +323,7 @@ TEST(CellNetlists, VerilogOverLibertyMatchesPlainGates) {
     std::ifstream verilog(data + "sim/cells.v", std::ios::binary);
     const std::string verilogName = data + "sim/cells.v";
     const convert::Conversion conversion = convert::convertNetlist(verilog, verilogName, options);
-    testing::Simulated cells(convert::convertedDocument(conversion, verilogName),
-                             InitialState::Zero);
+    testing::Simulated cells(convert::convertedDocument(conversion), InitialState::Zero);
     auto plain = testing::fromFile(data + "sim/cells.bench", InitialState::Zero);
     EXPECT_TRUE(cells.circuit.unknownTypes().empty());
     ASSERT_EQ(cells.circuit.inputCount(), plain->circuit.inputCount());

@@ -152,8 +152,8 @@ TEST_P(AgainstMappedCells, CellsComputeWhatTheCircuitDoes) {
     std::ifstream mappedText(mappedName, std::ios::binary);
     convert::ConversionOptions options;
     options.verilog.liberty.push_back(osu018);
-    testing::Simulated mapped(convert::convertedDocument(
-        convert::convertNetlist(mappedText, mappedName, options), mappedName));
+    testing::Simulated mapped(
+        convert::convertedDocument(convert::convertNetlist(mappedText, mappedName, options)));
     EXPECT_TRUE(mapped.circuit.unknownTypes().empty());
     ASSERT_EQ(mapped.circuit.inputCount(), sim->circuit.inputCount());
     const auto vectors = randomVectors(sim->circuit.inputCount(), 640, 23);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -111,7 +113,8 @@ std::vector<CliCase> cliCases() {
          "quendral-sim: --watch: no net has the id 'nope'\n" +
              std::string(
                  "usage: quendral-sim [--vectors FILE | --random N [--seed S] | --truth-table] "
-                 "[--csv]\n                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero]\n"
+                 "[--csv]\n                    [--watch ID]... [--vcd FILE [--vcd-all]] [--zero] "
+                 "[--threads N]\n"
                  "                    [--liberty FILE]... [--cells FILE.v]... [--top NAME] IN\n")},
     };
 }
@@ -204,6 +207,99 @@ TEST(CliVcd, WritesAFileThatGtkwaveReads) {
 TEST(CliVcd, AnUnwritableDumpIsStatus3) {
     const Ran ran = runWith({"--vcd", "/nonexistent/folder/x.vcd", c17}, "00000\n");
     EXPECT_EQ(ran.status, 3);
+}
+
+/// Vector lines of 0, 1 and x for `inputs` inputs, the same every run.
+std::string vectorLines(std::size_t inputs, std::size_t count) {
+    std::mt19937 generator(11);
+    std::string lines;
+    for (std::size_t line = 0; line < count; ++line) {
+        for (std::size_t i = 0; i < inputs; ++i)
+            lines += "01x01"[generator() % 5];
+        lines += '\n';
+    }
+    return lines;
+}
+
+/// Batches on several threads print what one thread prints, in order, in every mode; a ring of
+/// batches in flight smaller than the run wraps around. c7552 is large enough for its gates to
+/// be levelled while its names are written, and numbered by the map while its nets are.
+TEST(CliThreads, ManyThreadsPrintWhatOnePrints) {
+    const std::string c880 = std::string(QUENDRAL_CIRCUITS_DIR) + "/iscas85/c880.bench";
+    const std::string c7552 = std::string(QUENDRAL_CIRCUITS_DIR) + "/iscas85/c7552.bench";
+    const std::string int2float = std::string(QUENDRAL_CIRCUITS_DIR) + "/epfl/int2float.aig";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+    };
+    const std::vector<Case> cases = {
+        {{"--random", "2000", "--seed", "3", c880}, ""},
+        {{"--random", "1000", c7552}, ""},
+        {{"--random", "1000", "--csv", "--watch", "N1", c880}, ""},
+        {{"--truth-table", int2float}, ""},
+        {{c880}, vectorLines(60, 1500)},
+    };
+    for (const Case &c : cases) {
+        auto one = c.arguments, several = c.arguments;
+        one.insert(one.begin(), {"--threads", "1"});
+        several.insert(several.begin(), {"--threads", "3"});
+        const Ran reference = runWith(one, c.input), threaded = runWith(several, c.input);
+        EXPECT_EQ(reference.status, 0) << reference.err;
+        EXPECT_GT(std::count(reference.out.begin(), reference.out.end(), '\n'), 999);
+        EXPECT_EQ(threaded.status, 0) << threaded.err;
+        EXPECT_EQ(threaded.out, reference.out) << c.arguments.front();
+    }
+}
+
+/// A wrong vector line: every line before it is printed, on one thread or several.
+TEST(CliThreads, AWrongLineEndsAfterTheLinesBeforeIt) {
+    const std::string c880 = std::string(QUENDRAL_CIRCUITS_DIR) + "/iscas85/c880.bench";
+    const std::string input = vectorLines(60, 700) + "0101\n" + vectorLines(60, 10);
+    const Ran one = runWith({"--threads", "1", c880}, input);
+    const Ran several = runWith({"--threads", "4", c880}, input);
+    EXPECT_EQ(one.status, 2);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 700);
+    EXPECT_EQ(several.status, one.status);
+    EXPECT_EQ(several.out, one.out);
+    EXPECT_EQ(several.err, one.err);
+    EXPECT_EQ(runWith({"--threads", "0", c880}).status, 2);
+    EXPECT_EQ(runWith({"--threads", "many", c880}).status, 2);
+}
+
+/// Takes `room` bytes, then fails every write.
+class FillingBuffer final : public std::streambuf {
+public:
+    explicit FillingBuffer(std::size_t room) : room_(room) {}
+
+protected:
+    std::streamsize xsputn(const char *, std::streamsize count) override {
+        const auto taken = std::min<std::streamsize>(count, static_cast<std::streamsize>(room_));
+        room_ -= static_cast<std::size_t>(taken);
+        return taken;
+    }
+    int_type overflow(int_type c) override {
+        if (room_ == 0 || traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::eof();
+        --room_;
+        return c;
+    }
+
+private:
+    std::size_t room_;
+};
+
+TEST(CliThreads, AFullOutputIsStatus3) {
+    const std::string c880 = std::string(QUENDRAL_CIRCUITS_DIR) + "/iscas85/c880.bench";
+    for (const char *threads : {"1", "4"}) {
+        const std::vector<std::string_view> arguments = {"--threads", threads, "--random", "100000",
+                                                         c880};
+        std::istringstream in;
+        FillingBuffer full(5000);
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(run(arguments, in, out, err), 3) << threads;
+        EXPECT_EQ(err.str(), "quendral-sim: cannot write the values to standard output\n");
+    }
 }
 
 /// A Verilog netlist of Liberty cells runs as the same network in plain gates does; without its

@@ -40,13 +40,13 @@ std::unique_ptr<Simulated> fromNetlist(std::string_view text, const std::string 
                                        InitialState initial) {
     std::istringstream in{std::string(text)};
     const convert::Conversion conversion = convert::convertNetlist(in, name);
-    return std::make_unique<Simulated>(convert::convertedDocument(conversion, name), initial);
+    return std::make_unique<Simulated>(convert::convertedDocument(conversion), initial);
 }
 
 std::unique_ptr<Simulated> fromFile(const std::string &path, InitialState initial) {
     std::ifstream in(path, std::ios::binary);
     const convert::Conversion conversion = convert::convertNetlist(in, path);
-    return std::make_unique<Simulated>(convert::convertedDocument(conversion, path), initial);
+    return std::make_unique<Simulated>(convert::convertedDocument(conversion), initial);
 }
 
 std::string oneGate(std::string_view type, const std::vector<std::string> &inputs) {

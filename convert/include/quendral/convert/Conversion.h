@@ -48,10 +48,9 @@ struct Conversion {
 Conversion convertNetlist(std::istream &in, const std::string &source,
                           const ConversionOptions &options = {});
 
-/// The network description document of a converted netlist, parsed as `reading` asks. Its text
-/// is written on a second thread while it is parsed, a piece at a time, never held whole.
-/// `source` names the netlist in the failure of a parse (which a converted netlist never has).
-Document convertedDocument(const Conversion &conversion, const std::string &source,
+/// The network description document of a converted netlist, as parsing its written text with
+/// `reading` gives, places included; built from the network without writing the text.
+Document convertedDocument(const Conversion &conversion,
                            Document::Reading reading = Document::Reading::ModelOnly);
 
 } // namespace quendral::convert

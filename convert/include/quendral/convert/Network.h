@@ -15,6 +15,8 @@
 #include <quendral/convert/HugePages.h>
 #include <quendral/convert/TextIndex.h>
 
+#include <quendral/map/Document.h>
+
 /// Gate networks read from the standard netlist formats and written as network description
 /// documents.
 namespace quendral::convert {
@@ -208,6 +210,10 @@ public:
     /// gates form a loop through no flip-flop or a `y` would be beyond 2^31 − 1.
     std::vector<std::int32_t> positions(YMode mode) const;
 
+    /// finish() and then positions(), the gates' levels worked out beside the finishing in a
+    /// large network. finish()'s failure comes first.
+    std::vector<std::int32_t> finishAndPosition(const std::string &encoding, YMode mode);
+
 private:
     static constexpr NetId noNet = UINT32_MAX;
 
@@ -240,7 +246,13 @@ private:
                        PositionOf positionOf, TextIndex &idOf);
     void keepName(NetId net, std::string_view name) { names_[net] = texts_.keep(name); }
     void checkDrivers() const;
-    HugeVector<std::int64_t> levels() const;
+    /// Each gate's level, and the gate a loop's message names (noNet without a loop).
+    struct Levels {
+        HugeVector<std::int64_t> level;
+        GateId loopGate;
+    };
+    Levels levels() const;
+    std::vector<std::int32_t> positions(const Levels &levels, YMode mode) const;
     [[noreturn]] void fail(std::uint64_t position, const std::string &reason) const;
 };
 
@@ -254,6 +266,11 @@ struct Written {
 /// and its `input`/`output` pins per gate, then an `output` per network output, each in the
 /// network's order.
 Written writeDocument(const Network &network, std::span<const std::int32_t> y, std::ostream &out);
+
+/// The document that parsing what writeDocument() writes with `reading` gives (its places
+/// included), built without the text.
+Document networkDocument(const Network &network, std::span<const std::int32_t> y,
+                         Document::Reading reading = Document::Reading::ModelOnly);
 
 /// `text` made safe inside a double-quoted XML attribute value: markup characters and tab, line
 /// feed and carriage return as references, and every byte that is not part of a well-formed

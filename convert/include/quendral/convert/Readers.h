@@ -31,6 +31,8 @@ std::optional<Format> formatOfContent(std::string_view start);
 /// cells come from.
 Network readNetwork(std::istream &in, Format format, const std::string &encoding = {},
                     const VerilogOptions &verilog = {});
+/// The same before Network::finish().
+Network readUnfinished(std::istream &in, Format format, const VerilogOptions &verilog = {});
 
 // The readers; each returns the network before Network::finish().
 

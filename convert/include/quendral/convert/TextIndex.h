@@ -65,6 +65,12 @@ public:
         }
     }
 
+    /// Hints that `text` will be looked up or inserted soon: a large index misses the caches
+    /// on nearly every lookup, and asking for the slot a few texts ahead hides that.
+    void prefetch(std::string_view text) const noexcept {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hashOf(text) & mask()]);
+    }
     /// Makes room for `count` entries at once.
     template <typename TextOf> void reserve(std::size_t count, TextOf textOf) {
         while (count * 2 > slots_.size())

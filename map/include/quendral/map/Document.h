@@ -70,6 +70,8 @@ public:
     /// Parses a document held in memory; failures as for open().
     static Document parse(std::string_view bytes, Reading reading = Reading::ModelOnly);
 
+    class Builder;
+
     /// The root element.
     Node root() const noexcept { return {Kind::Root, 0}; }
     /// Number of children of `node` that the model keeps.
@@ -106,6 +108,8 @@ public:
 
     /// Counts for the curious (tests, benchmarks).
     std::size_t gateCount() const noexcept { return gateCount_; }
+    /// The pins of all gates together.
+    std::size_t pinCount() const noexcept { return pins_.size(); }
 
     /// Whether the document was read with places.
     bool hasPlaces() const noexcept { return reading_ == Reading::Places; }
@@ -116,8 +120,6 @@ public:
     const std::vector<SkippedElement> &skippedElements() const noexcept { return skipped_; }
 
 private:
-    friend class DocumentBuilder;
-
     /// A text in the store; `size == absent` marks an attribute the element lacks.
     struct Text {
         static constexpr std::uint32_t absent = 0xFFFFFFFFu;
@@ -175,6 +177,49 @@ private:
     PlaceList childPlaces_; ///< of children_, index for index
     PlaceList pinPlaces_;   ///< of pins_, index for index
     std::vector<SkippedElement> skipped_;
+};
+
+/// Builds a document element by element, as reading its text does: the parser builds through
+/// it, and so does a converter that holds a network, without writing the text and parsing it.
+/// An attribute given as nothing is one the element lacks.
+class Document::Builder {
+public:
+    explicit Builder(Reading reading = Reading::ModelOnly) { document_.reading_ = reading; }
+
+    /// The root element, by its name as written.
+    void root(std::string_view name) { document_.rootName_ = name; }
+    bool hasRoot() const noexcept { return !document_.rootName_.empty(); }
+    /// An `input` (Kind::Input) or `output` (Kind::Output) child of the root.
+    void addPort(Kind kind, std::optional<std::string_view> id);
+    void addGate(std::optional<std::string_view> y, std::optional<std::string_view> type);
+    /// An `input` (Kind::InputPin) or `output` (Kind::OutputPin) pin of the last gate.
+    void addPin(Kind kind, std::optional<std::string_view> id);
+
+    /// Where the root child or pin just added stands (only when building with places).
+    void placeLastChild(SourcePlace place) { document_.childPlaces_.push_back(place); }
+    void placeLastPin(SourcePlace place) { document_.pinPlaces_.push_back(place); }
+    void addSkipped(SkippedElement element) { document_.skipped_.push_back(std::move(element)); }
+
+    /// How many root children and pins are kept so far.
+    std::size_t keptCount() const noexcept {
+        return document_.children_.size() + document_.pins_.size();
+    }
+    /// The bytes of the texts and elements kept so far.
+    std::uint64_t bytesKept() const noexcept { return bytesKept_; }
+    /// Whether a text found the store full (4 GiB): it was kept as absent.
+    bool textsFull() const noexcept { return textsFull_; }
+    /// What a full store means, for the failure's reason.
+    static constexpr std::string_view fullReason =
+        "The document holds more attribute text than can be kept (4 GiB)";
+
+    Document take() && { return std::move(document_); }
+
+private:
+    Text keep(std::optional<std::string_view> text);
+
+    Document document_;
+    std::uint64_t bytesKept_ = 0;
+    bool textsFull_ = false;
 };
 
 } // namespace quendral

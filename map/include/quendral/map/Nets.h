@@ -32,6 +32,11 @@ public:
         const auto id = document.attribute(node, vocabulary::id);
         return id ? number(*id) : noNet;
     }
+    /// Hints that `id` will be numbered soon: in a large table nearly every lookup misses the
+    /// caches, and asking for its slot a few ids ahead hides most of that.
+    void prefetch(std::string_view id) const noexcept {
+        __builtin_prefetch(&slots_[hashOf(id) & (slots_.size() - 1)]);
+    }
     std::size_t count() const noexcept { return ids_.size(); }
     std::string_view id(std::uint32_t net) const noexcept { return ids_[net].view(); }
     /// Frees the lookup once every id is numbered; number() must not be called afterwards.
