@@ -261,10 +261,14 @@ Word nextState(const Circuit::Storage &ff, const std::vector<Word> &values) {
 } // namespace
 
 Simulator::Simulator(const Circuit &circuit, InitialState initial)
+    : Simulator(circuit, initial, Unevaluated{}) {
+    evaluateAll();
+}
+
+Simulator::Simulator(const Circuit &circuit, InitialState initial, Unevaluated)
     : circuit_(circuit), initial_(initial), values_(circuit.slotCount_, Word::allUnknown()),
       queued_((circuit.steps_.size() + 63) / 64, 0), changedBits_((circuit.netCount() + 63) / 64) {
     initialiseStorage();
-    evaluateAll();
 }
 
 void Simulator::initialiseStorage() {

@@ -30,6 +30,10 @@ struct Reason {
 class Simulator {
 public:
     explicit Simulator(const Circuit &circuit, InitialState initial = InitialState::Unknown);
+    /// For a caller that sets every input and calls evaluateAll() before it reads a value:
+    /// the steps' values stay unknown until then, without the first evaluation.
+    struct Unevaluated {};
+    Simulator(const Circuit &circuit, InitialState initial, Unevaluated);
 
     const Circuit &circuit() const noexcept { return circuit_; }
 
