@@ -320,9 +320,9 @@ std::vector<std::uint32_t> countingOrder(const std::vector<std::uint32_t> &keys,
 
 } // namespace
 
-/// Puts the steps in level order: each after the steps whose outputs it reads, the steps of a
-/// loop (a strongly connected set, found by Tarjan's algorithm without recursion) together at
-/// one level.
+/// Puts each step after the steps whose outputs it reads: in the listed order where that is
+/// one already, otherwise in level order, the steps of a loop (a strongly connected set, found
+/// by Tarjan's algorithm without recursion) together at one level.
 void Compiler::order() {
     const auto count = static_cast<std::uint32_t>(drafts_.size());
     std::vector<std::uint32_t> writer(circuit_.slotNet_.size(), none);
@@ -424,34 +424,25 @@ void Compiler::order() {
 }
 
 /// When every draft reads only slots written by earlier drafts (as a netlist converted from
-/// AIGER is listed), there are no loops and one pass gives the levels; the component search is
-/// left out. Lays the steps and returns true then; returns false for any other listing.
+/// AIGER is listed), there are no loops and the listing itself is an order to evaluate in: the
+/// component search and the levels are left out, and the steps keep the netlist's neighbours
+/// (on hyp the evaluation is faster so too). Lays the steps and returns true then; returns
+/// false for any other listing.
 bool Compiler::layListedWritersFirst(const std::vector<std::uint32_t> &writer) {
     const auto count = static_cast<std::uint32_t>(drafts_.size());
-    std::vector<std::uint32_t> level(count);
-    std::uint32_t levels = 0;
     constexpr std::uint32_t ahead = 8;
     for (std::uint32_t d = 0; d < count; ++d) {
         if (d + ahead < count)
             for (const std::uint32_t slot : inputsOf(drafts_[d + ahead]))
                 __builtin_prefetch(&writer[slot]);
-        std::uint32_t highest = 0;
-        for (const std::uint32_t slot : inputsOf(drafts_[d])) {
-            const std::uint32_t w = writer[slot];
-            if (w == none)
-                continue;
-            if (w >= d)
+        for (const std::uint32_t slot : inputsOf(drafts_[d]))
+            if (const std::uint32_t w = writer[slot]; w != none && w >= d)
                 return false;
-            highest = std::max(highest, level[w]);
-        }
-        level[d] = highest + 1;
-        levels = std::max(levels, level[d] + 1);
     }
-    // Each draft is a component of its own, numbered as listed: the order of the search's
-    // levels, those of a level as listed.
-    std::vector<std::uint32_t> component(count);
-    std::iota(component.begin(), component.end(), 0);
-    lay(countingOrder(level, levels), component);
+    // Each draft is a component of its own.
+    std::vector<std::uint32_t> listed(count);
+    std::iota(listed.begin(), listed.end(), 0);
+    lay(listed, listed);
     return true;
 }
 

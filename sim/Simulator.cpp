@@ -327,8 +327,8 @@ void Simulator::schedule(std::uint32_t slot, const Circuit::Loop *skip) {
     }
 }
 
-/// Goes through the marked steps in step order, which is level order: a step's readers come
-/// after it, so what it marks is reached later in the same pass.
+/// Goes through the marked steps in step order, in which a step's readers come after it, so
+/// what it marks is reached later in the same pass.
 std::size_t Simulator::update() {
     std::size_t evaluated = 0;
     for (std::size_t w = firstPending_ / 64; w < queued_.size(); ++w) {

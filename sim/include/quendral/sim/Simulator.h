@@ -25,8 +25,8 @@ struct Reason {
 
 /// Simulates 64 input vectors at once over a compiled circuit. Inputs start unknown and the
 /// flip-flops in the initial state; the constructor evaluates everything once. After that,
-/// update() evaluates only the steps that the changes since the last update reach, in level
-/// order, without recursion.
+/// update() evaluates only the steps that the changes since the last update reach, in step
+/// order (each after those it reads), without recursion.
 class Simulator {
 public:
     explicit Simulator(const Circuit &circuit, InitialState initial = InitialState::Unknown);
