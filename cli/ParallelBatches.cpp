@@ -68,8 +68,10 @@ void ParallelBatches::work() {
         slot.state = State::Taken;
         lock.unlock();
         try {
+            // Every input is set and everything evaluated below: the first evaluation of a
+            // new simulator would be thrown away.
             if (!simulator)
-                simulator.emplace(circuit_, initial_);
+                simulator.emplace(circuit_, initial_, sim::Simulator::Unevaluated{});
             for (std::size_t i = 0; i < slot.batch.inputs.size(); ++i)
                 simulator->setInput(sim::InputIndex{static_cast<std::uint32_t>(i)},
                                     slot.batch.inputs[i]);

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -562,25 +563,32 @@ void simulate(const Network &network, const Arguments &arguments, std::istream &
 } // namespace
 
 int run(std::span<const std::string_view> given, std::istream &in, std::ostream &out,
-        std::ostream &err) {
+        std::ostream &err, Ending ending) {
     try {
         const std::optional<Arguments> arguments = readArguments(given, out);
         if (!arguments)
             return out.flush() ? Simulated : NotWritten;
-        Document document =
-            cli::readInput(arguments->in, {arguments->verilog}, in, err, "quendral-sim", NotRead);
+        auto document = std::make_unique<Document>(
+            cli::readInput(arguments->in, {arguments->verilog}, in, err, "quendral-sim", NotRead));
         std::optional<netlist::Netlist> netlist;
         try {
-            netlist = netlist::Netlist::fromDocument(document);
+            netlist = netlist::Netlist::fromDocument(*document);
         } catch (const Failure &failure) {
             throw Failed(MapFailed, cli::withPlainLineBreaks(failure.what()));
         }
         // The netlist keeps views of the texts; the elements are not needed any more.
-        Network network{std::move(document).takeTexts(), std::move(*netlist), {}};
-        network.circuit = sim::Circuit::compile(network.netlist);
-        simulate(network, *arguments, in, out, err);
+        auto network = std::make_unique<Network>(
+            Network{std::move(*document).takeTexts(), std::move(*netlist), {}});
+        network->circuit = sim::Circuit::compile(network->netlist);
+        simulate(*network, *arguments, in, out, err);
         if (!out.flush())
             throw Failed(NotWritten, "cannot write the values to standard output");
+        if (ending == Ending::LeftToExit) {
+            // Freeing hundreds of thousands of blocks one by one takes longer than the system
+            // takes to reclaim the whole memory at the exit.
+            static_cast<void>(document.release());
+            static_cast<void>(network.release());
+        }
         return Simulated;
     } catch (const Failed &failed) {
         err << "quendral-sim: " << failed.message;

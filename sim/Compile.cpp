@@ -47,6 +47,7 @@ private:
     std::uint32_t cellFunctions(const CompiledCell &cell);
     void addResolvingSteps();
     void order();
+    bool layListedWritersFirst(const std::vector<std::uint32_t> &writer);
     static std::vector<std::uint32_t>
     byLevelAndComponent(const std::vector<std::uint32_t> &component,
                         const std::vector<std::uint32_t> &componentLevel);
@@ -73,6 +74,8 @@ private:
     std::vector<std::uint32_t> gateInputs_; ///< the gate being added: its inputs' slots
     std::vector<Terminal> gateOutputs_;
     std::unordered_map<std::string_view, std::optional<Operation>> operations_;
+    std::string_view lastType_;
+    const std::optional<Operation> *lastOperation_ = nullptr; ///< lastType_'s; stays put
     std::unordered_map<std::string_view, std::size_t> unknownIndex_;
     /// Per library cell type, where its functions start in cells_.
     std::unordered_map<const CompiledCell *, std::uint32_t> cellBase_;
@@ -166,9 +169,15 @@ void Compiler::addPorts() {
 
 void Compiler::addGate(std::uint32_t gate) {
     const std::string_view type = netlist_.gateType(netlist::GateIndex(gate));
-    auto known = operations_.find(type);
-    if (known == operations_.end())
-        known = operations_.emplace(type, operationOf(type)).first;
+    // Gates of one type tend to follow each other: comparing with the last type costs less than
+    // hashing it.
+    if (!lastOperation_ || type != lastType_) {
+        auto known = operations_.find(type);
+        if (known == operations_.end())
+            known = operations_.emplace(type, operationOf(type)).first;
+        lastType_ = type;
+        lastOperation_ = &known->second;
+    }
     std::vector<std::uint32_t> &inputs = gateInputs_;
     std::vector<Terminal> &outputs = gateOutputs_;
     inputs.assign(netlist_.gateInputCount(netlist::GateIndex(gate)), 0);
@@ -179,11 +188,12 @@ void Compiler::addGate(std::uint32_t gate) {
         else
             inputs[netlist_.pinRank(pin)] = readSlot(pin);
     }
-    if (!known->second) {
+    const std::optional<Operation> &known = *lastOperation_;
+    if (!known) {
         addUnknown(gate, type, "its outputs are unknown");
         return;
     }
-    const Operation &operation = *known->second;
+    const Operation &operation = *known;
     if (!fitsPins(operation, inputs.size(), outputs.size())) {
         addUnknown(gate, type, "its pins do not fit the type, its outputs are unknown");
         return;
@@ -293,14 +303,37 @@ void Compiler::addResolvingSteps() {
     }
 }
 
-/// Puts the steps in level order: each after the steps whose outputs it reads, the steps of a
-/// loop (a strongly connected set, found by Tarjan's algorithm without recursion) together at
-/// one level.
+namespace {
+
+/// The positions 0 … keys.size() − 1 ordered by their keys (each below `keyCount`), positions
+/// of equal keys in their own order: a counting sort.
+std::vector<std::uint32_t> countingOrder(const std::vector<std::uint32_t> &keys,
+                                         std::size_t keyCount) {
+    std::vector<std::uint32_t> begin(keyCount + 1, 0), order(keys.size());
+    for (const std::uint32_t key : keys)
+        ++begin[key + 1];
+    std::partial_sum(begin.begin(), begin.end(), begin.begin());
+    for (std::uint32_t position = 0; position < keys.size(); ++position)
+        order[begin[keys[position]]++] = position;
+    return order;
+}
+
+} // namespace
+
+/// Puts each step after the steps whose outputs it reads: in the listed order where that is
+/// one already, otherwise in level order, the steps of a loop (a strongly connected set, found
+/// by Tarjan's algorithm without recursion) together at one level.
 void Compiler::order() {
     const auto count = static_cast<std::uint32_t>(drafts_.size());
     std::vector<std::uint32_t> writer(circuit_.slotNet_.size(), none);
-    for (std::uint32_t d = 0; d < count; ++d)
-        writer[drafts_[d].step.output] = d;
+    bool oneWriterEach = true;
+    for (std::uint32_t d = 0; d < count; ++d) {
+        std::uint32_t &slotWriter = writer[drafts_[d].step.output];
+        oneWriterEach = oneWriterEach && slotWriter == none;
+        slotWriter = d;
+    }
+    if (oneWriterEach && layListedWritersFirst(writer))
+        return;
     // Readers per slot, among the drafts.
     std::vector<std::uint32_t> begin(writer.size() + 1, 0), readers;
     for (const Draft &draft : drafts_)
@@ -390,22 +423,28 @@ void Compiler::order() {
     lay(byLevelAndComponent(component, componentLevel), component);
 }
 
-namespace {
-
-/// The positions 0 … keys.size() − 1 ordered by their keys (each below `keyCount`), positions
-/// of equal keys in their own order: a counting sort.
-std::vector<std::uint32_t> countingOrder(const std::vector<std::uint32_t> &keys,
-                                         std::size_t keyCount) {
-    std::vector<std::uint32_t> begin(keyCount + 1, 0), order(keys.size());
-    for (const std::uint32_t key : keys)
-        ++begin[key + 1];
-    std::partial_sum(begin.begin(), begin.end(), begin.begin());
-    for (std::uint32_t position = 0; position < keys.size(); ++position)
-        order[begin[keys[position]]++] = position;
-    return order;
+/// When every draft reads only slots written by earlier drafts (as a netlist converted from
+/// AIGER is listed), there are no loops and the listing itself is an order to evaluate in: the
+/// component search and the levels are left out, and the steps keep the netlist's neighbours
+/// (on hyp the evaluation is faster so too). Lays the steps and returns true then; returns
+/// false for any other listing.
+bool Compiler::layListedWritersFirst(const std::vector<std::uint32_t> &writer) {
+    const auto count = static_cast<std::uint32_t>(drafts_.size());
+    constexpr std::uint32_t ahead = 8;
+    for (std::uint32_t d = 0; d < count; ++d) {
+        if (d + ahead < count)
+            for (const std::uint32_t slot : inputsOf(drafts_[d + ahead]))
+                __builtin_prefetch(&writer[slot]);
+        for (const std::uint32_t slot : inputsOf(drafts_[d]))
+            if (const std::uint32_t w = writer[slot]; w != none && w >= d)
+                return false;
+    }
+    // Each draft is a component of its own.
+    std::vector<std::uint32_t> listed(count);
+    std::iota(listed.begin(), listed.end(), 0);
+    lay(listed, listed);
+    return true;
 }
-
-} // namespace
 
 /// The drafts by level, those of a level by component, those of a component in their order.
 /// All of a component share its level, so the components are ordered by level first and then

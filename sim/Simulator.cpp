@@ -261,10 +261,14 @@ Word nextState(const Circuit::Storage &ff, const std::vector<Word> &values) {
 } // namespace
 
 Simulator::Simulator(const Circuit &circuit, InitialState initial)
+    : Simulator(circuit, initial, Unevaluated{}) {
+    evaluateAll();
+}
+
+Simulator::Simulator(const Circuit &circuit, InitialState initial, Unevaluated)
     : circuit_(circuit), initial_(initial), values_(circuit.slotCount_, Word::allUnknown()),
       queued_((circuit.steps_.size() + 63) / 64, 0), changedBits_((circuit.netCount() + 63) / 64) {
     initialiseStorage();
-    evaluateAll();
 }
 
 void Simulator::initialiseStorage() {
@@ -323,8 +327,8 @@ void Simulator::schedule(std::uint32_t slot, const Circuit::Loop *skip) {
     }
 }
 
-/// Goes through the marked steps in step order, which is level order: a step's readers come
-/// after it, so what it marks is reached later in the same pass.
+/// Goes through the marked steps in step order, in which a step's readers come after it, so
+/// what it marks is reached later in the same pass.
 std::size_t Simulator::update() {
     std::size_t evaluated = 0;
     for (std::size_t w = firstPending_ / 64; w < queued_.size(); ++w) {

@@ -26,8 +26,8 @@ struct UnknownType {
 };
 
 /// The simulator's own flat form of a network, made once from the netlist: the gates that
-/// compute, in level order, with their input and output value places (slots), the flip-flops
-/// and latches, and the nets' readers for re-evaluating only what a change reaches.
+/// compute, each after those it reads, with their input and output value places (slots), the
+/// flip-flops and latches, and the nets' readers for re-evaluating only what a change reaches.
 ///
 /// Slots: each net's value has a slot, numbered in the order the steps write them. A net with
 /// several drivers also has one slot per driver, merged into the net by a resolving step; two
@@ -114,7 +114,7 @@ private:
     std::uint32_t slotCount_ = 0;
     std::uint32_t unknownSlot_ = 0, sinkSlot_ = 0;
 
-    std::vector<Step> steps_;               ///< in level order, and one end marker
+    std::vector<Step> steps_;               ///< each after its writers; one end marker
     std::vector<std::uint32_t> inputSlots_; ///< the steps' inputs
     std::vector<std::uint32_t> stepGate_;   ///< per step, its netlist gate (or none)
     std::vector<Loop> loops_;

@@ -25,11 +25,15 @@ struct Reason {
 
 /// Simulates 64 input vectors at once over a compiled circuit. Inputs start unknown and the
 /// flip-flops in the initial state; the constructor evaluates everything once. After that,
-/// update() evaluates only the steps that the changes since the last update reach, in level
-/// order, without recursion.
+/// update() evaluates only the steps that the changes since the last update reach, in step
+/// order (each after those it reads), without recursion.
 class Simulator {
 public:
     explicit Simulator(const Circuit &circuit, InitialState initial = InitialState::Unknown);
+    /// For a caller that sets every input and calls evaluateAll() before it reads a value:
+    /// the steps' values stay unknown until then, without the first evaluation.
+    struct Unevaluated {};
+    Simulator(const Circuit &circuit, InitialState initial, Unevaluated);
 
     const Circuit &circuit() const noexcept { return circuit_; }
 
