@@ -570,7 +570,6 @@ std::vector<std::int32_t> Network::positions(const Levels &levels, YMode mode) c
 
 namespace {
 
-/// Collects the document and hands it to the stream in large pieces.
 /// Whether `text` stands in an attribute value as it is: printable ASCII without markup.
 bool needsNoEscape(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
@@ -860,17 +859,15 @@ Document networkDocument(const Network &network, std::span<const std::int32_t> y
         builder.addPort(Kind::Input, attributeValue(network.name(net), held));
         placeChild();
     }
-    std::vector<std::optional<std::string>> typeTexts; // once per type
+    std::vector<std::string> typeTexts; // once per type
+    typeTexts.reserve(network.typeCount());
+    for (std::uint32_t type = 0; type < network.typeCount(); ++type)
+        typeTexts.emplace_back(attributeValue(network.typeName(type), held));
     for (GateId g = 0; g < network.gateCount(); ++g) {
-        const std::uint32_t type = network.gateType(g);
-        if (type >= typeTexts.size())
-            typeTexts.resize(type + 1);
-        if (!typeTexts[type])
-            typeTexts[type] = std::string(attributeValue(network.typeName(type), held));
         char digits[16];
         const auto end = std::to_chars(std::begin(digits), std::end(digits), y[g]).ptr;
         builder.addGate(std::string_view(digits, static_cast<std::size_t>(end - digits)),
-                        *typeTexts[type]);
+                        typeTexts[network.gateType(g)]);
         placeChild();
         for (NetId net : network.gateInputs(g)) {
             builder.addPin(Kind::InputPin, attributeValue(network.name(net), held));
