@@ -341,23 +341,21 @@ struct Range {
 };
 
 /// A net of a module: a million of them are read for a flat netlist, so each is kept small, its
-/// name in the module's text of names and the range of a vector (a few of them) in its ranges.
+/// name in the module's text of names, its line in the module's net lines and the range of a
+/// vector (a few of them) in its ranges.
 struct NetDecl {
-    static constexpr std::uint32_t scalar = UINT32_MAX;
+    static constexpr std::uint32_t scalar = (std::uint32_t{1} << 27) - 1;
 
-    std::uint64_t line = 0;
     std::uint32_t nameBegin = 0; // in the module's net names; it ends where the next net's begins
     LocalBit first = 0;
-    std::uint32_t range = scalar; // in the module's ranges
-    std::uint32_t bits : 26 = 1;  // ranges are at most 2^24 + 1 wide
+    std::uint32_t range : 27 = scalar; // in the module's ranges
     Direction direction : 2 = Direction::None;
     NetKind kind : 2 = NetKind::Wire;
     bool used : 1 = false; // by an expression: its range can no longer change
 
     bool vector() const { return range != scalar; }
-    std::uint32_t width() const { return bits; }
 };
-static_assert(sizeof(NetDecl) == 24, "a flat netlist keeps a million of them");
+static_assert(sizeof(NetDecl) == 12, "a flat netlist keeps a million of them");
 
 using StringId = std::uint32_t;
 constexpr StringId noString = UINT32_MAX;
@@ -372,18 +370,17 @@ struct Connection {
 static_assert(sizeof(Connection) == 8, "a million instances keep three million connections");
 
 /// An instance, a primitive or an `assign`. Its name and connections end where the next item's
-/// begin.
+/// begin; its line is in the module's item lines, the parameters of the few instances that have
+/// them in the module's parameters.
 struct Item {
     enum class Kind : std::uint8_t { Instance, Primitive, Assign };
     static constexpr std::uint32_t largestNameBegin = (std::uint32_t{1} << 30) - 1;
-    std::uint64_t line = 0;
     StringId type = noString;         // the cell or module; for a primitive, its gate type
     std::uint32_t nameBegin : 30 = 0; // in the module's instance names
     Kind kind : 2 = Kind::Instance;
     std::uint32_t firstConnection = 0;
-    StringId parameters = noString; // `NAME=VALUE ...` of a cell instance
 };
-static_assert(sizeof(Item) == 24, "a flat netlist keeps a million of them");
+static_assert(sizeof(Item) == 12, "a flat netlist keeps a million of them");
 
 struct Module {
     std::string name;
@@ -392,11 +389,15 @@ struct Module {
     std::vector<std::uint32_t> ports;                            // nets of the ports, in that order
     std::unordered_map<std::string, std::uint32_t> portPosition; // in the port list
     HugeVector<NetDecl> nets;
+    Positions netLines;        // where each net is declared (or first used)
     std::vector<Range> ranges; // of the vectors among the nets
     std::string netNames;      // the nets' names one after the other
     HeadedTextIndex netIndex;  // over the nets' names
     LocalBit bitCount = 0;
     HugeVector<Item> items;
+    Positions itemLines;
+    /// `NAME=VALUE ...` of the cell instances that have parameters, by item, in item order.
+    std::vector<std::pair<std::uint32_t, StringId>> parameters;
     HugeVector<Connection> connections;
     HugeVector<LocalBit> bits;
     std::string instanceNames;
@@ -417,12 +418,18 @@ struct Module {
     Range rangeOf(std::uint32_t net) const {
         return nets[net].vector() ? ranges[nets[net].range] : Range{};
     }
-    /// Makes the net a vector of the bounds; its width changes, its first bit does not.
-    void setRange(std::uint32_t net, std::pair<std::int32_t, std::int32_t> bounds) {
-        const Range range{bounds.first, bounds.second};
+    std::uint32_t widthOf(std::uint32_t net) const {
+        return nets[net].vector() ? ranges[nets[net].range].width() : 1;
+    }
+    std::uint64_t lineOf(std::uint32_t net) const { return netLines[net]; }
+    /// Makes the net a vector of the bounds; its width changes, its first bit does not. False
+    /// when the module has as many vectors as it can keep.
+    bool setRange(std::uint32_t net, std::pair<std::int32_t, std::int32_t> bounds) {
+        if (ranges.size() >= NetDecl::scalar)
+            return false;
         nets[net].range = static_cast<std::uint32_t>(ranges.size());
-        nets[net].bits = range.width();
-        ranges.push_back(range);
+        ranges.push_back(Range{bounds.first, bounds.second});
+        return true;
     }
     std::string bitName(std::uint32_t net, std::uint32_t offset) const {
         if (!nets[net].vector())
@@ -434,27 +441,39 @@ struct Module {
     std::pair<std::uint32_t, bool> addNet(std::string_view name, std::uint64_t line) {
         const auto added = static_cast<std::uint32_t>(nets.size());
         NetDecl net;
-        net.line = line;
         net.nameBegin = static_cast<std::uint32_t>(netNames.size());
         net.first = bitCount;
         nets.push_back(net);
         netNames.append(name);
         const std::uint32_t found = netIndex.insert(added, netName());
-        if (found == added)
+        if (found == added) {
+            netLines.push_back(line);
             return {added, true};
+        }
         nets.pop_back();
         netNames.resize(net.nameBegin);
         return {found, false};
     }
+    std::size_t indexOf(const Item &item) const {
+        return static_cast<std::size_t>(&item - items.data());
+    }
+    std::uint64_t lineOf(const Item &item) const { return itemLines[indexOf(item)]; }
+    StringId parametersOf(const Item &item) const {
+        const auto index = static_cast<std::uint32_t>(indexOf(item));
+        const auto found = std::lower_bound(parameters.begin(), parameters.end(), index,
+                                            [](const std::pair<std::uint32_t, StringId> &entry,
+                                               std::uint32_t i) { return entry.first < i; });
+        return found != parameters.end() && found->first == index ? found->second : noString;
+    }
     std::string_view instanceName(const Item &item) const {
-        const auto index = static_cast<std::size_t>(&item - items.data());
+        const std::size_t index = indexOf(item);
         const std::uint32_t end = index + 1 < items.size()
                                       ? items[index + 1].nameBegin
                                       : static_cast<std::uint32_t>(instanceNames.size());
         return std::string_view(instanceNames).substr(item.nameBegin, end - item.nameBegin);
     }
     std::span<const Connection> connectionsOf(const Item &item) const {
-        const auto index = static_cast<std::size_t>(&item - items.data());
+        const std::size_t index = indexOf(item);
         const std::size_t end =
             index + 1 < items.size() ? items[index + 1].firstConnection : connections.size();
         return {connections.data() + item.firstConnection, end - item.firstConnection};
@@ -752,8 +771,8 @@ private:
         NetDecl &net = m.nets[index];
         if (fresh) {
             if (bounds)
-                m.setRange(index, *bounds);
-            m.bitCount += net.width();
+                setRange(index, *bounds, line);
+            m.bitCount += m.widthOf(index);
         }
         if (!fresh && bounds) {
             const Range range = m.rangeOf(index);
@@ -761,11 +780,11 @@ private:
                 if (net.used || net.vector())
                     fail(line, "'" + name +
                                    "' is declared again with another range (first on line " +
-                                   std::to_string(net.line) + ")");
+                                   std::to_string(m.lineOf(index)) + ")");
                 // A scalar declared (as a port direction or a wire) before its range: renumbered.
-                m.setRange(index, *bounds);
+                setRange(index, *bounds, line);
                 net.first = m.bitCount;
-                m.bitCount += net.width();
+                m.bitCount += m.widthOf(index);
             }
         }
         if (direction != Direction::None) {
@@ -776,6 +795,12 @@ private:
         if (kind != NetKind::Wire)
             net.kind = kind;
         return index;
+    }
+
+    void setRange(std::uint32_t net, std::pair<std::int32_t, std::int32_t> bounds,
+                  std::uint64_t line) {
+        if (!module_->setRange(net, bounds))
+            fail(line, "module '" + module_->name + "' is too large");
     }
 
     void declaration(Direction direction) {
@@ -866,7 +891,7 @@ private:
         addItem(Item::Kind::Assign, noString, {}, line);
         Connection left;
         left.firstBit = firstBitHere(line);
-        for (std::uint32_t b = 0; b < m.nets[net].width(); ++b)
+        for (std::uint32_t b = 0; b < m.widthOf(net); ++b)
             m.bits.push_back(m.nets[net].first + b);
         m.connections.push_back(left);
         m.connections.push_back(expression());
@@ -897,8 +922,8 @@ private:
         item.nameBegin = static_cast<std::uint32_t>(m.instanceNames.size());
         m.instanceNames.append(name);
         item.firstConnection = static_cast<std::uint32_t>(m.connections.size());
-        item.line = line;
         m.items.push_back(item);
+        m.itemLines.push_back(line);
     }
 
     /// Skips a delay `#5`, `#(1, 2)` or strength `(strong0, weak1)` of a primitive.
@@ -994,7 +1019,8 @@ private:
                 fail(instance.line, "arrays of instances are not supported");
             expect('(');
             addItem(Item::Kind::Instance, typeId, instance.text, instance.line);
-            module_->items.back().parameters = parameterText;
+            if (parameterText != noString)
+                module_->parameters.emplace_back(module_->items.size() - 1, parameterText);
             connections();
             const Token &after = lexer_.next();
             if (after.is(';'))
@@ -1147,9 +1173,10 @@ private:
             select(index, token);
             return;
         }
-        const NetDecl &net = m.nets[index];
-        for (std::uint32_t b = 0; b < net.width(); ++b)
-            m.bits.push_back(net.first + b);
+        const LocalBit first = m.nets[index].first;
+        const std::uint32_t width = m.widthOf(index);
+        for (std::uint32_t b = 0; b < width; ++b)
+            m.bits.push_back(first + b);
     }
 
     /// The net of a name an expression uses; an undeclared name is an implicit one-bit wire.
@@ -1346,16 +1373,17 @@ private:
                 const NetDecl &net = module.nets[module.ports[p]];
                 if ((net.direction == Direction::Input) != (pass == 0))
                     continue;
-                for (std::uint32_t b = 0; b < net.width(); ++b) {
+                const std::uint32_t width = module.widthOf(module.ports[p]);
+                for (std::uint32_t b = 0; b < width; ++b) {
                     bits.emplace_back(p, b);
                     cell.pinNames.push_back(module.bitName(module.ports[p], b));
                 }
-                (pass == 0 ? cell.inputs : cell.outputs) += net.width();
+                (pass == 0 ? cell.inputs : cell.outputs) += width;
             }
         cell.ports.resize(module.ports.size());
         for (std::uint32_t p = 0; p < module.ports.size(); ++p) {
             cell.ports[p].name = module.nameOf(module.ports[p]);
-            cell.ports[p].pins.resize(module.nets[module.ports[p]].width());
+            cell.ports[p].pins.resize(module.widthOf(module.ports[p]));
         }
         for (std::uint32_t pin = 0; pin < bits.size(); ++pin)
             cell.ports[bits[pin].first].pins[bits[pin].second] = pin;
@@ -1443,10 +1471,10 @@ private:
             if (resolved.kind != Resolved::Kind::Module)
                 continue;
             if (state[resolved.module] == open)
-                fail(item.line, "module '" + modules_[resolved.module].name +
-                                    "' instantiates itself (instance '" +
-                                    std::string(module.instanceName(item)) + "' in module '" +
-                                    module.name + "')");
+                fail(module.lineOf(item), "module '" + modules_[resolved.module].name +
+                                              "' instantiates itself (instance '" +
+                                              std::string(module.instanceName(item)) +
+                                              "' in module '" + module.name + "')");
             if (state[resolved.module] == unseen) {
                 state[resolved.module] = open;
                 stack.push_back({resolved.module, 0});
@@ -1459,18 +1487,19 @@ private:
         std::vector<NetId> nets;
         for (const std::uint32_t port : module.ports) {
             const NetDecl &decl = module.nets[port];
+            const std::uint64_t line = module.lineOf(port);
             if (decl.direction == Direction::Inout)
-                fail(decl.line, "inout port '" + std::string(module.nameOf(port)) +
-                                    "' of the top module: a port must "
-                                    "be an input or an output");
-            for (std::uint32_t b = 0; b < decl.width(); ++b) {
+                fail(line, "inout port '" + std::string(module.nameOf(port)) +
+                               "' of the top module: a port must "
+                               "be an input or an output");
+            for (std::uint32_t b = 0; b < module.widthOf(port); ++b) {
                 const NetId net = network_.addNet();
-                named(net, module.bitName(port, b), decl.line);
+                named(net, module.bitName(port, b), line);
                 nets.push_back(net);
                 if (decl.direction == Direction::Input)
-                    network_.addInput(net, decl.line);
+                    network_.addInput(net, line);
                 else
-                    topOutputs_.emplace_back(net, decl.line);
+                    topOutputs_.emplace_back(net, line);
             }
         }
         return nets;
@@ -1491,7 +1520,8 @@ private:
         netOfBit_.assign(module.bitCount, 0);
         for (std::uint32_t n = 0; n < module.nets.size(); ++n) {
             const NetDecl &net = module.nets[n];
-            for (std::uint32_t b = 0; b < net.width(); ++b) {
+            const std::uint32_t width = module.widthOf(n);
+            for (std::uint32_t b = 0; b < width; ++b) {
                 netOfBit_[net.first + b] = n;
                 if (net.kind != NetKind::Wire)
                     global_[net.first + b] = network_.constant(net.kind == NetKind::Supply1);
@@ -1500,7 +1530,8 @@ private:
         std::size_t portBit = 0;
         for (const std::uint32_t port : module.ports) {
             const NetDecl &net = module.nets[port];
-            for (std::uint32_t b = 0; b < net.width(); ++b, ++portBit)
+            const std::uint32_t width = module.widthOf(port);
+            for (std::uint32_t b = 0; b < width; ++b, ++portBit)
                 if (frame.portNets[portBit] != noNet)
                     global_[net.first + b] = frame.portNets[portBit];
         }
@@ -1548,7 +1579,8 @@ private:
             net = network_.addNet();
             const std::uint32_t declared = netOfBit_[root];
             const NetDecl &decl = module_->nets[declared];
-            named(net, frame_->prefix + module_->bitName(declared, root - decl.first), decl.line);
+            named(net, frame_->prefix + module_->bitName(declared, root - decl.first),
+                  module_->lineOf(declared));
         }
         return net;
     }
@@ -1616,14 +1648,15 @@ private:
         for (const Item &item : module_->items) {
             if (item.kind != Item::Kind::Assign)
                 continue;
+            const std::uint64_t line = module_->lineOf(item);
             const auto sides = module_->connectionsOf(item);
             const auto leftBits = bitsOf(sides[0]);
-            const auto right = fitted(sides[1], leftBits.size(), item.line,
+            const auto right = fitted(sides[1], leftBits.size(), line,
                                       [] { return std::string("the left side of 'assign'"); });
             for (std::size_t b = 0; b < right.size(); ++b)
-                if (!join(leftBits[b], right[b], item.line)) {
+                if (!join(leftBits[b], right[b], line)) {
                     buffers.emplace_back(right[b], leftBits[b]);
-                    bufferLines.push_back(item.line);
+                    bufferLines.push_back(line);
                 }
         }
         const std::uint32_t buf = network_.typeId("BUF");
@@ -1662,6 +1695,7 @@ private:
 
     void primitive(const Item &item) {
         const std::string &type = strings_[item.type];
+        const std::uint64_t line = module_->lineOf(item);
         const bool manyOutputs = type == "NOT" || type == "BUF";
         const auto connections = module_->connectionsOf(item);
         const auto count = static_cast<std::uint32_t>(connections.size());
@@ -1672,31 +1706,30 @@ private:
                 return "terminal " + std::to_string(t + 1) + instanceText(item);
             };
             if (connection.empty)
-                fail(item.line, what() + " is not connected");
-            const LocalBit bit = fitted(connection, 1, item.line, what).front();
+                fail(line, what() + " is not connected");
+            const LocalBit bit = fitted(connection, 1, line, what).front();
             const bool output = manyOutputs ? t + 1 < count : t == 0;
-            terms.push_back(output ? driven(bit, item.line, what) : driving(bit, item.line, what));
+            terms.push_back(output ? driven(bit, line, what) : driving(bit, line, what));
         }
         const std::uint32_t typeId = network_.typeId(type);
         if (!manyOutputs) {
-            network_.addGate(typeId, {terms.data() + 1, terms.size() - 1}, {terms.data(), 1},
-                             item.line);
+            network_.addGate(typeId, {terms.data() + 1, terms.size() - 1}, {terms.data(), 1}, line);
             return;
         }
         for (std::uint32_t t = 0; t + 1 < count; ++t)
-            network_.addGate(typeId, {&terms.back(), 1}, {&terms[t], 1}, item.line);
+            network_.addGate(typeId, {&terms.back(), 1}, {&terms[t], 1}, line);
     }
 
     void instance(const Item &item, std::vector<Frame> &children) {
         const Resolved &resolved = resolve(item.type);
         if (resolved.kind == Resolved::Kind::Unknown)
-            fail(item.line, "cell " + strings_[item.type] +
-                                " is unknown: give its library with --liberty FILE");
+            fail(module_->lineOf(item), "cell " + strings_[item.type] +
+                                            " is unknown: give its library with --liberty FILE");
         if (resolved.kind == Resolved::Kind::Cell)
             return cellInstance(item, *resolved.cell);
-        if (item.parameters != noString)
-            fail(item.line, "parameters of module '" + strings_[item.type] +
-                                "' cannot be given: " + std::string(behavioural));
+        if (module_->parametersOf(item) != noString)
+            fail(module_->lineOf(item), "parameters of module '" + strings_[item.type] +
+                                            "' cannot be given: " + std::string(behavioural));
         children.push_back(childFrame(item, resolved.module));
     }
 
@@ -1707,6 +1740,7 @@ private:
                                            Owner owner) {
         std::vector<std::uint32_t> &ports = portOfConnection_;
         std::vector<bool> &seen = portSeen_;
+        const std::uint64_t line = module_->lineOf(item);
         const auto connections = module_->connectionsOf(item);
         ports.assign(connections.size(), 0);
         seen.assign(portCount, false);
@@ -1716,15 +1750,15 @@ private:
             if (connection.pin != noString) {
                 const auto found = portOf(connection.pin);
                 if (!found)
-                    fail(item.line, owner() + " has no pin " + strings_[connection.pin] +
-                                        ": give its library with --liberty FILE");
+                    fail(line, owner() + " has no pin " + strings_[connection.pin] +
+                                   ": give its library with --liberty FILE");
                 port = *found;
             } else if (c >= portCount) {
-                fail(item.line, owner() + " has " + std::to_string(portCount) +
-                                    " pins, connected to " + std::to_string(connections.size()));
+                fail(line, owner() + " has " + std::to_string(portCount) + " pins, connected to " +
+                               std::to_string(connections.size()));
             }
             if (seen[port])
-                fail(item.line, "a pin" + instanceText(item) + " is connected twice");
+                fail(line, "a pin" + instanceText(item) + " is connected twice");
             seen[port] = true;
             ports[c] = port;
         }
@@ -1743,6 +1777,7 @@ private:
             owner);
         std::vector<NetId> &pins = pins_;
         pins.assign(cell.inputs + cell.outputs, noNet);
+        const std::uint64_t line = module_->lineOf(item);
         const auto connections = module_->connectionsOf(item);
         for (std::uint32_t c = 0; c < connections.size(); ++c) {
             const Connection &connection = connections[c];
@@ -1750,32 +1785,33 @@ private:
                 continue;
             const CellPort &port = cell.ports[ports[c]];
             const auto what = [&] { return "pin " + port.name + instanceText(item); };
-            const auto bits = fitted(connection, port.pins.size(), item.line, what);
+            const auto bits = fitted(connection, port.pins.size(), line, what);
             for (std::size_t b = 0; b < bits.size(); ++b)
-                pins[port.pins[b]] = port.pins[b] < cell.inputs ? driving(bits[b], item.line, what)
-                                                                : driven(bits[b], item.line, what);
+                pins[port.pins[b]] = port.pins[b] < cell.inputs ? driving(bits[b], line, what)
+                                                                : driven(bits[b], line, what);
         }
         for (std::uint32_t p = 0; p < pins.size(); ++p) {
             if (pins[p] != noNet)
                 continue;
             if (p < cell.inputs)
-                fail(item.line, "input pin " + cell.pinNames[p] + instanceText(item) + " (" +
-                                    strings_[item.type] + ") is not connected");
+                fail(line, "input pin " + cell.pinNames[p] + instanceText(item) + " (" +
+                               strings_[item.type] + ") is not connected");
             pins[p] = network_.addNet();
             network_.nameGenerated(pins[p], frame_->prefix +
                                                 std::string(module_->instanceName(item)) +
                                                 hierarchySeparator + cell.pinNames[p]);
         }
         network_.addGate(typeOf(item, use), {pins.data(), cell.inputs},
-                         {pins.data() + cell.inputs, cell.outputs}, item.line);
+                         {pins.data() + cell.inputs, cell.outputs}, line);
     }
 
     /// The network's type of an instance: the cell's, with the instance's parameters where a
     /// cell known by its name alone has them. Looked up once per cell, not per instance.
     std::uint32_t typeOf(const Item &item, CellUse &use) {
         const Cell &cell = *use.cell;
-        if (item.parameters != noString && cell.type == strings_[item.type])
-            return network_.typeId(cell.type + " " + strings_[item.parameters], cell.sequential);
+        if (const StringId parameters = module_->parametersOf(item);
+            parameters != noString && cell.type == strings_[item.type])
+            return network_.typeId(cell.type + " " + strings_[parameters], cell.sequential);
         if (!use.typeId)
             use.typeId = network_.typeId(cell.type, cell.sequential);
         return *use.typeId;
@@ -1787,7 +1823,7 @@ private:
         std::size_t portBits = 0;
         for (const std::uint32_t port : inner.ports) {
             firstBit.push_back(static_cast<std::uint32_t>(portBits));
-            portBits += inner.nets[port].width();
+            portBits += inner.widthOf(port);
         }
         const auto owner = [&] { return "module " + inner.name; };
         const auto ports = portsOf(
@@ -1812,11 +1848,12 @@ private:
             const auto what = [&] {
                 return "port " + std::string(inner.nameOf(portNet)) + instanceText(item);
             };
-            const auto bits = fitted(connection, port.width(), item.line, what);
+            const std::uint64_t line = module_->lineOf(item);
+            const auto bits = fitted(connection, inner.widthOf(portNet), line, what);
             for (std::size_t b = 0; b < bits.size(); ++b)
                 frame.portNets[firstBit[ports[c]] + b] = port.direction == Direction::Input
                                                              ? netOf(bits[b])
-                                                             : driven(bits[b], item.line, what);
+                                                             : driven(bits[b], line, what);
         }
         return frame;
     }
