@@ -360,12 +360,17 @@ static_assert(sizeof(NetDecl) == 12, "a flat netlist keeps a million of them");
 using StringId = std::uint32_t;
 constexpr StringId noString = UINT32_MAX;
 
-/// A connection of an instance: the pin's name (noString for one by position) and its bits,
-/// which end where the next connection's begin.
+/// A connection of an instance: the pin's name and its bits. A connection of one bit (nearly
+/// every one of a flat netlist) holds the bit; a wider one holds where its bits stand in the
+/// module's bits, after their count.
 struct Connection {
-    StringId pin = noString;
-    std::uint32_t firstBit : 31 = 0; // a module keeps fewer than 2^31 bits
-    std::uint32_t empty : 1 = 0;     // `.A()`
+    static constexpr std::uint32_t byPosition = (std::uint32_t{1} << 30) - 1;
+    std::uint32_t pin : 30 = byPosition; // a StringId
+    std::uint32_t empty : 1 = 0;         // `.A()` or an empty place: no bits
+    std::uint32_t single : 1 = 0;
+    std::uint32_t bits = 0; // the one bit, else where the count of the bits stands
+
+    bool named() const { return pin != byPosition; }
 };
 static_assert(sizeof(Connection) == 8, "a million instances keep three million connections");
 
@@ -479,10 +484,26 @@ struct Module {
         return {connections.data() + item.firstConnection, end - item.firstConnection};
     }
     std::span<const LocalBit> bitsOf(const Connection &connection) const {
-        const auto index = static_cast<std::size_t>(&connection - connections.data());
-        const std::size_t end =
-            index + 1 < connections.size() ? connections[index + 1].firstBit : bits.size();
-        return {bits.data() + connection.firstBit, end - connection.firstBit};
+        if (connection.single)
+            return {&connection.bits, 1};
+        if (connection.empty)
+            return {};
+        return {bits.data() + connection.bits + 1, bits[connection.bits]};
+    }
+    /// The connection of the bits pushed after the count's place at `countAt`: a single bit
+    /// leaves the module's bits as they were before the count.
+    Connection connectionOf(std::uint32_t countAt) {
+        Connection connection;
+        const auto width = static_cast<std::uint32_t>(bits.size() - countAt - 1);
+        if (width == 1) {
+            connection.single = 1;
+            connection.bits = bits.back();
+            bits.resize(countAt);
+        } else {
+            bits[countAt] = width;
+            connection.bits = countAt;
+        }
+        return connection;
     }
 };
 
@@ -889,11 +910,10 @@ private:
         Module &m = *module_;
         m.nets[net].used = true;
         addItem(Item::Kind::Assign, noString, {}, line);
-        Connection left;
-        left.firstBit = firstBitHere(line);
+        const std::uint32_t countAt = countHere(line);
         for (std::uint32_t b = 0; b < m.widthOf(net); ++b)
             m.bits.push_back(m.nets[net].first + b);
-        m.connections.push_back(left);
+        m.connections.push_back(m.connectionOf(countAt));
         m.connections.push_back(expression());
     }
 
@@ -1041,11 +1061,12 @@ private:
             if (lexer_.peek().is('.')) {
                 lexer_.next();
                 const StringId pin = strings_.intern(name("a pin name"));
+                if (pin >= Connection::byPosition)
+                    fail(lexer_.line(), "module '" + module_->name + "' is too large");
                 expect('(');
                 Connection connection;
                 if (lexer_.peek().is(')')) {
                     connection.empty = true;
-                    connection.firstBit = firstBitHere(lexer_.line());
                 } else {
                     connection = expression();
                 }
@@ -1055,7 +1076,6 @@ private:
             } else if (lexer_.peek().is(',') || lexer_.peek().is(')')) {
                 Connection connection; // an empty place in an ordered list
                 connection.empty = true;
-                connection.firstBit = firstBitHere(lexer_.line());
                 module_->connections.push_back(connection);
             } else {
                 module_->connections.push_back(expression());
@@ -1071,11 +1091,12 @@ private:
 
     // -- Expressions: names, selects, constants, concatenations and replications
 
-    /// Where the bits of the next connection begin.
-    std::uint32_t firstBitHere(std::uint64_t line) const {
+    /// Makes the place of the next connection's count, before its bits, and returns it.
+    std::uint32_t countHere(std::uint64_t line) {
         const std::size_t here = module_->bits.size();
         if (here >= (std::size_t{1} << 31))
             fail(line, "module '" + module_->name + "' is too large");
+        module_->bits.push_back(0);
         return static_cast<std::uint32_t>(here);
     }
 
@@ -1088,8 +1109,7 @@ private:
 
     Connection expression() {
         Module &m = *module_;
-        Connection connection;
-        connection.firstBit = firstBitHere(lexer_.line());
+        const std::uint32_t countAt = countHere(lexer_.line());
         std::vector<Open> open;
         while (true) {
             const Token *token = &lexer_.next();
@@ -1121,11 +1141,11 @@ private:
             if (open.empty())
                 break;
         }
-        if (m.bits.size() - connection.firstBit > (std::size_t{1} << 26))
+        if (m.bits.size() - countAt - 1 > (std::size_t{1} << 26))
             fail(lexer_.line(), "the expression is too wide");
         if (isOperator(lexer_.peek()))
             fail(lexer_.peek().line, std::string(behavioural));
-        return connection;
+        return m.connectionOf(countAt);
     }
 
     static bool isOperator(const Token &token) {
@@ -1276,7 +1296,8 @@ public:
         // A flat netlist's network has about as many nets, gates and pins as its top module
         // has bits, items and connected bits.
         const Module &module = modules_[top];
-        network_.reserve(module.bitCount, module.items.size(), module.bits.size());
+        network_.reserve(module.bitCount, module.items.size(),
+                         module.connections.size() + module.bits.size());
         std::vector<Frame> frames;
         frames.push_back({top, {}, topPorts(top)});
         for (bool first = true; !frames.empty(); first = false) {
@@ -1315,6 +1336,7 @@ private:
     std::vector<std::uint32_t> portOfConnection_;
     std::vector<bool> portSeen_;
     std::vector<NetId> pins_;
+    std::size_t releasedConnections_ = 0, releasedBits_ = 0; // of the module flattened once
 
     [[noreturn]] static void fail(std::uint64_t line, const std::string &reason) {
         throw NetlistError(PositionUnit::Line, line, reason);
@@ -1558,13 +1580,19 @@ private:
     /// Gives back the memory of the items before `item` of a module flattened once, and of their
     /// names, connections and bits: a flat netlist of a million cells then never holds both its
     /// read module and its whole network.
-    static void releaseBefore(Module &module, std::size_t item) {
+    void releaseBefore(Module &module, std::size_t item) {
         const Item &next = module.items[item];
+        // The wide connections' bits stand in their order: those before the next item's end
+        // where the last wide connection before it ends.
+        for (; releasedConnections_ < next.firstConnection; ++releasedConnections_) {
+            const Connection &connection = module.connections[releasedConnections_];
+            if (!connection.single && !connection.empty)
+                releasedBits_ = connection.bits + 1 + module.bits[connection.bits];
+        }
         releaseFront(module.items, item);
         releaseFront(module.instanceNames, next.nameBegin);
         releaseFront(module.connections, next.firstConnection);
-        if (next.firstConnection < module.connections.size())
-            releaseFront(module.bits, module.connections[next.firstConnection].firstBit);
+        releaseFront(module.bits, releasedBits_);
     }
 
     /// The net of a local bit, made (named by the instance path) the first time.
@@ -1747,7 +1775,7 @@ private:
         for (std::uint32_t c = 0; c < connections.size(); ++c) {
             const Connection &connection = connections[c];
             std::uint32_t port = c;
-            if (connection.pin != noString) {
+            if (connection.named()) {
                 const auto found = portOf(connection.pin);
                 if (!found)
                     fail(line, owner() + " has no pin " + strings_[connection.pin] +
