@@ -1330,8 +1330,11 @@ private:
     const Module *module_ = nullptr;
     const Frame *frame_ = nullptr;
     HugeVector<NetId> global_;
-    HugeVector<std::uint32_t> netOfBit_;
-    HugeVector<LocalBit> alias_; // joined by `assign`: a forest over the local bits
+    HugeVector<std::uint32_t> netOfBit_; // empty where every net is a scalar: its bit's index
+    // Joined by `assign`: a forest over the local bits, of those few that `assign` joins to
+    // another.
+    std::vector<bool> joined_;
+    std::unordered_map<LocalBit, LocalBit> alias_;
     std::vector<LocalBit> fittedBits_;
     std::vector<std::uint32_t> portOfConnection_;
     std::vector<bool> portSeen_;
@@ -1539,12 +1542,14 @@ private:
         module_ = &module;
         frame_ = &frame;
         global_.assign(module.bitCount, noNet);
-        netOfBit_.assign(module.bitCount, 0);
+        const bool scalars = module.ranges.empty();
+        netOfBit_.assign(scalars ? 0 : module.bitCount, 0);
         for (std::uint32_t n = 0; n < module.nets.size(); ++n) {
             const NetDecl &net = module.nets[n];
             const std::uint32_t width = module.widthOf(n);
             for (std::uint32_t b = 0; b < width; ++b) {
-                netOfBit_[net.first + b] = n;
+                if (!scalars)
+                    netOfBit_[net.first + b] = n;
                 if (net.kind != NetKind::Wire)
                     global_[net.first + b] = network_.constant(net.kind == NetKind::Supply1);
             }
@@ -1605,7 +1610,7 @@ private:
         NetId &net = global_[root];
         if (net == noNet) {
             net = network_.addNet();
-            const std::uint32_t declared = netOfBit_[root];
+            const std::uint32_t declared = netOfBit_.empty() ? root : netOfBit_[root];
             const NetDecl &decl = module_->nets[declared];
             named(net, frame_->prefix + module_->bitName(declared, root - decl.first),
                   module_->lineOf(declared));
@@ -1615,9 +1620,11 @@ private:
 
     /// The bit that stands for all bits `assign` made one with `bit`.
     LocalBit find(LocalBit bit) {
-        while (alias_[bit] != bit) {
-            alias_[bit] = alias_[alias_[bit]];
-            bit = alias_[bit];
+        while (joined_[bit]) {
+            LocalBit &parent = alias_.find(bit)->second;
+            if (joined_[parent])
+                parent = alias_.find(parent)->second;
+            bit = parent;
         }
         return bit;
     }
@@ -1668,9 +1675,8 @@ private:
     /// a name nothing drives may pass through them to names nothing reads. Where both sides are
     /// nets already (ports, supplies, constants), a BUF drives the left from the right.
     void joinAssigned() {
-        alias_.resize(module_->bitCount);
-        for (LocalBit b = 0; b < module_->bitCount; ++b)
-            alias_[b] = b;
+        joined_.assign(module_->bitCount, false);
+        alias_.clear();
         std::vector<std::pair<LocalBit, LocalBit>> buffers; // (from, to)
         std::vector<std::uint64_t> bufferLines;
         for (const Item &item : module_->items) {
@@ -1714,10 +1720,10 @@ private:
         if (global_[leftRoot] != noNet && global_[rightRoot] != noNet)
             return global_[leftRoot] == global_[rightRoot];
         // The driving side names the net, unless only the left has one already.
-        if (global_[leftRoot] != noNet)
-            alias_[rightRoot] = leftRoot;
-        else
-            alias_[leftRoot] = rightRoot;
+        const auto [joined, root] = global_[leftRoot] != noNet ? std::pair(rightRoot, leftRoot)
+                                                               : std::pair(leftRoot, rightRoot);
+        alias_[joined] = root;
+        joined_[joined] = true;
         return true;
     }
 
