@@ -397,7 +397,7 @@ struct Module {
     Positions netLines;        // where each net is declared (or first used)
     std::vector<Range> ranges; // of the vectors among the nets
     std::string netNames;      // the nets' names one after the other
-    HeadedTextIndex netIndex;  // over the nets' names
+    TextIndex netIndex;        // over the nets' names
     LocalBit bitCount = 0;
     HugeVector<Item> items;
     Positions itemLines;
