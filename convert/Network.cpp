@@ -188,6 +188,10 @@ void Network::reserve(std::size_t nets, std::size_t gates, std::size_t pins) {
     pins_.reserve(pins);
 }
 
+void Network::reserveNames(std::size_t count) {
+    byName_.reserve(count, nameOf());
+}
+
 NetId Network::netNamed(std::string_view name, std::uint64_t position) {
     if (const NetId found = byName_.find(name, nameOf()); found != TextIndex::none)
         return found;
@@ -203,6 +207,13 @@ NetId Network::addNet() {
 }
 
 bool Network::nameFromSource(NetId net, std::string_view name, std::uint64_t position) {
+    if (!nameFromKeptSource(net, name, position))
+        return false;
+    keepName(net, name);
+    return true;
+}
+
+bool Network::nameFromKeptSource(NetId net, std::string_view name, std::uint64_t position) {
     if (name.empty())
         return false;
     // The index looks the name up as the net's own: one search finds it taken or adds it.
@@ -212,7 +223,6 @@ bool Network::nameFromSource(NetId net, std::string_view name, std::uint64_t pos
         names_[net] = before;
         return false;
     }
-    keepName(net, name);
     namePosition_.set(net, position);
     return true;
 }

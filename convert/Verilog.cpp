@@ -17,9 +17,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 namespace quendral::convert {
 namespace {
 
@@ -346,7 +343,6 @@ struct Range {
 struct NetDecl {
     static constexpr std::uint32_t scalar = (std::uint32_t{1} << 27) - 1;
 
-    std::uint32_t nameBegin = 0; // in the module's net names; it ends where the next net's begins
     LocalBit first = 0;
     std::uint32_t range : 27 = scalar; // in the module's ranges
     Direction direction : 2 = Direction::None;
@@ -355,7 +351,7 @@ struct NetDecl {
 
     bool vector() const { return range != scalar; }
 };
-static_assert(sizeof(NetDecl) == 12, "a flat netlist keeps a million of them");
+static_assert(sizeof(NetDecl) == 8, "a flat netlist keeps a million of them");
 
 using StringId = std::uint32_t;
 constexpr StringId noString = UINT32_MAX;
@@ -394,6 +390,8 @@ struct Module {
     std::vector<std::uint32_t> ports;                            // nets of the ports, in that order
     std::unordered_map<std::string, std::uint32_t> portPosition; // in the port list
     HugeVector<NetDecl> nets;
+    /// Where each net's name begins in the net names; it ends where the next net's begins.
+    HugeVector<std::uint32_t> netNameBegins;
     Positions netLines;        // where each net is declared (or first used)
     std::vector<Range> ranges; // of the vectors among the nets
     std::string netNames;      // the nets' names one after the other
@@ -410,10 +408,11 @@ struct Module {
 
     bool onlyPorts() const { return items.empty(); }
     std::string_view nameOf(std::uint32_t net) const {
-        const std::uint32_t end = net + 1 < nets.size()
-                                      ? nets[net + 1].nameBegin
+        const std::uint32_t begin = netNameBegins[net];
+        const std::uint32_t end = net + 1 < netNameBegins.size()
+                                      ? netNameBegins[net + 1]
                                       : static_cast<std::uint32_t>(netNames.size());
-        return std::string_view(netNames).substr(nets[net].nameBegin, end - nets[net].nameBegin);
+        return std::string_view(netNames).substr(begin, end - begin);
     }
     auto netName() const {
         return [this](std::uint32_t net) { return nameOf(net); };
@@ -445,10 +444,11 @@ struct Module {
     /// the new one. One search of the index either way.
     std::pair<std::uint32_t, bool> addNet(std::string_view name, std::uint64_t line) {
         const auto added = static_cast<std::uint32_t>(nets.size());
+        const auto nameBegin = static_cast<std::uint32_t>(netNames.size());
         NetDecl net;
-        net.nameBegin = static_cast<std::uint32_t>(netNames.size());
         net.first = bitCount;
         nets.push_back(net);
+        netNameBegins.push_back(nameBegin);
         netNames.append(name);
         const std::uint32_t found = netIndex.insert(added, netName());
         if (found == added) {
@@ -456,7 +456,8 @@ struct Module {
             return {added, true};
         }
         nets.pop_back();
-        netNames.resize(net.nameBegin);
+        netNameBegins.pop_back();
+        netNames.resize(nameBegin);
         return {found, false};
     }
     std::size_t indexOf(const Item &item) const {
@@ -1237,18 +1238,6 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Flattening
 
-/// Returns the whole pages among the first `count` elements of `values` to the system, for data
-/// that is never read again: their contents become zeros, the container stays as it is and is
-/// freed as usual.
-template <typename Container> void releaseFront(Container &values, std::size_t count) {
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(values.data());
-    const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t end = (begin + count * sizeof(values[0])) / page * page;
-    if (end > first)
-        madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
-}
-
 constexpr NetId noNet = UINT32_MAX;
 constexpr NetId undefinedNet = UINT32_MAX - 1; // an x or z bit
 
@@ -1295,9 +1284,12 @@ public:
         checkNoCycle(top);
         // A flat netlist's network has about as many nets, gates and pins as its top module
         // has bits, items and connected bits.
-        const Module &module = modules_[top];
+        Module &module = modules_[top];
         network_.reserve(module.bitCount, module.items.size(),
                          module.connections.size() + module.bits.size());
+        // The names of the top module's scalar nets become the network's without a copy.
+        module.netNames.reserve(std::max(module.netNames.size(), std::string().capacity() + 1));
+        keptNames_ = &module;
         std::vector<Frame> frames;
         frames.push_back({top, {}, topPorts(top)});
         for (bool first = true; !frames.empty(); first = false) {
@@ -1310,6 +1302,7 @@ public:
         }
         for (const auto &[net, line] : topOutputs_)
             network_.addOutput(net, line);
+        network_.keepTexts(std::move(module.netNames));
         return std::move(network_);
     }
 
@@ -1329,6 +1322,7 @@ private:
     // The module being flattened.
     const Module *module_ = nullptr;
     const Frame *frame_ = nullptr;
+    const Module *keptNames_ = nullptr; // the top module, whose net names the network keeps
     HugeVector<NetId> global_;
     HugeVector<std::uint32_t> netOfBit_; // empty where every net is a scalar: its bit's index
     // Joined by `assign`: a forest over the local bits, of those few that `assign` joins to
@@ -1530,9 +1524,12 @@ private:
         return nets;
     }
 
-    void named(NetId net, const std::string &name, std::uint64_t line) {
-        if (!network_.nameFromSource(net, name, line))
-            network_.nameGenerated(net, name);
+    /// Gives `net` the source's name, or one of our own making when another net has it.
+    /// `kept`: the name's characters are the top module's, which the network keeps.
+    void named(NetId net, std::string_view name, std::uint64_t line, bool kept = false) {
+        if (!(kept ? network_.nameFromKeptSource(net, name, line)
+                   : network_.nameFromSource(net, name, line)))
+            network_.nameGenerated(net, std::string(name));
     }
 
     // -- One module instance
@@ -1563,6 +1560,10 @@ private:
                     global_[net.first + b] = frame.portNets[portBit];
         }
         joinAssigned();
+        if (once && scalars) // what netOf() needs is in the names and lines
+            HugeVector<NetDecl>().swap(modules_[frame.module].nets);
+        if (once) // a flat netlist names about as many nets as its module has bits
+            network_.reserveNames(module.bitCount);
         for (std::size_t i = 0; i < module.items.size(); ++i) {
             const Item &item = module.items[i];
             if (once && i % releaseEvery == 0)
@@ -1580,7 +1581,7 @@ private:
         }
     }
 
-    static constexpr std::size_t releaseEvery = std::size_t{1} << 16;
+    static constexpr std::size_t releaseEvery = std::size_t{1} << 12;
 
     /// Gives back the memory of the items before `item` of a module flattened once, and of their
     /// names, connections and bits: a flat netlist of a million cells then never holds both its
@@ -1595,6 +1596,7 @@ private:
                 releasedBits_ = connection.bits + 1 + module.bits[connection.bits];
         }
         releaseFront(module.items, item);
+        module.itemLines.releaseFront(item);
         releaseFront(module.instanceNames, next.nameBegin);
         releaseFront(module.connections, next.firstConnection);
         releaseFront(module.bits, releasedBits_);
@@ -1610,10 +1612,19 @@ private:
         NetId &net = global_[root];
         if (net == noNet) {
             net = network_.addNet();
+            // In a module of scalars, whose nets may be gone, the bit is its net.
             const std::uint32_t declared = netOfBit_.empty() ? root : netOfBit_[root];
-            const NetDecl &decl = module_->nets[declared];
-            named(net, frame_->prefix + module_->bitName(declared, root - decl.first),
-                  module_->lineOf(declared));
+            const bool scalar = netOfBit_.empty() || !module_->nets[declared].vector();
+            const std::uint64_t line = module_->lineOf(declared);
+            if (scalar && module_ == keptNames_)
+                named(net, module_->nameOf(declared), line, true);
+            else if (scalar)
+                named(net, frame_->prefix + std::string(module_->nameOf(declared)), line);
+            else
+                named(net,
+                      frame_->prefix +
+                          module_->bitName(declared, root - module_->nets[declared].first),
+                      line);
         }
         return net;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace quendral::convert {
 
@@ -66,5 +67,17 @@ private:
 
 /// A vector for the large tables of a netlist, on huge pages from 2 MiB up.
 template <typename T> using HugeVector = std::vector<T, HugePages<T>>;
+
+/// Returns the whole pages among the first `count` elements of `values` to the system, for data
+/// that is never read again: their contents become zeros, the container stays as it is and is
+/// freed as usual.
+template <typename Container> void releaseFront(Container &values, std::size_t count) {
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(values.data());
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + count * sizeof(values[0])) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+}
 
 } // namespace quendral::convert

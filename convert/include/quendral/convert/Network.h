@@ -95,6 +95,10 @@ public:
         return wide_ ? wides_[index] : widened(narrows_[index]);
     }
     std::size_t size() const noexcept { return wide_ ? wides_.size() : narrows_.size(); }
+    /// Gives the memory of the first `count` positions back, for those never read again.
+    void releaseFront(std::size_t count) {
+        wide_ ? convert::releaseFront(wides_, count) : convert::releaseFront(narrows_, count);
+    }
 
 private:
     static constexpr std::uint32_t narrowNowhere = UINT32_MAX;
@@ -139,6 +143,9 @@ public:
     /// Makes room for about `nets` nets, `gates` gates and `pins` pins at once, so that a large
     /// network is not copied as it grows. Only a hint: the network grows beyond it.
     void reserve(std::size_t nets, std::size_t gates, std::size_t pins);
+    /// Makes room for about `count` names from the source at once, for a reader that gives most
+    /// nets one: the index of the names then never holds its old and new slots at once.
+    void reserveNames(std::size_t count);
 
     // Nets.
     /// The net of a source name, created (unnamed by any gate yet) the first time it is asked for
@@ -149,6 +156,12 @@ public:
     /// Gives `net` the source's own (non-empty) name found at `position`; false when another net
     /// already has it.
     bool nameFromSource(NetId net, std::string_view name, std::uint64_t position);
+    /// nameFromSource() without a copy: the name's characters stay where they are, in a text that
+    /// keepTexts() is given before the network is finished.
+    bool nameFromKeptSource(NetId net, std::string_view name, std::uint64_t position);
+    /// Keeps `texts` as long as the network, for names that view it. Its characters must be on
+    /// the heap (a short string keeps its own in the object, which moves): reserve room first.
+    void keepTexts(std::string texts) { texts_.adopt(std::move(texts)); }
     /// Gives `net` a name of our own making when finish() runs: `base`, or `base_1`, `base_2`...
     /// when a name of the source or an earlier one of ours already has it.
     void nameGenerated(NetId net, std::string base);

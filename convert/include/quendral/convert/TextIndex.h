@@ -49,7 +49,7 @@ public:
     /// it now (`id` when it was added).
     template <typename TextOf> std::uint32_t insert(std::uint32_t id, TextOf textOf) {
         if ((count_ + 1) * 2 > slots_.size())
-            grow(textOf);
+            grow(slots_.empty() ? 16 : slots_.size() * 2, textOf);
         const std::string_view text = textOf(id);
         const std::uint32_t hash = hashOf(text);
         const Slot key = slotOf(id, text, hash);
@@ -73,8 +73,11 @@ public:
     }
     /// Makes room for `count` entries at once.
     template <typename TextOf> void reserve(std::size_t count, TextOf textOf) {
-        while (count * 2 > slots_.size())
-            grow(textOf);
+        std::size_t size = std::max<std::size_t>(slots_.size(), 16);
+        while (count * 2 > size)
+            size *= 2;
+        if (size > slots_.size())
+            grow(size, textOf);
     }
 
     void clear() {
@@ -143,9 +146,9 @@ private:
             return hashOf(textOf(slot.id));
     }
 
-    /// Doubles the slots and places every entry again.
-    template <typename TextOf> void grow(TextOf &textOf) {
-        HugeVector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+    /// Makes `size` slots (a power of two) and places every entry again.
+    template <typename TextOf> void grow(std::size_t size, TextOf &textOf) {
+        HugeVector<Slot> old(size);
         old.swap(slots_);
         for (const Slot &slot : old) {
             if (slot.id == none)
@@ -176,6 +179,11 @@ public:
         const std::size_t at = block.size();
         block.append(text); // within its capacity: the block does not move
         return std::string_view(block).substr(at, text.size());
+    }
+    /// Keeps the whole `block` (its characters on the heap), for views made of it before.
+    void adopt(std::string block) {
+        const auto current = blocks_.empty() ? blocks_.end() : blocks_.end() - 1;
+        blocks_.insert(current, std::move(block)); // the current block stays the last
     }
 
 private:
