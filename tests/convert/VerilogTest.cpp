@@ -146,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
              "module top(input a, output y);\n  BOX #(.INIT(2'b01)) b(.I(a), .O(y));\nendmodule\n"
              "module BOX(I, O); input I; output O; endmodule\n",
              "in a\nBOX: a > y\nout y"},
+        Case{"AnImplicitWireNamedAsAPortBitGetsASuffix",
+             "module top(input [1:0] a, output y);\n  NAND2 u(.A(a[0]), .B(a[1]), .Y(\\a[0] ));\n"
+             "  NAND2 v(.A(\\a[0] ), .B(a[1]), .Y(y));\nendmodule\n",
+             "in a[1] a[0]\nNAND2: a[0] a[1] > a[0]_1\nNAND2: a[0]_1 a[1] > y\nout y"},
         Case{"HierarchyIsFlattenedWithPathNames",
              "module top(input a, b, output y);\n  half h1(.x(a), .q(b), .s(t));\n"
              "  half h2(.x(t), .q(b), .s(y));\nendmodule\n"
@@ -295,6 +299,56 @@ TEST(VerilogTest, TenThousandLevelsOfHierarchyNeedNoRecursion) {
     ASSERT_EQ(network.gateCount(), 1u);
     EXPECT_EQ(network.name(network.gateInputs(0)[0]), "a");
     EXPECT_EQ(network.name(network.gateOutputs(0)[0]), "y");
+}
+
+TEST(VerilogTest, WideConnectionsAndParametersKeepTheirPlaceAmongManyInstances) {
+    // Enough instances that the module's read items are given back in several steps while it
+    // is flattened; every third connects a concatenation, every third has parameters, and the
+    // rest are instances of the same cell without them.
+    const int count = 30'000;
+    std::string text = "module top(input [" + std::to_string(count - 1) + ":0] a, output y);\n";
+    const auto bit = [&](int i) { return "a[" + std::to_string(i % count) + "]"; };
+    for (int i = 0; i < count; ++i) {
+        const std::string out = "w" + std::to_string(i);
+        if (i % 3 == 0)
+            text += "  MUX2V m" + std::to_string(i) + "(.D({" + bit(i) + ", " + bit(i + 1) +
+                    "}), .S(" + bit(i + 2) + "), .Y(" + out + "));\n";
+        else if (i % 3 == 1)
+            text += "  BOX #(.P(" + std::to_string(i) + ")) b" + std::to_string(i) + "(.I(" +
+                    bit(i) + "), .J(" + bit(i + 3) + "), .O(" + out + "));\n";
+        else
+            text += "  BOX c" + std::to_string(i) + "(" + bit(i) + ", " + bit(i + 5) + ", " + out +
+                    ");\n";
+    }
+    text += "  NAND2 last(.A(w0), .B(w1), .Y(y));\nendmodule\n"
+            "module BOX(input I, J, output O);\nendmodule\n";
+    const Network network = readText(text, {{smallLibrary}, {}, {}, {}});
+    ASSERT_EQ(network.gateCount(), static_cast<std::size_t>(count) + 1);
+    const auto names = [&](std::span<const NetId> nets) {
+        std::string result;
+        for (const NetId net : nets)
+            result += std::string(network.name(net)) + " ";
+        return result;
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::string out = "w" + std::to_string(i) + " ";
+        // A library cell's type is its name and description; a module's, its name and the
+        // instance's parameters.
+        std::string type = "BOX", inputs = bit(i) + " " + bit(i + 5) + " ";
+        if (i % 3 == 0) {
+            type = "MUX2V ";
+            inputs = bit(i) + " " + bit(i + 1) + " " + bit(i + 2) + " ";
+        } else if (i % 3 == 1) {
+            type = "BOX P=" + std::to_string(i);
+            inputs = bit(i) + " " + bit(i + 3) + " ";
+        }
+        const auto g = static_cast<GateId>(i);
+        const std::string_view written = network.typeName(network.gateType(g));
+        ASSERT_TRUE(i % 3 == 0 ? written.starts_with(type) : written == type)
+            << "gate " << i << ": " << written;
+        ASSERT_EQ(names(network.gateInputs(g)), inputs) << "gate " << i;
+        ASSERT_EQ(names(network.gateOutputs(g)), out) << "gate " << i;
+    }
 }
 
 TEST(VerilogTest, AMillionBitBusConverts) {
