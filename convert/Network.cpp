@@ -25,6 +25,7 @@ namespace {
 
 constexpr NetId undriven = std::numeric_limits<NetId>::max();
 constexpr NetId drivenByInput = undriven - 1;
+constexpr std::uint32_t unlevelled = std::numeric_limits<std::uint32_t>::max();
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD"; // U+FFFD
 
 std::string place(PositionUnit unit, std::uint64_t position) {
@@ -417,15 +418,20 @@ void Network::writeTypes(Decoder *decoder) {
 
 void Network::checkDrivers() const {
     HugeVector<NetId> driver(names_.size(), undriven); // a gate, drivenByInput or undriven
-    HugeVector<std::uint64_t> definedAt(names_.size(), nowhere);
+    // Where a net's driver stands: its gate's position, or that of the net's first input.
+    const auto driverPosition = [&](NetId net) {
+        if (driver[net] != drivenByInput)
+            return gatePosition_[driver[net]];
+        const auto first = std::find(inputs_.begin(), inputs_.end(), net);
+        return inputPosition_[static_cast<std::size_t>(first - inputs_.begin())];
+    };
     const auto define = [&](NetId net, NetId by, std::uint64_t position) {
         if (driver[net] != undriven) {
-            const std::uint64_t earlier = definedAt[net];
+            const std::uint64_t earlier = driverPosition(net);
             fail(position, "signal '" + std::string(name(net)) + "' is already defined" +
                                (earlier != nowhere ? " on " + placeText(earlier) : std::string()));
         }
         driver[net] = by;
-        definedAt[net] = position;
     };
     for (std::size_t i = 0; i < inputs_.size(); ++i)
         define(inputs_[i], drivenByInput, inputPosition_[i]);
@@ -468,18 +474,16 @@ Network::Levels Network::levels() const {
         }
     };
     forEachEdge([&](GateId from, GateId to) {
-        ++edgeBegin[from + 1];
+        ++edgeBegin[from];
         ++pending[to];
     });
-    for (std::size_t g = 0; g < count; ++g)
-        edgeBegin[g + 1] += edgeBegin[g];
+    for (std::size_t g = 1; g <= count; ++g)
+        edgeBegin[g] += edgeBegin[g - 1]; // where each gate's edges end
     HugeVector<GateId> consumers(edgeBegin[count]);
-    {
-        HugeVector<std::uint32_t> fill(edgeBegin.begin(), edgeBegin.end() - 1);
-        forEachEdge([&](GateId from, GateId to) { consumers[fill[from]++] = to; });
-    }
+    // Each gate's edges are placed from their end back, which leaves edgeBegin where they begin.
+    forEachEdge([&](GateId from, GateId to) { consumers[--edgeBegin[from]] = to; });
 
-    HugeVector<std::int64_t> level(count, -1);
+    HugeVector<std::uint32_t> level(count, unlevelled); // below the gate count once known
     std::vector<GateId> ready;
     for (GateId g = 0; g < count; ++g)
         if (pending[g] == 0)
@@ -492,20 +496,21 @@ Network::Levels Network::levels() const {
             highest = std::max<std::int64_t>(
                 highest,
                 driver[net] == undriven || isSequential(driver[net]) ? 0 : level[driver[net]]);
-        level[g] = isSequential(g) || gateInputs(g).empty() ? 0 : highest + 1;
+        level[g] =
+            isSequential(g) || gateInputs(g).empty() ? 0 : static_cast<std::uint32_t>(highest + 1);
         for (std::uint32_t e = edgeBegin[g]; e < edgeBegin[g + 1]; ++e)
             if (--pending[consumers[e]] == 0)
                 ready.push_back(consumers[e]);
     }
 
-    const auto stuck = std::find(level.begin(), level.end(), -1);
+    const auto stuck = std::find(level.begin(), level.end(), unlevelled);
     if (stuck == level.end())
         return {std::move(level), noNet};
     // Every stuck gate reads a stuck gate, so following them for `count` steps ends on a loop;
     // following it on, the message names the first gate of the source it meets.
     const auto next = [&](GateId g) {
         for (NetId net : gateInputs(g))
-            if (driver[net] != undriven && level[driver[net]] == -1)
+            if (driver[net] != undriven && level[driver[net]] == unlevelled)
                 return driver[net];
         return g;
     };
@@ -547,7 +552,7 @@ std::vector<std::int32_t> Network::positions(const Levels &levels, YMode mode) c
              "signal '" + std::string(outputs.empty() ? "" : name(outputs.front())) +
                  "' depends on itself through a loop with no flip-flop");
     }
-    const HugeVector<std::int64_t> &level = levels.level;
+    const HugeVector<std::uint32_t> &level = levels.level;
     std::vector<std::int32_t> y(count);
     if (mode == YMode::Order) {
         if (count > 0 && static_cast<std::uint64_t>(count - 1) > largest)
@@ -557,7 +562,8 @@ std::vector<std::int32_t> Network::positions(const Levels &levels, YMode mode) c
             y[g] = static_cast<std::int32_t>(g);
         return y;
     }
-    const std::int64_t height = count == 0 ? 0 : *std::max_element(level.begin(), level.end()) + 1;
+    const std::int64_t height =
+        count == 0 ? 0 : std::int64_t{*std::max_element(level.begin(), level.end())} + 1;
     std::vector<std::int64_t> width(static_cast<std::size_t>(height), 0);
     HugeVector<std::int64_t> index(count);
     for (std::size_t g = 0; g < count; ++g)

@@ -261,7 +261,7 @@ private:
     void checkDrivers() const;
     /// Each gate's level, and the gate a loop's message names (noNet without a loop).
     struct Levels {
-        HugeVector<std::int64_t> level;
+        HugeVector<std::uint32_t> level;
         GateId loopGate;
     };
     Levels levels() const;
