@@ -64,6 +64,7 @@ struct Token {
     };
     Kind kind = Kind::End;
     std::string text;
+    std::size_t hash = 0; // of a name's text, as HeadedTextIndex::textHash() gives it
     std::uint64_t line = 0;
     std::uint64_t lineAfter = 0; // the lexer's line once it has read the token
     std::exception_ptr error;
@@ -71,6 +72,11 @@ struct Token {
     bool is(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
     bool isWord(std::string_view word) const { return kind == Kind::Identifier && text == word; }
     bool isName() const { return kind == Kind::Identifier || kind == Kind::Escaped; }
+    /// Whether the identifier may be a word of the language: every one of them begins with a
+    /// small letter, so a cell's name (NAND2X1) is told from them without a lookup.
+    bool mayBeKeyword() const {
+        return kind == Kind::Identifier && text[0] >= 'a' && text[0] <= 'z';
+    }
 };
 
 /// Splits Verilog into tokens while it reads, dropping spaces, comments, `(* attributes *)` and
@@ -99,6 +105,11 @@ public:
         ++taken_;
         peeked_ = false;
         return token;
+    }
+    /// The token `count` places after the next one when it has been read already, else nothing:
+    /// for fetching ahead what it will be looked up in.
+    const Token *ahead(std::size_t count) const noexcept {
+        return taken_ + count < scanned_ ? &ring_[(taken_ + count) % ringSize] : nullptr;
     }
     /// The line the reading stands on: after the token peeked at, else after the last taken.
     std::uint64_t line() const noexcept {
@@ -255,6 +266,8 @@ private:
             token.kind = Token::Kind::Punct;
             token.text.assign(1, static_cast<char>(c));
         }
+        if (token.isName())
+            token.hash = HeadedTextIndex::textHash(token.text);
     }
 
     void escaped(Token &token) {
@@ -414,6 +427,10 @@ struct Module {
     }
     /// The net declared (or used) by the name, or TextIndex::none.
     std::uint32_t netNamed(std::string_view name) const { return netIndex.find(name, netName()); }
+    /// The same, for a name whose HeadedTextIndex::textHash() is `hash`.
+    std::uint32_t netNamed(std::string_view name, std::size_t hash) const {
+        return netIndex.find(name, hash, netName());
+    }
     Range rangeOf(std::uint32_t net) const {
         return nets[net].vector() ? ranges[nets[net].range] : Range{};
     }
@@ -431,7 +448,9 @@ struct Module {
     }
     /// Adds a net of the name unless one has it; returns the net that has it and whether it is
     /// the new one. One search of the index either way.
-    std::pair<std::uint32_t, bool> addNet(std::string_view name, std::uint64_t line) {
+    /// `hash` is the name's HeadedTextIndex::textHash().
+    std::pair<std::uint32_t, bool> addNet(std::string_view name, std::size_t hash,
+                                          std::uint64_t line) {
         const auto added = static_cast<std::uint32_t>(nets.size());
         NetDecl net;
         net.line = line;
@@ -439,7 +458,7 @@ struct Module {
         net.first = bitCount;
         nets.push_back(net);
         netNames.append(name);
-        const std::uint32_t found = netIndex.insert(added, netName());
+        const std::uint32_t found = netIndex.insert(added, hash, netName());
         if (found == added)
             return {added, true};
         nets.pop_back();
@@ -470,20 +489,23 @@ struct Module {
 /// Strings many items share (types, pin names), each kept once.
 class Strings {
 public:
-    StringId intern(std::string_view text) {
-        const auto found = index_.find(text);
-        if (found != index_.end())
-            return found->second;
+    StringId intern(std::string_view text) { return intern(text, TextIndex::textHash(text)); }
+    /// The same, for a text whose TextIndex::textHash() is `hash`.
+    StringId intern(std::string_view text, std::size_t hash) {
+        const auto textOf = [this](StringId id) -> std::string_view { return texts_[id]; };
+        const StringId found = index_.find(text, hash, textOf);
+        if (found != TextIndex::none)
+            return found;
         texts_.emplace_back(text);
         const auto id = static_cast<StringId>(texts_.size() - 1);
-        index_.emplace(texts_.back(), id);
+        index_.insert(id, hash, textOf);
         return id;
     }
     const std::string &operator[](StringId id) const { return texts_[id]; }
 
 private:
     std::deque<std::string> texts_;
-    std::unordered_map<std::string_view, StringId> index_;
+    TextIndex index_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -612,12 +634,13 @@ private:
         return token;
     }
 
-    const std::string &name(const std::string &what) {
+    const Token &nameToken(const std::string &what) {
         const Token &token = lexer_.next();
         if (!token.isName())
             unexpected(token, what);
-        return token.text;
+        return token;
     }
+    const std::string &name(const std::string &what) { return nameToken(what).text; }
 
     std::int32_t rangeBound() {
         const Token *bound = &lexer_.next();
@@ -748,7 +771,7 @@ private:
         const std::uint64_t line = token.line;
         if (m.netNames.size() + name.size() >= UINT32_MAX)
             fail(line, "module '" + m.name + "' is too large");
-        const auto [index, fresh] = m.addNet(name, line);
+        const auto [index, fresh] = m.addNet(name, token.hash, line);
         NetDecl &net = m.nets[index];
         if (fresh) {
             if (bounds)
@@ -824,7 +847,7 @@ private:
 
     void item() {
         const Token &token = lexer_.peek();
-        if (token.kind == Token::Kind::Identifier) {
+        if (token.mayBeKeyword()) {
             if (const auto direction = directionOf(token)) {
                 lexer_.next();
                 return declaration(*direction);
@@ -982,7 +1005,8 @@ private:
     }
 
     void instances() {
-        const StringId typeId = strings_.intern(lexer_.next().text);
+        const Token &type = lexer_.next();
+        const StringId typeId = strings_.intern(type.text, type.hash);
         StringId parameterText = noString;
         if (lexer_.peek().is('#'))
             parameterText = strings_.intern(parameters());
@@ -1012,9 +1036,11 @@ private:
             return 0;
         }
         while (true) {
+            prefetchNetsAhead();
             if (lexer_.peek().is('.')) {
                 lexer_.next();
-                const StringId pin = strings_.intern(name("a pin name"));
+                const Token &pinName = nameToken("a pin name");
+                const StringId pin = strings_.intern(pinName.text, pinName.hash);
                 expect('(');
                 Connection connection;
                 if (lexer_.peek().is(')')) {
@@ -1041,6 +1067,15 @@ private:
             if (!after.is(','))
                 unexpected(after, "',' or ')'");
         }
+    }
+
+    /// Asks for the net index's slots of the names a connection or two ahead (`.A(n1), .B(n2)`
+    /// takes six tokens a connection): in a large module nearly every lookup would miss the
+    /// caches otherwise.
+    void prefetchNetsAhead() const {
+        for (std::size_t count = 9; count < 15; ++count)
+            if (const Token *token = lexer_.ahead(count); token != nullptr && token->isName())
+                module_->netIndex.prefetch(token->hash);
     }
 
     // -- Expressions: names, selects, constants, concatenations and replications
@@ -1155,7 +1190,7 @@ private:
     /// The net of a name an expression uses; an undeclared name is an implicit one-bit wire.
     std::uint32_t netUsed(const Token &name) {
         Module &m = *module_;
-        const std::uint32_t found = m.netNamed(name.text);
+        const std::uint32_t found = m.netNamed(name.text, name.hash);
         const std::uint32_t index =
             found != TextIndex::none ? found : declare(name, Direction::None, NetKind::Wire, {});
         m.nets[index].used = true;
