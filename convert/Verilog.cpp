@@ -118,6 +118,8 @@ public:
         return taken_ == 0 ? 1 : ring_[(taken_ - 1) % ringSize].lineAfter;
     }
     const std::string &source() const noexcept { return source_; }
+    /// The bytes read so far (a little ahead of the tokens taken).
+    std::uint64_t bytesRead() const noexcept { return bytesRead_; }
 
     [[noreturn]] void fail(std::uint64_t line, const std::string &reason) const {
         if (source_.empty())
@@ -129,6 +131,7 @@ private:
     std::streambuf &buffer_;
     std::string source_; // empty for the netlist itself, else a cells file
     std::uint64_t line_ = 1;
+    std::uint64_t bytesRead_ = 0;
     static constexpr std::size_t ringSize = 256, batch = ringSize - validFor;
     std::array<Token, ringSize> ring_;
     std::size_t taken_ = 0, scanned_ = 0; // tokens taken by the parser and read into the ring
@@ -149,8 +152,9 @@ private:
         at_ = 0;
         const std::size_t kept = chunk_.size();
         chunk_.resize(kept + (1 << 16));
-        const auto got = buffer_.sgetn(chunk_.data() + kept, 1 << 16);
-        chunk_.resize(kept + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+        const auto got = std::max<std::streamsize>(buffer_.sgetn(chunk_.data() + kept, 1 << 16), 0);
+        chunk_.resize(kept + static_cast<std::size_t>(got));
+        bytesRead_ += static_cast<std::uint64_t>(got);
         return ahead < chunk_.size();
     }
     /// Appends the characters that `belongs` takes, a run of the block at a time (none of them
@@ -416,6 +420,18 @@ struct Module {
     bool cellsFile = false;
 
     bool onlyPorts() const { return items.empty(); }
+    /// Makes room at once for what a module of about `bytes` of text holds, at the sizes flat
+    /// netlists have (some 50 bytes an instance and a net, 18 a connection, 8 a name), so that
+    /// its tables are made once and not copied as they double. Only what is filled takes memory.
+    void makeRoom(std::uint64_t bytes) {
+        const auto text = static_cast<std::size_t>(std::min(bytes, std::uint64_t{1} << 28));
+        nets.reserve(text / 48);
+        items.reserve(text / 48);
+        connections.reserve(text / 16);
+        bits.reserve(text / 16);
+        netNames.reserve(text / 6);
+        instanceNames.reserve(text / 6);
+    }
     std::string_view nameOf(std::uint32_t net) const {
         const std::uint32_t end = net + 1 < nets.size()
                                       ? nets[net + 1].nameBegin
@@ -586,10 +602,11 @@ std::vector<LocalBit> constantBits(const Token &token, const Lexer &lexer) {
 /// Reads the modules of one file.
 class Parser {
 public:
+    /// `expectedSize` is the file's size in bytes where it is known, else 0.
     Parser(std::istream &in, std::string source, bool cellsFile, Strings &strings,
-           std::vector<Module> &modules)
+           std::vector<Module> &modules, std::uint64_t expectedSize = 0)
         : lexer_(in, std::move(source)), cellsFile_(cellsFile), strings_(strings),
-          modules_(modules) {}
+          modules_(modules), expectedSize_(expectedSize) {}
 
     void read() {
         while (true) {
@@ -612,6 +629,7 @@ private:
     bool cellsFile_;
     Strings &strings_;
     std::vector<Module> &modules_;
+    std::uint64_t expectedSize_;
     Module *module_ = nullptr;
     std::unordered_set<std::string> listedPorts_; // of the module being read
 
@@ -681,6 +699,9 @@ private:
         module_->line = line;
         module_->cellsFile = cellsFile_;
         listedPorts_.clear();
+        // A netlist's first module is most often all of it (a flat netlist).
+        if (modules_.size() == 1 && expectedSize_ > lexer_.bytesRead())
+            module_->makeRoom(expectedSize_ - lexer_.bytesRead());
         module_->name = name("a module name");
         if (lexer_.peek().is('#'))
             unexpected(lexer_.next(), "'(' or ';'");
@@ -1865,7 +1886,7 @@ Network readVerilog(std::istream &in, const VerilogOptions &options) {
         readLiberty(path, liberty);
     Strings strings;
     std::vector<Module> modules;
-    Parser(in, {}, false, strings, modules).read();
+    Parser(in, {}, false, strings, modules, options.expectedSize).read();
     const std::size_t fileModules = modules.size();
     for (const std::string &path : options.cells) {
         std::ifstream file(path, std::ios::binary);
