@@ -161,11 +161,15 @@ private:
     /// a line end).
     template <typename Belongs> void takeWhile(std::string &text, Belongs belongs) {
         while (true) {
-            const std::size_t start = at_;
-            while (at_ < chunk_.size() && belongs(static_cast<unsigned char>(chunk_[at_])))
-                ++at_;
-            text.append(chunk_.data() + start, at_ - start);
-            if (at_ < chunk_.size() || !refill(0))
+            // Through local pointers: the characters might alias the members otherwise.
+            const char *const start = chunk_.data() + at_;
+            const char *const last = chunk_.data() + chunk_.size();
+            const char *at = start;
+            while (at < last && belongs(static_cast<unsigned char>(*at)))
+                ++at;
+            text.append(start, static_cast<std::size_t>(at - start));
+            at_ += static_cast<std::size_t>(at - start);
+            if (at < last || !refill(0))
                 return;
         }
     }
@@ -177,14 +181,25 @@ private:
         }
         return c;
     }
-    static bool isSpace(int c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    }
+    enum CharacterClass : std::uint8_t { space = 1, identifierStart = 2, identifierPart = 4 };
+    static constexpr std::array<std::uint8_t, 256> characterClasses = [] {
+        std::array<std::uint8_t, 256> classes{};
+        for (const char c : std::string_view(" \t\n\r\f\v"))
+            classes[static_cast<unsigned char>(c)] = space;
+        for (int c = 0; c < 256; ++c) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+                classes[c] = identifierStart | identifierPart;
+            if ((c >= '0' && c <= '9') || c == '$')
+                classes[c] = identifierPart;
+        }
+        return classes;
+    }();
+    static bool isSpace(int c) { return c != end && (characterClasses[c] & space) != 0; }
     static bool isIdentifierStart(int c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        return c != end && (characterClasses[c] & identifierStart) != 0;
     }
     static bool isIdentifierPart(int c) {
-        return isIdentifierStart(c) || (c >= '0' && c <= '9') || c == '$';
+        return c != end && (characterClasses[c] & identifierPart) != 0;
     }
 
     /// Skips spaces, comments, attributes and directives; false at the end of the input.
