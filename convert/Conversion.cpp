@@ -36,6 +36,16 @@ std::string placed(const std::string &source, const std::string &where) {
     return where.empty() ? source : source + ":" + where;
 }
 
+/// The bytes left to read in `buffer` where it can tell (a file, a string), else 0.
+std::uint64_t bytesLeft(std::streambuf &buffer) {
+    const std::streampos here = buffer.pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here == std::streampos(-1))
+        return 0;
+    const std::streampos end = buffer.pubseekoff(0, std::ios::end, std::ios::in);
+    buffer.pubseekpos(here, std::ios::in);
+    return end > here ? static_cast<std::uint64_t>(end - here) : 0;
+}
+
 } // namespace
 
 std::optional<Format> netlistFormat(std::string_view name, std::string_view firstBytes) {
@@ -63,10 +73,12 @@ Conversion convertNetlist(std::istream &file, const std::string &source,
                                         "bytes; give --format");
         file.clear();
     }
+    VerilogOptions verilog = options.verilog;
+    verilog.expectedSize = start.size() + bytesLeft(*file.rdbuf());
     Replay replay(std::move(start), *file.rdbuf());
     std::istream in(&replay);
     try {
-        Network network = readUnfinished(in, *format, options.verilog);
+        Network network = readUnfinished(in, *format, verilog);
         std::vector<std::int32_t> y = network.finishAndPosition(options.encoding, options.y);
         std::vector<ConversionWarning> warnings;
         for (const Warning &warning : network.warnings()) {

@@ -380,12 +380,18 @@ void Network::writeDistinct(Texts &texts, std::string_view what, WarningCode cod
 }
 
 void Network::writeNames(Decoder *decoder) {
-    byName_.clear(); // the names are about to change
     TextIndex idOf;
-    idOf.reserve(names_.size(), nameOf());
-    writeDistinct(
-        names_, "name", WarningCode::NameSuffixed, decoder,
-        [&](std::uint32_t net) { return namePosition_[net]; }, idOf);
+    if (std::all_of(names_.begin(), names_.end(), isPlainText)) {
+        // Every name is written as it stands: the index of the source's names (each net's own,
+        // none twice) is the index of the ids already.
+        idOf = std::move(byName_);
+    } else {
+        idOf.reserve(names_.size(), nameOf());
+        writeDistinct(
+            names_, "name", WarningCode::NameSuffixed, decoder,
+            [&](std::uint32_t net) { return namePosition_[net]; }, idOf);
+    }
+    byName_.clear(); // the names are about to change
     // Names of our own making take what is left.
     constexpr std::size_t ahead = 8;
     for (std::size_t g = 0; g < generated_.size(); ++g) {
@@ -449,6 +455,29 @@ void Network::checkDrivers() const {
         use(outputs_[i], outputPosition_[i]);
 }
 
+/// Every gate's level in one pass over the gates in their order, where each gate comes after the
+/// gates it reads (as converters and synthesis tools list them); nothing where one does not.
+std::optional<HugeVector<std::uint32_t>>
+Network::levelsInOrder(const HugeVector<GateId> &driver) const {
+    const std::size_t count = gateCount();
+    HugeVector<std::uint32_t> level(count, 0); // a gate's is below its index
+    for (GateId g = 0; g < count; ++g) {
+        if (isSequential(g) || gateInputs(g).empty())
+            continue;
+        std::uint32_t highest = 0;
+        for (NetId net : gateInputs(g)) {
+            const GateId from = driver[net];
+            if (from == undriven || isSequential(from))
+                continue;
+            if (from >= g)
+                return std::nullopt;
+            highest = std::max(highest, level[from] + 1);
+        }
+        level[g] = std::max<std::uint32_t>(highest, 1);
+    }
+    return level;
+}
+
 /// Every gate's level by Kahn's algorithm; nets no gate drives are level 0. Reads no name, so
 /// that it may run while finish() writes them.
 Network::Levels Network::levels() const {
@@ -457,6 +486,8 @@ Network::Levels Network::levels() const {
     for (GateId g = 0; g < count; ++g)
         for (NetId net : gateOutputs(g))
             driver[net] = g;
+    if (auto level = levelsInOrder(driver))
+        return {std::move(*level), noNet};
 
     // Edges from each gate to the gates that read its outputs, as one array (CSR).
     HugeVector<std::uint32_t> pending(count, 0), edgeBegin(count + 1, 0);

@@ -61,6 +61,7 @@ struct Token {
     };
     Kind kind = Kind::End;
     std::string text;
+    std::size_t hash = 0; // of a name's text, as HeadedTextIndex::textHash() gives it
     std::uint64_t line = 0;
     std::uint64_t lineAfter = 0; // the lexer's line once it has read the token
     std::exception_ptr error;
@@ -68,6 +69,11 @@ struct Token {
     bool is(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
     bool isWord(std::string_view word) const { return kind == Kind::Identifier && text == word; }
     bool isName() const { return kind == Kind::Identifier || kind == Kind::Escaped; }
+    /// Whether the identifier may be a word of the language: every one of them begins with a
+    /// small letter, so a cell's name (NAND2X1) is told from them without a lookup.
+    bool mayBeKeyword() const {
+        return kind == Kind::Identifier && text[0] >= 'a' && text[0] <= 'z';
+    }
 };
 
 /// Splits Verilog into tokens while it reads, dropping spaces, comments, `(* attributes *)` and
@@ -97,6 +103,11 @@ public:
         peeked_ = false;
         return token;
     }
+    /// The token `count` places after the next one when it has been read already, else nothing:
+    /// for fetching ahead what it will be looked up in.
+    const Token *ahead(std::size_t count) const noexcept {
+        return taken_ + count < scanned_ ? &ring_[(taken_ + count) % ringSize] : nullptr;
+    }
     /// The line the reading stands on: after the token peeked at, else after the last taken.
     std::uint64_t line() const noexcept {
         if (peeked_)
@@ -104,6 +115,8 @@ public:
         return taken_ == 0 ? 1 : ring_[(taken_ - 1) % ringSize].lineAfter;
     }
     const std::string &source() const noexcept { return source_; }
+    /// The bytes read so far (a little ahead of the tokens taken).
+    std::uint64_t bytesRead() const noexcept { return bytesRead_; }
 
     [[noreturn]] void fail(std::uint64_t line, const std::string &reason) const {
         if (source_.empty())
@@ -115,6 +128,7 @@ private:
     std::streambuf &buffer_;
     std::string source_; // empty for the netlist itself, else a cells file
     std::uint64_t line_ = 1;
+    std::uint64_t bytesRead_ = 0;
     static constexpr std::size_t ringSize = 256, batch = ringSize - validFor;
     std::array<Token, ringSize> ring_;
     std::size_t taken_ = 0, scanned_ = 0; // tokens taken by the parser and read into the ring
@@ -135,19 +149,24 @@ private:
         at_ = 0;
         const std::size_t kept = chunk_.size();
         chunk_.resize(kept + (1 << 16));
-        const auto got = buffer_.sgetn(chunk_.data() + kept, 1 << 16);
-        chunk_.resize(kept + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+        const auto got = std::max<std::streamsize>(buffer_.sgetn(chunk_.data() + kept, 1 << 16), 0);
+        chunk_.resize(kept + static_cast<std::size_t>(got));
+        bytesRead_ += static_cast<std::uint64_t>(got);
         return ahead < chunk_.size();
     }
     /// Appends the characters that `belongs` takes, a run of the block at a time (none of them
     /// a line end).
     template <typename Belongs> void takeWhile(std::string &text, Belongs belongs) {
         while (true) {
-            const std::size_t start = at_;
-            while (at_ < chunk_.size() && belongs(static_cast<unsigned char>(chunk_[at_])))
-                ++at_;
-            text.append(chunk_.data() + start, at_ - start);
-            if (at_ < chunk_.size() || !refill(0))
+            // Through local pointers: the characters might alias the members otherwise.
+            const char *const start = chunk_.data() + at_;
+            const char *const last = chunk_.data() + chunk_.size();
+            const char *at = start;
+            while (at < last && belongs(static_cast<unsigned char>(*at)))
+                ++at;
+            text.append(start, static_cast<std::size_t>(at - start));
+            at_ += static_cast<std::size_t>(at - start);
+            if (at < last || !refill(0))
                 return;
         }
     }
@@ -159,14 +178,25 @@ private:
         }
         return c;
     }
-    static bool isSpace(int c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    }
+    enum CharacterClass : std::uint8_t { space = 1, identifierStart = 2, identifierPart = 4 };
+    static constexpr std::array<std::uint8_t, 256> characterClasses = [] {
+        std::array<std::uint8_t, 256> classes{};
+        for (const char c : std::string_view(" \t\n\r\f\v"))
+            classes[static_cast<unsigned char>(c)] = space;
+        for (int c = 0; c < 256; ++c) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+                classes[c] = identifierStart | identifierPart;
+            if ((c >= '0' && c <= '9') || c == '$')
+                classes[c] = identifierPart;
+        }
+        return classes;
+    }();
+    static bool isSpace(int c) { return c != end && (characterClasses[c] & space) != 0; }
     static bool isIdentifierStart(int c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        return c != end && (characterClasses[c] & identifierStart) != 0;
     }
     static bool isIdentifierPart(int c) {
-        return isIdentifierStart(c) || (c >= '0' && c <= '9') || c == '$';
+        return c != end && (characterClasses[c] & identifierPart) != 0;
     }
 
     /// Skips spaces, comments, attributes and directives; false at the end of the input.
@@ -252,6 +282,8 @@ private:
             token.kind = Token::Kind::Punct;
             token.text.assign(1, static_cast<char>(c));
         }
+        if (token.isName())
+            token.hash = HeadedTextIndex::textHash(token.text);
     }
 
     void escaped(Token &token) {
@@ -407,6 +439,20 @@ struct Module {
     bool cellsFile = false;
 
     bool onlyPorts() const { return items.empty(); }
+    /// Makes room at once for what a module of about `bytes` of text holds, at the sizes flat
+    /// netlists have (some 50 bytes an instance and a net, 18 a connection, 8 a name), so that
+    /// its tables are made once and not copied as they double. Only what is filled takes memory.
+    void makeRoom(std::uint64_t bytes) {
+        const auto text = static_cast<std::size_t>(std::min(bytes, std::uint64_t{1} << 28));
+        nets.reserve(text / 48);
+        netNameBegins.reserve(text / 48);
+        netLines.reserve(text / 48);
+        items.reserve(text / 48);
+        itemLines.reserve(text / 48);
+        connections.reserve(text / 16); // the bits are only those of wider connections
+        netNames.reserve(text / 6);
+        instanceNames.reserve(text / 6);
+    }
     std::string_view nameOf(std::uint32_t net) const {
         const std::uint32_t begin = netNameBegins[net];
         const std::uint32_t end = net + 1 < netNameBegins.size()
@@ -419,6 +465,10 @@ struct Module {
     }
     /// The net declared (or used) by the name, or TextIndex::none.
     std::uint32_t netNamed(std::string_view name) const { return netIndex.find(name, netName()); }
+    /// The same, for a name whose HeadedTextIndex::textHash() is `hash`.
+    std::uint32_t netNamed(std::string_view name, std::size_t hash) const {
+        return netIndex.find(name, hash, netName());
+    }
     Range rangeOf(std::uint32_t net) const {
         return nets[net].vector() ? ranges[nets[net].range] : Range{};
     }
@@ -442,7 +492,9 @@ struct Module {
     }
     /// Adds a net of the name unless one has it; returns the net that has it and whether it is
     /// the new one. One search of the index either way.
-    std::pair<std::uint32_t, bool> addNet(std::string_view name, std::uint64_t line) {
+    /// `hash` is the name's HeadedTextIndex::textHash().
+    std::pair<std::uint32_t, bool> addNet(std::string_view name, std::size_t hash,
+                                          std::uint64_t line) {
         const auto added = static_cast<std::uint32_t>(nets.size());
         const auto nameBegin = static_cast<std::uint32_t>(netNames.size());
         NetDecl net;
@@ -450,7 +502,7 @@ struct Module {
         nets.push_back(net);
         netNameBegins.push_back(nameBegin);
         netNames.append(name);
-        const std::uint32_t found = netIndex.insert(added, netName());
+        const std::uint32_t found = netIndex.insert(added, hash, netName());
         if (found == added) {
             netLines.push_back(line);
             return {added, true};
@@ -511,20 +563,23 @@ struct Module {
 /// Strings many items share (types, pin names), each kept once.
 class Strings {
 public:
-    StringId intern(std::string_view text) {
-        const auto found = index_.find(text);
-        if (found != index_.end())
-            return found->second;
+    StringId intern(std::string_view text) { return intern(text, TextIndex::textHash(text)); }
+    /// The same, for a text whose TextIndex::textHash() is `hash`.
+    StringId intern(std::string_view text, std::size_t hash) {
+        const auto textOf = [this](StringId id) -> std::string_view { return texts_[id]; };
+        const StringId found = index_.find(text, hash, textOf);
+        if (found != TextIndex::none)
+            return found;
         texts_.emplace_back(text);
         const auto id = static_cast<StringId>(texts_.size() - 1);
-        index_.emplace(texts_.back(), id);
+        index_.insert(id, hash, textOf);
         return id;
     }
     const std::string &operator[](StringId id) const { return texts_[id]; }
 
 private:
     std::deque<std::string> texts_;
-    std::unordered_map<std::string_view, StringId> index_;
+    TextIndex index_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -605,10 +660,11 @@ std::vector<LocalBit> constantBits(const Token &token, const Lexer &lexer) {
 /// Reads the modules of one file.
 class Parser {
 public:
+    /// `expectedSize` is the file's size in bytes where it is known, else 0.
     Parser(std::istream &in, std::string source, bool cellsFile, Strings &strings,
-           std::vector<Module> &modules)
+           std::vector<Module> &modules, std::uint64_t expectedSize = 0)
         : lexer_(in, std::move(source)), cellsFile_(cellsFile), strings_(strings),
-          modules_(modules) {}
+          modules_(modules), expectedSize_(expectedSize) {}
 
     void read() {
         while (true) {
@@ -631,6 +687,7 @@ private:
     bool cellsFile_;
     Strings &strings_;
     std::vector<Module> &modules_;
+    std::uint64_t expectedSize_;
     Module *module_ = nullptr;
     std::unordered_set<std::string> listedPorts_; // of the module being read
 
@@ -653,12 +710,13 @@ private:
         return token;
     }
 
-    const std::string &name(const std::string &what) {
+    const Token &nameToken(const std::string &what) {
         const Token &token = lexer_.next();
         if (!token.isName())
             unexpected(token, what);
-        return token.text;
+        return token;
     }
+    const std::string &name(const std::string &what) { return nameToken(what).text; }
 
     std::int32_t rangeBound() {
         const Token *bound = &lexer_.next();
@@ -699,6 +757,9 @@ private:
         module_->line = line;
         module_->cellsFile = cellsFile_;
         listedPorts_.clear();
+        // A netlist's first module is most often all of it (a flat netlist).
+        if (modules_.size() == 1 && expectedSize_ > lexer_.bytesRead())
+            module_->makeRoom(expectedSize_ - lexer_.bytesRead());
         module_->name = name("a module name");
         if (lexer_.peek().is('#'))
             unexpected(lexer_.next(), "'(' or ';'");
@@ -789,7 +850,7 @@ private:
         const std::uint64_t line = token.line;
         if (m.netNames.size() + name.size() >= UINT32_MAX)
             fail(line, "module '" + m.name + "' is too large");
-        const auto [index, fresh] = m.addNet(name, line);
+        const auto [index, fresh] = m.addNet(name, token.hash, line);
         NetDecl &net = m.nets[index];
         if (fresh) {
             if (bounds)
@@ -871,7 +932,7 @@ private:
 
     void item() {
         const Token &token = lexer_.peek();
-        if (token.kind == Token::Kind::Identifier) {
+        if (token.mayBeKeyword()) {
             if (const auto direction = directionOf(token)) {
                 lexer_.next();
                 return declaration(*direction);
@@ -1028,7 +1089,8 @@ private:
     }
 
     void instances() {
-        const StringId typeId = strings_.intern(lexer_.next().text);
+        const Token &type = lexer_.next();
+        const StringId typeId = strings_.intern(type.text, type.hash);
         StringId parameterText = noString;
         if (lexer_.peek().is('#'))
             parameterText = strings_.intern(parameters());
@@ -1059,9 +1121,11 @@ private:
             return 0;
         }
         while (true) {
+            prefetchNetsAhead();
             if (lexer_.peek().is('.')) {
                 lexer_.next();
-                const StringId pin = strings_.intern(name("a pin name"));
+                const Token &pinName = nameToken("a pin name");
+                const StringId pin = strings_.intern(pinName.text, pinName.hash);
                 if (pin >= Connection::byPosition)
                     fail(lexer_.line(), "module '" + module_->name + "' is too large");
                 expect('(');
@@ -1088,6 +1152,15 @@ private:
             if (!after.is(','))
                 unexpected(after, "',' or ')'");
         }
+    }
+
+    /// Asks for the net index's slots of the names a connection or two ahead (`.A(n1), .B(n2)`
+    /// takes six tokens a connection): in a large module nearly every lookup would miss the
+    /// caches otherwise.
+    void prefetchNetsAhead() const {
+        for (std::size_t count = 9; count < 15; ++count)
+            if (const Token *token = lexer_.ahead(count); token != nullptr && token->isName())
+                module_->netIndex.prefetch(token->hash);
     }
 
     // -- Expressions: names, selects, constants, concatenations and replications
@@ -1203,7 +1276,7 @@ private:
     /// The net of a name an expression uses; an undeclared name is an implicit one-bit wire.
     std::uint32_t netUsed(const Token &name) {
         Module &m = *module_;
-        const std::uint32_t found = m.netNamed(name.text);
+        const std::uint32_t found = m.netNamed(name.text, name.hash);
         const std::uint32_t index =
             found != TextIndex::none ? found : declare(name, Direction::None, NetKind::Wire, {});
         m.nets[index].used = true;
@@ -1912,7 +1985,7 @@ Network readVerilog(std::istream &in, const VerilogOptions &options) {
         readLiberty(path, liberty);
     Strings strings;
     std::vector<Module> modules;
-    Parser(in, {}, false, strings, modules).read();
+    Parser(in, {}, false, strings, modules, options.expectedSize).read();
     const std::size_t fileModules = modules.size();
     for (const std::string &path : options.cells) {
         std::ifstream file(path, std::ios::binary);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -265,6 +266,7 @@ private:
         GateId loopGate;
     };
     Levels levels() const;
+    std::optional<HugeVector<std::uint32_t>> levelsInOrder(const HugeVector<GateId> &driver) const;
     std::vector<std::int32_t> positions(const Levels &levels, YMode mode) const;
     [[noreturn]] void fail(std::uint64_t position, const std::string &reason) const;
 };

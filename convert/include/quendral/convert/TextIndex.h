@@ -30,11 +30,22 @@ public:
     static constexpr std::uint32_t none = UINT32_MAX;
     static constexpr std::size_t headSize = 11;
 
+    /// The hash the index keeps a text under, from `std::hash` of the text: a reader that hashes
+    /// its names on another thread passes it to the lookups below.
+    static std::size_t textHash(std::string_view text) noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+
     /// The index whose text is `text`, or `none`.
     template <typename TextOf> std::uint32_t find(std::string_view text, TextOf textOf) const {
+        return find(text, textHash(text), textOf);
+    }
+    /// The same, for a text whose textHash() is `fullHash`.
+    template <typename TextOf>
+    std::uint32_t find(std::string_view text, std::size_t fullHash, TextOf textOf) const {
         if (slots_.empty())
             return none;
-        const std::uint32_t hash = hashOf(text);
+        const std::uint32_t hash = folded(fullHash);
         const Slot key = slotOf(none, text, hash);
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             const Slot &slot = slots_[at];
@@ -48,10 +59,15 @@ public:
     /// Adds `id` under its text unless another index has that text; returns the index that has
     /// it now (`id` when it was added).
     template <typename TextOf> std::uint32_t insert(std::uint32_t id, TextOf textOf) {
+        return insert(id, textHash(textOf(id)), textOf);
+    }
+    /// The same, for a text whose textHash() is `fullHash`.
+    template <typename TextOf>
+    std::uint32_t insert(std::uint32_t id, std::size_t fullHash, TextOf textOf) {
         if ((count_ + 1) * 2 > slots_.size())
             grow(slots_.empty() ? 16 : slots_.size() * 2, textOf);
         const std::string_view text = textOf(id);
-        const std::uint32_t hash = hashOf(text);
+        const std::uint32_t hash = folded(fullHash);
         const Slot key = slotOf(id, text, hash);
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             Slot &slot = slots_[at];
@@ -67,9 +83,11 @@ public:
 
     /// Hints that `text` will be looked up or inserted soon: a large index misses the caches
     /// on nearly every lookup, and asking for the slot a few texts ahead hides that.
-    void prefetch(std::string_view text) const noexcept {
+    void prefetch(std::string_view text) const noexcept { prefetch(textHash(text)); }
+    /// The same, for a text whose textHash() is `fullHash`.
+    void prefetch(std::size_t fullHash) const noexcept {
         if (!slots_.empty())
-            __builtin_prefetch(&slots_[hashOf(text) & mask()]);
+            __builtin_prefetch(&slots_[folded(fullHash) & mask()]);
     }
     /// Makes room for `count` entries at once.
     template <typename TextOf> void reserve(std::size_t count, TextOf textOf) {
@@ -106,10 +124,10 @@ private:
 
     std::size_t mask() const noexcept { return slots_.size() - 1; }
 
-    static std::uint32_t hashOf(std::string_view text) {
-        const std::size_t hash = std::hash<std::string_view>{}(text);
+    static std::uint32_t folded(std::size_t hash) noexcept {
         return static_cast<std::uint32_t>(hash ^ (hash >> 32));
     }
+    static std::uint32_t hashOf(std::string_view text) { return folded(textHash(text)); }
 
     static Slot slotOf(std::uint32_t id, std::string_view text, std::uint32_t hash) {
         Slot slot;

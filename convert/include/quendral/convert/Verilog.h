@@ -18,6 +18,9 @@ struct VerilogOptions {
     /// Cells read already, looked up before those of `liberty` (a program that opens many
     /// netlists with one library reads it once).
     std::shared_ptr<const CellLibrary> library;
+    /// The netlist's size in bytes where it is known (0 where not): a large module's tables are
+    /// then made once, not doubled as they fill.
+    std::uint64_t expectedSize = 0;
 };
 
 /// The separator of an inner net's instance path and name (`u1/u2/n5`).
