@@ -88,7 +88,7 @@ public:
         : buffer_(*in.rdbuf()), source_(std::move(source)) {}
 
     const Token &peek() {
-        if (taken_ == scanned_)
+        if (taken_ == scanned_ || (!finished_ && scanned_ - taken_ < lookahead))
             scanAhead();
         peeked_ = true;
         const Token &token = ring_[taken_ % ringSize];
@@ -129,10 +129,14 @@ private:
     std::string source_; // empty for the netlist itself, else a cells file
     std::uint64_t line_ = 1;
     std::uint64_t bytesRead_ = 0;
-    static constexpr std::size_t ringSize = 256, batch = ringSize - validFor;
+    // A batch is read while fewer than `lookahead` tokens are left, so that ahead() always sees
+    // that far; the slots it writes were taken `validFor` tokens ago.
+    static constexpr std::size_t ringSize = 512, batch = 128, lookahead = 64;
+    static_assert(lookahead + batch + validFor <= ringSize);
     std::array<Token, ringSize> ring_;
     std::size_t taken_ = 0, scanned_ = 0; // tokens taken by the parser and read into the ring
     bool peeked_ = false;
+    bool finished_ = false; // the end or an error has been read
     std::vector<char> chunk_;
     std::size_t at_ = 0;
 
@@ -254,8 +258,10 @@ private:
                 token.error = std::current_exception();
             }
             token.lineAfter = line_;
-            if (token.kind == Token::Kind::End || token.kind == Token::Kind::Error)
+            if (token.kind == Token::Kind::End || token.kind == Token::Kind::Error) {
+                finished_ = true;
                 return;
+            }
         }
     }
 
@@ -1154,11 +1160,11 @@ private:
         }
     }
 
-    /// Asks for the net index's slots of the names a connection or two ahead (`.A(n1), .B(n2)`
+    /// Asks for the net index's slots of the names three connections ahead (`.A(n1), .B(n2)`
     /// takes six tokens a connection): in a large module nearly every lookup would miss the
     /// caches otherwise.
     void prefetchNetsAhead() const {
-        for (std::size_t count = 9; count < 15; ++count)
+        for (std::size_t count = 21; count < 27; ++count)
             if (const Token *token = lexer_.ahead(count); token != nullptr && token->isName())
                 module_->netIndex.prefetch(token->hash);
     }
