@@ -1136,11 +1136,13 @@ private:
                     fail(lexer_.line(), "module '" + module_->name + "' is too large");
                 expect('(');
                 Connection connection;
-                if (lexer_.peek().is(')')) {
+                if (lexer_.peek().is(')'))
                     connection.empty = true;
-                } else {
+                else if (const Token *after = lexer_.ahead(1);
+                         after != nullptr && after->is(')') && lexer_.peek().isName())
+                    connection = nameConnection();
+                else
                     connection = expression();
-                }
                 connection.pin = pin;
                 expect(')');
                 module_->connections.push_back(connection);
@@ -1186,6 +1188,26 @@ private:
         std::uint64_t repeat;
         bool replication;
     };
+
+    /// The connection of a lone name, `.A(n1)`, as expression() reads it but in one step: the
+    /// most of a netlist's connections are such.
+    Connection nameConnection() {
+        Module &m = *module_;
+        const std::uint64_t line = lexer_.line();
+        const std::uint32_t index = netUsed(lexer_.next());
+        if (m.widthOf(index) != 1) {
+            const std::uint32_t countAt = countHere(line);
+            for (std::uint32_t b = 0; b < m.widthOf(index); ++b)
+                m.bits.push_back(m.nets[index].first + b);
+            return m.connectionOf(countAt);
+        }
+        if (m.bits.size() >= (std::size_t{1} << 31))
+            fail(line, "module '" + m.name + "' is too large");
+        Connection connection;
+        connection.single = 1;
+        connection.bits = m.nets[index].first;
+        return connection;
+    }
 
     Connection expression() {
         Module &m = *module_;
