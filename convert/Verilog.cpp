@@ -458,6 +458,9 @@ struct Module {
         connections.reserve(text / 16); // the bits are only those of wider connections
         netNames.reserve(text / 6);
         instanceNames.reserve(text / 6);
+        // The index is filled at once, so it is given room for the nets a flat netlist of this
+        // size usually has (some 64 bytes a net), not for as many as it could have.
+        netIndex.reserve(text / 64, [this](std::uint32_t net) { return nameOf(net); });
     }
     std::string_view nameOf(std::uint32_t net) const {
         const std::uint32_t begin = netNameBegins[net];
