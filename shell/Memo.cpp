@@ -234,14 +234,15 @@ void TMemo::clear() {
     rowBreaks_ = false;
 }
 
-TMemo::TextMaker TMemo::textMaker() const {
+TMemo::TextMaker TMemo::textMaker() {
     using Direct = long (*)(long pane, unsigned int message, unsigned long wParam, long lParam);
-    const auto direct = reinterpret_cast<Direct>(SendScintilla(SCI_GETDIRECTFUNCTION));
-    const long pane = SendScintilla(SCI_GETDIRECTPOINTER);
-    return [direct, pane](std::size_t bytes) {
-        // Making a loader makes a new document and touches nothing of the pane's, so any
-        // thread may ask for it.
-        const long loader = direct(pane, SCI_CREATELOADER, static_cast<unsigned long>(bytes),
+    if (!textSource_)
+        textSource_ = std::make_unique<QsciScintillaBase>();
+    const auto direct = reinterpret_cast<Direct>(textSource_->SendScintilla(SCI_GETDIRECTFUNCTION));
+    const long source = textSource_->SendScintilla(SCI_GETDIRECTPOINTER);
+    return [direct, source](std::size_t bytes) {
+        // Only this function asks the source editor for anything once it is made.
+        const long loader = direct(source, SCI_CREATELOADER, static_cast<unsigned long>(bytes),
                                    SC_DOCUMENTOPTION_STYLES_NONE);
         if (loader == 0)
             throw std::bad_alloc();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,7 +69,7 @@ public:
     /// Starts texts for this pane on any thread, each with room for the given number of bytes.
     /// Call on the user-interface thread; the function may be used while the pane exists.
     using TextMaker = std::function<TMemoText(std::size_t bytes)>;
-    TextMaker textMaker() const;
+    TextMaker textMaker();
     /// Shows `text` in place of the pane's text at once, as `clear` and `appendLines` would:
     /// no undo history, the caret at the start, the pane's settings kept.
     void takeText(TMemoText text);
@@ -123,6 +124,9 @@ private:
     std::array<float, 128> asciiAdvance_{};       ///< widths of the ASCII characters, for fitWidth_
     std::unordered_map<char32_t, float> advance_; ///< widths of other characters met so far
     bool rowBreaks_ = false;                      ///< whether the text holds row breaks
+    /// The editor, never shown, that textMaker()'s texts come from on other threads: a Scintilla
+    /// editor is not made for two threads at once, and the window's thread keeps using the pane.
+    std::unique_ptr<QsciScintillaBase> textSource_;
     bool appending_ = false;
 };
 
