@@ -61,7 +61,7 @@ struct Token {
     };
     Kind kind = Kind::End;
     std::string text;
-    std::size_t hash = 0; // of a name's text, as HeadedTextIndex::textHash() gives it
+    std::size_t hash = 0; // of a name's text, as TextIndex::textHash() gives it
     std::uint64_t line = 0;
     std::uint64_t lineAfter = 0; // the lexer's line once it has read the token
     std::exception_ptr error;
@@ -289,7 +289,7 @@ private:
             token.text.assign(1, static_cast<char>(c));
         }
         if (token.isName())
-            token.hash = HeadedTextIndex::textHash(token.text);
+            token.hash = TextIndex::textHash(token.text);
     }
 
     void escaped(Token &token) {
@@ -474,7 +474,7 @@ struct Module {
     }
     /// The net declared (or used) by the name, or TextIndex::none.
     std::uint32_t netNamed(std::string_view name) const { return netIndex.find(name, netName()); }
-    /// The same, for a name whose HeadedTextIndex::textHash() is `hash`.
+    /// The same, for a name whose TextIndex::textHash() is `hash`.
     std::uint32_t netNamed(std::string_view name, std::size_t hash) const {
         return netIndex.find(name, hash, netName());
     }
@@ -501,7 +501,7 @@ struct Module {
     }
     /// Adds a net of the name unless one has it; returns the net that has it and whether it is
     /// the new one. One search of the index either way.
-    /// `hash` is the name's HeadedTextIndex::textHash().
+    /// `hash` is the name's TextIndex::textHash().
     std::pair<std::uint32_t, bool> addNet(std::string_view name, std::size_t hash,
                                           std::uint64_t line) {
         const auto added = static_cast<std::uint32_t>(nets.size());

@@ -56,12 +56,8 @@ template <typename Index> void findsEachTextAsItsOwn() {
         EXPECT_EQ(twice.insert(id, againOf), id % texts.size());
 }
 
-TEST(TextIndexTest, HashedSlotsFindEachTextAsItsOwn) {
+TEST(TextIndexTest, FindsEachTextAsItsOwn) {
     findsEachTextAsItsOwn<TextIndex>();
-}
-
-TEST(TextIndexTest, HeadedSlotsFindEachTextAsItsOwn) {
-    findsEachTextAsItsOwn<HeadedTextIndex>();
 }
 
 } // namespace

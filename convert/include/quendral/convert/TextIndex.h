@@ -15,20 +15,14 @@
 namespace quendral::convert {
 
 /// Finds texts kept elsewhere (names in a table, by their index) by their text, in
-/// open-addressed slots. A `Hashed` slot is the text's index and hash in eight bytes, where a
+/// open-addressed slots. A slot is the text's index and hash in eight bytes, where a
 /// node-based map takes a node, a pointer and a copy or view of the key: a million names cost
-/// 16 MB, not 60; a candidate's text is read to tell it from others of its hash. A `Headed` slot
-/// (16 bytes) keeps the text's length and first bytes instead of its hash: a text of up to
-/// `headSize` bytes is found without reading it (a million lookups in a large module then miss
-/// the cache once each, not three times), a longer one after one read.
+/// 16 MB, not 60; a candidate's text is read to tell it from others of its hash.
 /// The caller passes `textOf(id)`, the text of an index; an entry's text must not change while
 /// it is in the index.
-enum class Slots : std::uint8_t { Hashed, Headed };
-
-template <Slots kind> class BasicTextIndex {
+class TextIndex {
 public:
     static constexpr std::uint32_t none = UINT32_MAX;
-    static constexpr std::size_t headSize = 11;
 
     /// The hash the index keeps a text under, from `std::hash` of the text: a reader that hashes
     /// its names on another thread passes it to the lookups below.
@@ -46,7 +40,7 @@ public:
         if (slots_.empty())
             return none;
         const std::uint32_t hash = folded(fullHash);
-        const Slot key = slotOf(none, text, hash);
+        const Slot key{none, hash};
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             const Slot &slot = slots_[at];
             if (slot.id == none)
@@ -68,7 +62,7 @@ public:
             grow(slots_.empty() ? 16 : slots_.size() * 2, textOf);
         const std::string_view text = textOf(id);
         const std::uint32_t hash = folded(fullHash);
-        const Slot key = slotOf(id, text, hash);
+        const Slot key{id, hash};
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             Slot &slot = slots_[at];
             if (slot.id == none) {
@@ -107,17 +101,11 @@ public:
     std::size_t size() const noexcept { return count_; }
 
 private:
-    struct HashedSlot {
+    struct Slot {
         std::uint32_t id = none;
         std::uint32_t hash = 0;
     };
-    struct HeadedSlot {
-        std::uint32_t id = none;
-        std::uint8_t length = 0; // at most 255: longer texts are told apart by their text
-        char head[headSize] = {};
-    };
-    using Slot = std::conditional_t<kind == Slots::Hashed, HashedSlot, HeadedSlot>;
-    static_assert(sizeof(Slot) == (kind == Slots::Hashed ? 8 : 16));
+    static_assert(sizeof(Slot) == 8);
 
     HugeVector<Slot> slots_;
     std::size_t count_ = 0;
@@ -129,58 +117,26 @@ private:
     }
     static std::uint32_t hashOf(std::string_view text) { return folded(textHash(text)); }
 
-    static Slot slotOf(std::uint32_t id, std::string_view text, std::uint32_t hash) {
-        Slot slot;
-        slot.id = id;
-        if constexpr (kind == Slots::Hashed) {
-            slot.hash = hash;
-        } else {
-            slot.length = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
-            std::copy_n(text.data(), std::min(text.size(), headSize), slot.head);
-        }
-        return slot;
-    }
-
     /// Whether `slot` holds the text `key` was made of.
     template <typename TextOf>
     static bool matches(const Slot &slot, const Slot &key, std::string_view text, TextOf &textOf) {
-        if constexpr (kind == Slots::Hashed) {
-            return slot.hash == key.hash && textOf(slot.id) == text;
-        } else {
-            if (slot.length != key.length ||
-                !std::equal(slot.head, slot.head + std::min(text.size(), headSize), key.head))
-                return false;
-            return text.size() <= headSize || textOf(slot.id) == text;
-        }
-    }
-
-    /// The hash of the text in `slot`, read from the slot where it holds it.
-    template <typename TextOf> static std::uint32_t hashIn(const Slot &slot, TextOf &textOf) {
-        if constexpr (kind == Slots::Hashed)
-            return slot.hash;
-        else if (slot.length <= headSize)
-            return hashOf(std::string_view(slot.head, slot.length));
-        else
-            return hashOf(textOf(slot.id));
+        return slot.hash == key.hash && textOf(slot.id) == text;
     }
 
     /// Makes `size` slots (a power of two) and places every entry again.
-    template <typename TextOf> void grow(std::size_t size, TextOf &textOf) {
+    template <typename TextOf> void grow(std::size_t size, TextOf &) {
         HugeVector<Slot> old(size);
         old.swap(slots_);
         for (const Slot &slot : old) {
             if (slot.id == none)
                 continue;
-            std::size_t at = hashIn(slot, textOf) & mask();
+            std::size_t at = slot.hash & mask();
             while (slots_[at].id != none)
                 at = (at + 1) & mask();
             slots_[at] = slot;
         }
     }
 };
-
-using TextIndex = BasicTextIndex<Slots::Hashed>;
-using HeadedTextIndex = BasicTextIndex<Slots::Headed>;
 
 /// Texts kept at places that never move, many to a block, so that views of them stay valid
 /// while more are added and a short name costs no allocation of its own. Blocks grow from small
