@@ -190,7 +190,7 @@ void Network::reserve(std::size_t nets, std::size_t gates, std::size_t pins) {
 }
 
 void Network::reserveNames(std::size_t count) {
-    byName_.reserve(count, nameOf());
+    byName_.reserve(count);
 }
 
 NetId Network::netNamed(std::string_view name, std::uint64_t position) {
@@ -386,7 +386,7 @@ void Network::writeNames(Decoder *decoder) {
         // none twice) is the index of the ids already.
         idOf = std::move(byName_);
     } else {
-        idOf.reserve(names_.size(), nameOf());
+        idOf.reserve(names_.size());
         writeDistinct(
             names_, "name", WarningCode::NameSuffixed, decoder,
             [&](std::uint32_t net) { return namePosition_[net]; }, idOf);

@@ -460,7 +460,7 @@ struct Module {
         instanceNames.reserve(text / 6);
         // The index is filled at once, so it is given room for the nets a flat netlist of this
         // size usually has (some 64 bytes a net), not for as many as it could have.
-        netIndex.reserve(text / 64, [this](std::uint32_t net) { return nameOf(net); });
+        netIndex.reserve(text / 64);
     }
     std::string_view nameOf(std::uint32_t net) const {
         const std::uint32_t begin = netNameBegins[net];

@@ -4,10 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include <quendral/convert/HugePages.h>
@@ -25,7 +23,7 @@ public:
     static constexpr std::uint32_t none = UINT32_MAX;
 
     /// The hash the index keeps a text under, from `std::hash` of the text: a reader that hashes
-    /// its names on another thread passes it to the lookups below.
+    /// its names as it reads them passes it to the lookups below.
     static std::size_t textHash(std::string_view text) noexcept {
         return std::hash<std::string_view>{}(text);
     }
@@ -59,7 +57,7 @@ public:
     template <typename TextOf>
     std::uint32_t insert(std::uint32_t id, std::size_t fullHash, TextOf textOf) {
         if ((count_ + 1) * 2 > slots_.size())
-            grow(slots_.empty() ? 16 : slots_.size() * 2, textOf);
+            grow(slots_.empty() ? 16 : slots_.size() * 2);
         const std::string_view text = textOf(id);
         const std::uint32_t hash = folded(fullHash);
         const Slot key{id, hash};
@@ -84,12 +82,12 @@ public:
             __builtin_prefetch(&slots_[folded(fullHash) & mask()]);
     }
     /// Makes room for `count` entries at once.
-    template <typename TextOf> void reserve(std::size_t count, TextOf textOf) {
+    void reserve(std::size_t count) {
         std::size_t size = std::max<std::size_t>(slots_.size(), 16);
         while (count * 2 > size)
             size *= 2;
         if (size > slots_.size())
-            grow(size, textOf);
+            grow(size);
     }
 
     void clear() {
@@ -115,7 +113,6 @@ private:
     static std::uint32_t folded(std::size_t hash) noexcept {
         return static_cast<std::uint32_t>(hash ^ (hash >> 32));
     }
-    static std::uint32_t hashOf(std::string_view text) { return folded(textHash(text)); }
 
     /// Whether `slot` holds the text `key` was made of.
     template <typename TextOf>
@@ -124,7 +121,7 @@ private:
     }
 
     /// Makes `size` slots (a power of two) and places every entry again.
-    template <typename TextOf> void grow(std::size_t size, TextOf &) {
+    void grow(std::size_t size) {
         HugeVector<Slot> old(size);
         old.swap(slots_);
         for (const Slot &slot : old) {
